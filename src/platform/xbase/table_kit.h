@@ -1,0 +1,122 @@
+// The table kit as the game uses it: several open dBASE III tables, one of
+// them selected, each with a record buffer, attached NTX indexes (the one
+// opened or created last controls the order), and record filters.
+//
+// Every operation that fails reports through the kit's Reporter and returns
+// a negative result (or leaves the state as it stands); callers that follow
+// the game's rules test files with file_exists before opening them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/xbase/reporter.h"
+
+namespace xbase {
+
+class TableKit;
+
+// A filter rejects the record in the selected table's buffer by returning
+// true; table_top and table_skip pass over rejected records.
+using RecordFilter = bool (*)(const TableKit& kit);
+
+struct FieldSpec {
+  std::string name;  // up to 10 characters, upper-cased by table_create
+  char type;         // 'C', 'N', 'L', 'D' or 'M'
+  int width;
+  int decimals;
+};
+
+// Results of the seeks.
+enum SeekResult : int {
+  kSeekFound = 0,     // the key found equals the one given
+  kSeekPartial = 1,   // a shorter text matched the beginning of the key found
+  kSeekGreater = 2,   // not found; standing on the next greater key
+  kSeekEnd = 3,       // not found and no greater key; standing at end of file
+};
+
+// Handles are small positive integers; 0 means none; negative means failure.
+using TableHandle = int;
+using FieldHandle = int;
+using IndexHandle = int;
+
+class TableKit {
+ public:
+  explicit TableKit(Reporter& reporter);
+  ~TableKit();
+  TableKit(const TableKit&) = delete;
+  TableKit& operator=(const TableKit&) = delete;
+
+  void table_kit_init();
+
+  TableHandle table_open(const std::string& path);
+  TableHandle table_select(TableHandle table);  // returns the previous one
+  TableHandle table_selected() const;
+  void table_close();
+  void table_close_all();
+
+  FieldHandle table_field(std::string_view name);
+  std::string table_get_text(FieldHandle field) const;
+  int32_t table_get_number(FieldHandle field) const;
+  void table_put_number(FieldHandle field, int32_t value);
+  // Writes text left-aligned, blank-padded or cut to the field's width
+  // (used by the tools; the game writes numbers only).
+  void table_put_text(FieldHandle field, std::string_view text);
+  // Blanks the selected table's record buffer (a fresh record to append).
+  void table_blank_record();
+
+  void table_top();
+  void table_skip(int n);
+  void table_top_unfiltered();
+  void table_skip_unfiltered(int n);
+  bool table_eof() const;
+  void table_go(int32_t record_number);
+  int32_t table_record_number() const;
+  int32_t table_record_count() const;
+
+  int table_seek_number(int32_t value);
+  int table_seek_text(std::string_view text);
+
+  void table_write_record(int32_t record_number);
+  void table_append();
+
+  TableHandle table_create(const std::string& path, const std::vector<FieldSpec>& fields);
+
+  IndexHandle index_create(const std::string& path, const std::string& key_expression);
+  IndexHandle index_open(const std::string& path);
+  void index_close(IndexHandle index);
+
+  void table_set_filter(RecordFilter filter);
+
+  // The selected table's record buffer, deletion byte first (empty when no
+  // table is selected).
+  std::string_view record_buffer() const;
+
+  Reporter& reporter() { return reporter_; }
+
+ private:
+  struct State;
+  Reporter& reporter_;
+  std::unique_ptr<State> state_;
+};
+
+// The game's filter: true when the selected table's record carries the
+// dBASE deletion mark '*'.
+bool record_is_deleted(const TableKit& kit);
+
+// True when a regular file of that path exists, the last path component
+// matched in any case (see resolve_file_name).
+bool file_exists(const std::string& path);
+
+// The path as given when it names an existing file, else its last component
+// upper-cased, else any case-insensitive match of the last component in its
+// folder; empty when none exists. Data files come from DOS disks in any case.
+std::string resolve_file_name(const std::string& path);
+
+// The text without its trailing blanks (character 32 only).
+std::string strip_trailing_blanks(std::string_view text);
+
+}  // namespace xbase

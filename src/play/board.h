@@ -1,0 +1,11 @@
+// The board frame, the blocks and the status line.
+#pragma once
+
+#include "frame/program_state.h"
+
+void draw_board_frame(ProgramState& s);
+void draw_horizontal_line(ProgramState& s, int row, int from, int to, const char pieces[3]);
+void draw_vertical_line(ProgramState& s, int column, int from, int to, const char pieces[3]);
+void draw_block(ProgramState& s, int block, uint8_t attr, bool as_cursor);
+void draw_status_line(ProgramState& s);
+void draw_scores(ProgramState& s);
