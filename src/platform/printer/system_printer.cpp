@@ -1,0 +1,315 @@
+#include "platform/printer/system_printer.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace printer {
+
+namespace {
+
+// Bytes are gathered and written in blocks of this size.
+constexpr size_t kBlockSize = 4096;
+
+// Writes all of `data` to `fd`; false with errno set when the destination
+// refuses it (a full disk, a print command gone: EPIPE, since SIGPIPE is
+// ignored).
+bool write_all(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::string describe(const std::string& what, int error_number) {
+  return what + ": " + std::strerror(error_number);
+}
+
+// A file or a device, opened for appending.
+class FilePrinter : public Printer {
+ public:
+  explicit FilePrinter(std::string path) : path_(std::move(path)) {}
+  ~FilePrinter() override { close_file(); }
+
+  uint8_t status() override {
+    // The file opened here is the one the coming sheet is written to.
+    close_file();
+    failed_ = false;
+    error_.clear();
+    if (!open_file()) return kPrinterNotReady;
+    return kPrinterReady;
+  }
+
+  void put(uint8_t byte) override {
+    if (failed_) return;
+    if (fd_ < 0 && !open_file()) {
+      fail(describe(path_, errno));
+      return;
+    }
+    pending_ += static_cast<char>(byte);
+    if (pending_.size() >= kBlockSize) flush();
+  }
+
+  bool finish(std::string& error) override {
+    if (!failed_) flush();
+    if (fd_ >= 0 && ::close(fd_) != 0 && !failed_) fail(describe(path_, errno));
+    fd_ = -1;
+    bool ok = !failed_;
+    if (!ok) error = error_;
+    failed_ = false;
+    error_.clear();
+    pending_.clear();
+    return ok;
+  }
+
+ private:
+  bool open_file() {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    return fd_ >= 0;
+  }
+  void close_file() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  void flush() {
+    if (!pending_.empty() && !write_all(fd_, pending_)) fail(describe(path_, errno));
+    pending_.clear();
+  }
+  void fail(std::string message) {
+    failed_ = true;
+    error_ = std::move(message);
+    pending_.clear();
+  }
+
+  std::string path_;
+  int fd_ = -1;
+  std::string pending_;
+  bool failed_ = false;
+  std::string error_;
+};
+
+// A print command that reads the stream on its standard input. Its output
+// goes to /dev/null so that it cannot write over the game's screen.
+class CommandPrinter : public Printer {
+ public:
+  explicit CommandPrinter(std::string command) : command_(std::move(command)) {
+    valid_ = split_command(command_, words_) && !words_.empty();
+  }
+  ~CommandPrinter() override {
+    std::string ignored;
+    if (pid_ > 0) finish(ignored);
+  }
+
+  uint8_t status() override {
+    if (!valid_ || find_on_path(words_[0]).empty()) return kPrinterNotReady;
+    return kPrinterReady;
+  }
+
+  void put(uint8_t byte) override {
+    if (failed_) return;
+    if (pid_ <= 0 && !start()) return;
+    pending_ += static_cast<char>(byte);
+    if (pending_.size() >= kBlockSize) flush();
+  }
+
+  bool finish(std::string& error) override {
+    if (pid_ > 0) {
+      if (!failed_) flush();
+      ::close(fd_);
+      fd_ = -1;
+      int wait_status = 0;
+      pid_t r;
+      do {
+        r = ::waitpid(pid_, &wait_status, 0);
+      } while (r < 0 && errno == EINTR);
+      pid_ = 0;
+      if (r < 0) {
+        if (!failed_) fail(describe(words_[0], errno));
+      } else if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) != 0) {
+        if (!failed_) {
+          fail(words_[0] + ": exit status " + std::to_string(WEXITSTATUS(wait_status)));
+        }
+      } else if (WIFSIGNALED(wait_status)) {
+        if (!failed_) fail(words_[0] + ": " + strsignal(WTERMSIG(wait_status)));
+      }
+    }
+    bool ok = !failed_;
+    if (!ok) error = error_;
+    failed_ = false;
+    error_.clear();
+    pending_.clear();
+    return ok;
+  }
+
+ private:
+  bool start() {
+    if (!valid_) {
+      fail("print command: unmatched quote: " + command_);
+      return false;
+    }
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+      fail(describe("pipe", errno));
+      return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    // The command gets the default SIGPIPE back and an empty signal mask.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    sigset_t empty;
+    sigemptyset(&empty);
+    posix_spawnattr_setsigmask(&attr, &empty);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    std::vector<char*> argv;
+    for (std::string& w : words_) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    ::close(fds[0]);
+    if (rc != 0) {
+      ::close(fds[1]);
+      fail(describe(words_[0], rc));
+      return false;
+    }
+    pid_ = pid;
+    fd_ = fds[1];
+    return true;
+  }
+  void flush() {
+    if (!pending_.empty() && !write_all(fd_, pending_)) {
+      fail(errno == EPIPE ? words_[0] + ": stopped reading before the end"
+                          : describe(words_[0], errno));
+    }
+    pending_.clear();
+  }
+  void fail(std::string message) {
+    failed_ = true;
+    error_ = std::move(message);
+    pending_.clear();
+  }
+
+  std::string command_;
+  std::vector<std::string> words_;
+  bool valid_ = false;
+  pid_t pid_ = 0;
+  int fd_ = -1;
+  std::string pending_;
+  bool failed_ = false;
+  std::string error_;
+};
+
+}  // namespace
+
+bool split_command(const std::string& command, std::vector<std::string>& words) {
+  words.clear();
+  std::string word;
+  bool in_word = false;
+  size_t i = 0;
+  const size_t n = command.size();
+  while (i < n) {
+    char c = command[i];
+    if (c == ' ' || c == '\t' || c == '\n') {
+      if (in_word) words.push_back(word);
+      word.clear();
+      in_word = false;
+      ++i;
+      continue;
+    }
+    in_word = true;
+    if (c == '\'') {
+      size_t end = command.find('\'', i + 1);
+      if (end == std::string::npos) return false;
+      word.append(command, i + 1, end - i - 1);
+      i = end + 1;
+    } else if (c == '"') {
+      ++i;
+      while (true) {
+        if (i >= n) return false;
+        char d = command[i];
+        if (d == '"') {
+          ++i;
+          break;
+        }
+        if (d == '\\' && i + 1 < n && (command[i + 1] == '"' || command[i + 1] == '\\')) {
+          word += command[i + 1];
+          i += 2;
+          continue;
+        }
+        word += d;
+        ++i;
+      }
+    } else if (c == '\\' && i + 1 < n) {
+      word += command[i + 1];
+      i += 2;
+    } else {
+      word += c;
+      ++i;
+    }
+  }
+  if (in_word) words.push_back(word);
+  return true;
+}
+
+std::string find_on_path(const std::string& name) {
+  auto runnable = [](const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+  };
+  if (name.empty()) return "";
+  if (name.find('/') != std::string::npos) return runnable(name) ? name : "";
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
+    if (dir.empty()) dir = ".";
+    std::string candidate = dir + "/" + name;
+    if (runnable(candidate)) return candidate;
+    start = end + 1;
+  }
+  return "";
+}
+
+std::unique_ptr<Printer> make_printer_for(const std::string& destination) {
+  // A print command that stops reading must not end the game.
+  std::signal(SIGPIPE, SIG_IGN);
+  if (destination.empty()) return std::make_unique<FilePrinter>(kDefaultPrinterFile);
+  if (destination[0] == '|') return std::make_unique<CommandPrinter>(destination.substr(1));
+  return std::make_unique<FilePrinter>(destination);
+}
+
+std::unique_ptr<Printer> make_system_printer() {
+  const char* value = std::getenv(kPrinterVariable);
+  return make_printer_for(value ? value : "");
+}
+
+}  // namespace printer
