@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/console/console.h"
+#include "platform/console/keys.h"
 
 namespace console {
 
@@ -26,9 +27,11 @@ class HeadlessConsole : public Console {
   void hang_up_at(int64_t at_ms);
   size_t keys_left() const { return script_.size(); }
 
-  // Called once when the program waits for a key that the script does not
-  // have; the console then hangs up so the program ends along its normal
-  // path. The default handler records the event (see script_ran_out()).
+  // Called once when the program waits for a key (read_key) or polls for one
+  // (key_waiting) and the script is empty; the console then hangs up so the
+  // program ends along its normal path: read_key returns kKeyHangUp at once,
+  // key_waiting is true and delays return at once. script_ran_out() is set
+  // whether or not a handler was given.
   void on_script_exhausted(std::function<void()> handler) { exhausted_handler_ = std::move(handler); }
   bool script_ran_out() const { return ran_out_; }
 
@@ -68,6 +71,8 @@ class HeadlessConsole : public Console {
     int64_t at_ms;
   };
   void check_hang_up();
+  void advance_to(int64_t t);
+  void run_out();
 
   bool colour_;
   const CellGrid* grid_ = nullptr;
@@ -81,6 +86,7 @@ class HeadlessConsole : public Console {
   bool ran_out_ = false;
   int32_t start_seconds_ = 12 * 3600;
   std::function<void()> exhausted_handler_;
+  CellGrid blank_;
 };
 
 }  // namespace console

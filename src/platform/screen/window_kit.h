@@ -93,8 +93,10 @@ class WindowKit {
   const console::CellGrid& grid() const;
   console::Console& console() { return console_; }
 
- private:
+  // The kit's inside, shared by its source files (window_store.h).
   struct State;
+
+ private:
   console::Console& console_;
   std::unique_ptr<State> state_;
 };
