@@ -1,0 +1,213 @@
+// Playing one block: its clue lines one by one or all at once, the falling
+// point value, the answer typed or picked from the help list, and the score.
+#include "play/block_play.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/console/keys.h"
+#include "play/board.h"
+#include "play/bonus.h"
+#include "play/help_screens.h"
+
+namespace {
+
+using console::kKeyDown;
+using console::kKeyEnter;
+using console::kKeyEsc;
+using console::kKeyF1;
+
+constexpr int kSpace = 32;
+constexpr uint8_t kBlink = 0x80;
+
+constexpr int16_t kFullPoints = 100;
+constexpr int16_t kPointsPerLine = 5;
+constexpr int16_t kWrongAnswerPenalty = 10;
+constexpr int16_t kLineBonus = 50;
+constexpr int kAnswerWidth = 31;
+
+constexpr int kHelpClues = 3;
+constexpr int kHelpAnswer = 4;
+
+// The windows of one block play; all save what they cover.
+struct PlayWindows {
+  screen::WindowHandle points = 0;
+  screen::WindowHandle answer = 0;
+  screen::WindowHandle clues = 0;
+};
+
+PlayWindows define_windows(ProgramState& s, const BlockRecord& b) {
+  screen::WindowKit& wk = s.wk;
+  const ColourScheme& c = s.colours;
+  PlayWindows w;
+
+  // One row of ten cells on the board's top edge.
+  w.points = wk.window_define(0, 35, 0, 44);
+  wk.window_save_under();
+  wk.window_set_attribute(c.attr_clue_window);
+  wk.window_activate(w.points);
+
+  // Shown only while an answer is taken.
+  w.answer = wk.window_define(22, 20, 24, 61);
+  wk.window_save_under();
+  wk.window_set_border(screen::kBorderSingle, c.attr_answer_box);
+  wk.window_set_attribute(c.attr_answer_box);
+
+  // As tall as the clue lines, one blank column each side of the longest.
+  const int left = 38 - b.clue_width / 2;
+  w.clues = wk.window_define(1, left, b.clue_count + 2, left + b.clue_width + 3);
+  wk.window_save_under();
+  wk.window_set_border(screen::kBorderDouble, c.attr_clue_window);
+  wk.window_set_attribute(c.attr_clue_window);
+  wk.window_activate(w.clues);
+  wk.window_clear(0);
+  return w;
+}
+
+// The answer box: the typed text, or the help list's entry for a blank one.
+std::string take_answer(ProgramState& s, screen::WindowHandle answer_window) {
+  screen::WindowKit& wk = s.wk;
+  std::string typed_answer(kAnswerWidth, ' ');
+
+  wk.window_activate(answer_window);
+  wk.window_clear(0);
+  wk.window_write(0, 1, "Answer: ");
+  while (true) {
+    wk.field_set_attribute(s.colours.attr_answer_field);
+    wk.field_define_text(0, 9, typed_answer);
+    // Every key that ends the read submits the text, Esc included; F1 only
+    // shows the help and the same text is edited again.
+    if (wk.field_read_all() != kKeyF1) break;
+    show_help(s, kHelpAnswer);
+  }
+  wk.window_deactivate(answer_window);
+
+  if (typed_answer == std::string(kAnswerWidth, ' ') && s.game.use_help_list) {
+    const int n = wk.menu_run(s.help.help_list_window);
+    if (n >= 1 && n <= 16) typed_answer = s.help.help_list[n];
+  }
+  return xbase::strip_trailing_blanks(typed_answer);
+}
+
+}  // namespace
+
+bool answer_matches(std::string_view typed, std::string_view answer) {
+  if (typed.size() != answer.size()) return false;
+  auto fold = [](unsigned char ch) {
+    return ch >= 'a' && ch <= 'z' ? static_cast<unsigned char>(ch - 'a' + 'A') : ch;
+  };
+  for (size_t i = 0; i < typed.size(); ++i) {
+    if (fold(typed[i]) != fold(answer[i])) return false;
+  }
+  return true;
+}
+
+void apply_wrong_answer(int16_t& score) {
+  // A score of 10 or less is left as it is, so a score never goes below 0.
+  if (score > kWrongAnswerPenalty) score = static_cast<int16_t>(score - kWrongAnswerPenalty);
+}
+
+void beep(ProgramState& s) { s.console.tone(100, 100); }
+
+int16_t play_block(ProgramState& s) {
+  screen::WindowKit& wk = s.wk;
+  GameState& g = s.game;
+  BlockRecord& b = g.blocks[g.cursor_block];
+
+  if (b.clue_count == 0) {
+    wk.message_box("", {"Error - No Clue Found For:", b.answer, "", "Press Any Key..."});
+    return 0;
+  }
+
+  int16_t point_value = kFullPoints;
+  const PlayWindows w = define_windows(s, b);
+
+  int lines_shown = 0;
+  bool bonus_earned = false;
+  bool going_on = true;
+  bool answered_right = false;
+
+  while (lines_shown < b.clue_count && !answered_right && going_on) {
+    char points_text[16];
+    std::snprintf(points_text, sizeof points_text, "%d Pts.", point_value);
+    wk.window_select(w.points);
+    wk.window_clear(0);
+    wk.window_write(0, 1, points_text);
+
+    wk.window_select(w.clues);
+    if (g.clues_one_at_a_time) {
+      wk.window_write(lines_shown, 1, b.clue_lines[lines_shown]);
+      ++lines_shown;
+    } else {
+      for (int k = 0; k < b.clue_count; ++k) wk.window_write(k, 1, b.clue_lines[k]);
+      lines_shown = b.clue_count;
+    }
+
+    bool cycle_ends = false;
+    while (!cycle_ends) {
+      // With the last line on the screen the answer box opens by itself.
+      const int key = lines_shown < b.clue_count ? wk.key_read() : kKeyEnter;
+      switch (key) {
+        case kKeyEnter: {
+          cycle_ends = true;
+          const std::string typed = take_answer(s, w.answer);
+          int16_t& score = g.score[g.current_player];
+          if (answer_matches(typed, b.answer)) {
+            going_on = false;
+            answered_right = true;
+            b.state = g.current_player;
+            score = static_cast<int16_t>(score + point_value);
+            if (g.player_count == 2 && completes_line(s, g.cursor_block)) {
+              bonus_earned = true;
+              score = static_cast<int16_t>(score + kLineBonus);
+            }
+          } else {
+            apply_wrong_answer(score);
+            draw_scores(s);
+            point_value = static_cast<int16_t>(point_value - kPointsPerLine);
+            beep(s);
+          }
+          break;
+        }
+        case kSpace:
+        case kKeyDown:
+          point_value = static_cast<int16_t>(point_value - kPointsPerLine);
+          cycle_ends = true;
+          break;
+        case kKeyEsc:
+          going_on = false;
+          cycle_ends = true;
+          break;
+        case kKeyF1:
+          show_help(s, kHelpClues);
+          break;
+        default:
+          beep(s);
+          break;
+      }
+    }
+  }
+
+  wk.window_close(w.answer);
+  wk.window_deactivate(w.clues);
+  wk.window_close(w.clues);
+  wk.window_deactivate(w.points);
+  wk.window_close(w.points);
+
+  if (bonus_earned) {
+    s.console.tone(700, 250);
+    const screen::WindowHandle bonus = s.windows.bonus_window;
+    // Its plain attribute back before it is shown, so that only the
+    // message blinks.
+    wk.window_select(bonus);
+    wk.window_set_attribute(s.colours.attr_message);
+    wk.window_activate(bonus);
+    wk.window_set_attribute(static_cast<uint8_t>(s.colours.attr_message | kBlink));
+    wk.window_write_centred(1, "50 Point Bonus!");
+    s.console.sleep_ms(3000);
+    wk.window_deactivate(bonus);
+  }
+
+  s.kit.table_select(s.quiz.quiz_data_table);
+  return answered_right ? 1 : 0;
+}

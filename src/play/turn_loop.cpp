@@ -1,0 +1,191 @@
+// The games of one quiz, one after the other until Esc on the board, and the
+// turns of a game: the block cursor, reveals, and block play.
+#include "play/turn_loop.h"
+
+#include "platform/console/keys.h"
+#include "play/block_play.h"
+#include "play/board.h"
+#include "play/end_game.h"
+#include "play/help_screens.h"
+#include "quizdata/item_selection.h"
+#include "study/study_table.h"
+
+namespace {
+
+using console::kKeyDown;
+using console::kKeyEnter;
+using console::kKeyEsc;
+using console::kKeyF1;
+using console::kKeyF2;
+using console::kKeyLeft;
+using console::kKeyRight;
+using console::kKeyUp;
+
+constexpr int kRevealKey = '?';
+constexpr uint8_t kBlink = 0x80;
+constexpr int kHelpBoard = 2;
+
+constexpr int kNameRow = 1;
+constexpr int kPlayer1NameColumn = 3;
+constexpr int kPlayer2NameColumn = 62;
+
+void write_name(ProgramState& s, int player, bool blinking) {
+  const uint8_t attr = player == 1 ? s.colours.attr_player1 : s.colours.attr_player2;
+  s.wk.window_set_attribute(blinking ? static_cast<uint8_t>(attr | kBlink) : attr);
+  s.wk.window_write(kNameRow, player == 1 ? kPlayer1NameColumn : kPlayer2NameColumn,
+                    s.game.player_name[player]);
+}
+
+// The name of the player to move blinks in a two-player game; both names are
+// written in every turn.
+void show_player_to_move(ProgramState& s) {
+  const GameState& g = s.game;
+  s.wk.window_activate(s.windows.status_window);
+  const int other = g.current_player == 1 ? 2 : 1;
+  write_name(s, g.current_player, g.player_count == 2);
+  write_name(s, other, false);
+}
+
+void draw_cursor_block(ProgramState& s) {
+  draw_block(s, s.game.cursor_block, s.colours.attr_normal, true);
+}
+
+// The cursor moves wrap around within the row or the column.
+void move_cursor(GameState& g, int key) {
+  switch (key) {
+    case kKeyUp:
+      if (g.cursor_row == 1) {
+        g.cursor_row = 4;
+        g.cursor_block += 12;
+      } else {
+        --g.cursor_row;
+        g.cursor_block -= 4;
+      }
+      break;
+    case kKeyDown:
+      if (g.cursor_row == 4) {
+        g.cursor_row = 1;
+        g.cursor_block -= 12;
+      } else {
+        ++g.cursor_row;
+        g.cursor_block += 4;
+      }
+      break;
+    case kKeyLeft:
+      if (g.cursor_column == 1) {
+        g.cursor_column = 4;
+        g.cursor_block += 3;
+      } else {
+        --g.cursor_column;
+        --g.cursor_block;
+      }
+      break;
+    case kKeyRight:
+      if (g.cursor_column == 4) {
+        g.cursor_column = 1;
+        g.cursor_block -= 3;
+      } else {
+        ++g.cursor_column;
+        ++g.cursor_block;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+bool run_block_cursor(ProgramState& s) {
+  GameState& g = s.game;
+  int end_key = 0;
+
+  while (end_key == 0) {
+    const int remembered = g.cursor_block;
+    const int key = s.wk.key_read();
+    BlockRecord& b = g.blocks[g.cursor_block];
+    switch (key) {
+      case kKeyEnter:
+        if (b.state == kBlockOpen) {
+          end_key = key;
+        } else {
+          beep(s);
+        }
+        break;
+      case kKeyEsc:
+        end_key = key;
+        break;
+      case kRevealKey:
+      case kKeyF2:
+        // A block that is not open is left alone, without a beep.
+        if (b.state == kBlockOpen) {
+          b.state = kBlockRevealed;
+          b.attribute = s.colours.attr_board;
+          ++g.blocks_used;
+          if (g.blocks_used >= 16) end_key = key;
+        }
+        break;
+      case kKeyF1:
+        show_help(s, kHelpBoard);
+        break;
+      case kKeyUp:
+      case kKeyDown:
+      case kKeyLeft:
+      case kKeyRight:
+        move_cursor(g, key);
+        break;
+      default:
+        continue;  // ignored, and nothing is redrawn
+    }
+    const BlockRecord& left = g.blocks[remembered];
+    draw_block(s, remembered, static_cast<uint8_t>(left.attribute), false);
+    draw_cursor_block(s);
+  }
+
+  if (end_key == kKeyEnter) {
+    BlockRecord& b = g.blocks[g.cursor_block];
+    if (play_block(s)) {
+      ++g.blocks_used;
+      b.attribute = g.current_player == 1 ? s.colours.attr_block_player1
+                                          : s.colours.attr_block_player2;
+    } else if (g.study_sheet_on) {
+      record_missed_block(s);
+    }
+  }
+  return end_key != kKeyEsc;
+}
+
+void play_quiz(ProgramState& s) {
+  GameState& g = s.game;
+  for (int p = 1; p <= 2; ++p) g.player_name[p] = xbase::strip_trailing_blanks(g.entered_name[p]);
+  g.score_column[1] = static_cast<int16_t>(g.player_name[1].size() + 4);
+  g.score_column[2] = static_cast<int16_t>(g.player_name[2].size() + 63);
+  g.study_records_added = 0;
+
+  bool quit = false;
+  while (true) {
+    g.score[1] = 0;
+    g.score[2] = 0;
+    g.blocks_used = 0;
+    g.cursor_block = 1;
+    g.cursor_row = 1;
+    g.cursor_column = 1;
+    draw_status_line(s);
+    select_items(s);
+    g.current_player = 1;
+
+    while (g.blocks_used < 16 && !quit) {
+      show_player_to_move(s);
+      draw_cursor_block(s);
+      quit = !run_block_cursor(s);
+      s.wk.window_activate(s.windows.status_window);
+      draw_scores(s);
+      draw_cursor_block(s);
+      g.current_player = g.current_player == 1 && g.player_count == 2 ? 2 : 1;
+    }
+
+    end_game(s);
+    if (quit) break;
+  }
+  offer_study_sheet(s);
+}
