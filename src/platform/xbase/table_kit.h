@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/xbase/reporter.h"
+#include "platform/xbase/table_types.h"
 
 namespace xbase {
 
@@ -22,13 +23,6 @@ class TableKit;
 // A filter rejects the record in the selected table's buffer by returning
 // true; table_top and table_skip pass over rejected records.
 using RecordFilter = bool (*)(const TableKit& kit);
-
-struct FieldSpec {
-  std::string name;  // up to 10 characters, upper-cased by table_create
-  char type;         // 'C', 'N', 'L', 'D' or 'M'
-  int width;
-  int decimals;
-};
 
 // Results of the seeks.
 enum SeekResult : int {
@@ -43,9 +37,23 @@ using TableHandle = int;
 using FieldHandle = int;
 using IndexHandle = int;
 
+class FileSystem;
+class DbfTable;
+class Status;
+struct DbfField;
+struct OpenTable;
+
+// How a kit reaches the disk and the clock; the defaults serve the program.
+struct KitOptions {
+  FileSystem* file_system = nullptr;  // the real disk when null
+  bool read_only = false;             // open every file for reading only (tools)
+  DbfDate (*today)() = nullptr;       // date for table headers; the local date when null
+};
+
 class TableKit {
  public:
   explicit TableKit(Reporter& reporter);
+  TableKit(Reporter& reporter, const KitOptions& options);
   ~TableKit();
   TableKit(const TableKit&) = delete;
   TableKit& operator=(const TableKit&) = delete;
@@ -99,6 +107,33 @@ class TableKit {
 
  private:
   struct State;
+
+  void report(const Status& status);
+  void report_memory_error();
+  DbfDate today() const;
+  OpenTable* find_table(TableHandle handle) const;
+  OpenTable* selected_table();  // reports when no table is selected
+  TableHandle add_open_table(std::unique_ptr<DbfTable> dbf, const std::string& identity);
+  void close_table(TableHandle handle);
+  bool resolve_field(FieldHandle field, OpenTable** table, const DbfField** info) const;
+  void put_field(FieldHandle field, const std::string& text);
+  void set_eof(OpenTable& t);
+  bool load_record(OpenTable& t, int32_t record_number);
+  bool write_back(OpenTable& t);
+  bool store_record(OpenTable& t, int32_t record_number);
+  void append_buffer(OpenTable& t);
+  bool passes_filters(OpenTable& t) const;
+  void top(bool filtered);
+  void skip(int n, bool filtered);
+  bool step_filtered(OpenTable& t, int direction);
+  bool first_passing(OpenTable& t);
+  bool move_first(OpenTable& t);
+  bool move_step(OpenTable& t, int direction, bool* moved);
+  bool move_first_in_record_order(OpenTable& t);
+  bool move_step_in_record_order(OpenTable& t, int direction, bool* moved);
+  void forget_position(OpenTable& t);
+  void detach_indexes(OpenTable& t);
+
   Reporter& reporter_;
   std::unique_ptr<State> state_;
 };

@@ -9,3 +9,12 @@ std::string strip_trailing_blanks(std::string_view text) {
 }
 
 }  // namespace xbase
+
+namespace xbase {
+
+bool record_is_deleted(const TableKit& kit) {
+  std::string_view record = kit.record_buffer();
+  return !record.empty() && record[0] == '*';
+}
+
+}  // namespace xbase

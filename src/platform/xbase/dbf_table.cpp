@@ -1,0 +1,264 @@
+#include "platform/xbase/dbf_table.h"
+
+#include <cctype>
+#include <cstdio>
+#include <limits>
+
+#include "platform/xbase/byte_order.h"
+
+namespace xbase {
+
+namespace {
+
+constexpr int kHeaderSize = 32;      // the fixed part of the header
+constexpr int kDescriptorSize = 32;  // one field descriptor
+constexpr int kNameSize = 11;        // descriptor bytes 0..10
+constexpr int kTypeAt = 11;
+constexpr int kWidthAt = 16;
+constexpr int kDecimalsAt = 17;
+constexpr int kCountAt = 4;           // header bytes 4..7
+constexpr int kHeaderLengthAt = 8;    // header bytes 8..9
+constexpr int kRecordLengthAt = 10;   // header bytes 10..11
+constexpr unsigned char kVersion = 0x03;
+constexpr unsigned char kFieldsEnd = 0x0D;
+constexpr unsigned char kFileEnd = 0x1A;
+constexpr int kMaxNameLength = 10;
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string record_detail(int32_t record_number) { return "Record: " + std::to_string(record_number); }
+
+// Why a field of a new table cannot be made, or "" when it can.
+std::string field_fault(const FieldSpec& f) {
+  if (f.name.empty() || f.name.size() > kMaxNameLength) return "bad field name";
+  for (char c : f.name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return "bad field name";
+  }
+  int w = f.width, d = f.decimals;
+  switch (std::toupper(static_cast<unsigned char>(f.type))) {
+    case 'C': return (w >= 1 && w <= 255 && d == 0) ? "" : "bad width";
+    case 'N': return (w >= 1 && w <= 20 && d >= 0 && (d == 0 || d <= w - 2)) ? "" : "bad width";
+    case 'L': return (w == 1 && d == 0) ? "" : "bad width";
+    case 'D': return (w == 8 && d == 0) ? "" : "bad width";
+    case 'M': return (w == 10 && d == 0) ? "" : "bad width";
+    default: return "bad field type";
+  }
+}
+
+}  // namespace
+
+DbfTable::~DbfTable() = default;
+
+Status DbfTable::open(FileSystem& fs, const std::string& path, bool writable, std::unique_ptr<DbfTable>* out) {
+  std::unique_ptr<File> file = fs.open(path, writable);
+  if (!file) return Status::error(kErrorOpen, path, "");
+  uint64_t size = 0;
+  if (!file->size(&size)) return Status::error(kErrorRead, path, "");
+  if (size < kHeaderSize + 1) return Status::error(kErrorNotTable, path, "file shorter than a table header");
+  unsigned char head[kHeaderSize];
+  if (!file->read_at(0, head, kHeaderSize)) return Status::error(kErrorRead, path, "");
+  // Bit 7 marks a memo file; the low bits are the dBASE III version.
+  if ((head[0] & 0x07) != kVersion) {
+    char why[40];
+    std::snprintf(why, sizeof why, "version byte 0x%02X", head[0]);
+    return Status::error(kErrorNotTable, path, why);
+  }
+  int header_length = get_u16(head + kHeaderLengthAt);
+  int record_length = get_u16(head + kRecordLengthAt);
+  uint32_t count = get_u32(head + kCountAt);
+  if (header_length < kHeaderSize + 1) return Status::error(kErrorCorruptTable, path, "header length too small");
+  if (static_cast<uint64_t>(header_length) > size)
+    return Status::error(kErrorCorruptTable, path, "header longer than the file");
+  if (record_length < 1) return Status::error(kErrorCorruptTable, path, "record length 0");
+
+  std::string header(static_cast<size_t>(header_length), '\0');
+  if (!file->read_at(0, header.data(), header.size())) return Status::error(kErrorRead, path, "");
+  const auto* bytes = reinterpret_cast<const unsigned char*>(header.data());
+
+  std::vector<DbfField> fields;
+  int at = kHeaderSize;
+  int offset = 1;  // after the deletion byte
+  bool ended = false;
+  while (at < header_length) {
+    if (bytes[at] == kFieldsEnd) {
+      ended = true;
+      break;
+    }
+    if (at + kDescriptorSize > header_length) break;
+    const unsigned char* d = bytes + at;
+    DbfField f;
+    int n = 0;
+    while (n < kNameSize && d[n] != 0) ++n;
+    f.name = upper(std::string_view(reinterpret_cast<const char*>(d), static_cast<size_t>(n)));
+    f.type = static_cast<char>(std::toupper(d[kTypeAt]));
+    f.width = d[kWidthAt];
+    f.decimals = d[kDecimalsAt];
+    f.offset = offset;
+    offset += f.width;
+    if (offset > record_length)
+      return Status::error(kErrorCorruptTable, path, "field " + f.name + " wider than the record");
+    fields.push_back(std::move(f));
+    at += kDescriptorSize;
+  }
+  if (!ended) return Status::error(kErrorCorruptTable, path, "field list has no end mark");
+  if (fields.empty()) return Status::error(kErrorNotTable, path, "no fields");
+  if (count > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ||
+      static_cast<uint64_t>(header_length) + static_cast<uint64_t>(count) * static_cast<uint64_t>(record_length) >
+          size)
+    return Status::error(kErrorCorruptTable, path, "record count larger than the file");
+
+  std::unique_ptr<DbfTable> table(new DbfTable());
+  table->file_ = std::move(file);
+  table->path_ = path;
+  table->writable_ = writable;
+  table->version_ = head[0];
+  table->last_update_ = DbfDate{1900 + head[1], head[2], head[3]};
+  table->today_ = table->last_update_;
+  table->record_count_ = static_cast<int32_t>(count);
+  table->header_length_ = header_length;
+  table->record_length_ = record_length;
+  table->fields_ = std::move(fields);
+  *out = std::move(table);
+  return Status::ok();
+}
+
+Status DbfTable::create(FileSystem& fs, const std::string& path, unsigned mode, const std::vector<FieldSpec>& fields,
+                        DbfDate today, std::unique_ptr<DbfTable>* out) {
+  if (fields.empty()) return Status::error(kErrorCreate, path, "no fields");
+  std::vector<DbfField> made;
+  int offset = 1;
+  for (const FieldSpec& spec : fields) {
+    std::string fault = field_fault(spec);
+    std::string name = upper(spec.name);
+    if (fault.empty()) {
+      for (const DbfField& f : made)
+        if (f.name == name) fault = "field named twice";
+    }
+    if (!fault.empty()) return Status::error(kErrorCreate, path, "field " + name + ": " + fault);
+    DbfField f{name, static_cast<char>(std::toupper(static_cast<unsigned char>(spec.type))), spec.width,
+               spec.decimals, offset};
+    offset += spec.width;
+    made.push_back(std::move(f));
+  }
+  const int record_length = offset;
+  // The terminator is followed by one 0x00 byte, as other engines write it.
+  const size_t header_length = kHeaderSize + kDescriptorSize * made.size() + 2;
+  if (record_length > 0xFFFF || header_length > 0xFFFF) return Status::error(kErrorCreate, path, "too many fields");
+
+  std::string image(header_length + 1, '\0');
+  auto* b = reinterpret_cast<unsigned char*>(image.data());
+  b[0] = kVersion;
+  b[1] = static_cast<unsigned char>(today.year - 1900);
+  b[2] = static_cast<unsigned char>(today.month);
+  b[3] = static_cast<unsigned char>(today.day);
+  put_u32(b + kCountAt, 0);
+  put_u16(b + kHeaderLengthAt, static_cast<uint16_t>(header_length));
+  put_u16(b + kRecordLengthAt, static_cast<uint16_t>(record_length));
+  for (size_t i = 0; i < made.size(); ++i) {
+    unsigned char* d = b + kHeaderSize + kDescriptorSize * i;
+    for (size_t n = 0; n < made[i].name.size(); ++n) d[n] = static_cast<unsigned char>(made[i].name[n]);
+    d[kTypeAt] = static_cast<unsigned char>(made[i].type);
+    d[kWidthAt] = static_cast<unsigned char>(made[i].width);
+    d[kDecimalsAt] = static_cast<unsigned char>(made[i].decimals);
+  }
+  b[header_length - 2] = kFieldsEnd;
+  b[header_length] = kFileEnd;
+
+  std::unique_ptr<File> file = fs.create(path, mode);
+  if (!file) return Status::error(kErrorCreate, path, "");
+  if (!file->write_at(0, image.data(), image.size())) return Status::error(kErrorWrite, path, "");
+
+  std::unique_ptr<DbfTable> table(new DbfTable());
+  table->file_ = std::move(file);
+  table->path_ = path;
+  table->writable_ = true;
+  table->last_update_ = today;
+  table->today_ = today;
+  table->header_length_ = static_cast<int>(header_length);
+  table->record_length_ = record_length;
+  table->fields_ = std::move(made);
+  *out = std::move(table);
+  return Status::ok();
+}
+
+int DbfTable::field_index(std::string_view name) const {
+  std::string wanted = upper(name);
+  for (size_t i = 0; i < fields_.size(); ++i)
+    if (fields_[i].name == wanted) return static_cast<int>(i);
+  return -1;
+}
+
+Status DbfTable::read_record(int32_t record_number, std::string* record) const {
+  return read_records(record_number, 1, record);
+}
+
+Status DbfTable::read_records(int32_t first, int32_t count, std::string* records) const {
+  if (first < 1 || count < 0 || first > record_count_ || count > record_count_ - first + 1)
+    return Status::error(kErrorRead, {path_, record_detail(first)});
+  records->resize(static_cast<size_t>(count) * static_cast<size_t>(record_length_));
+  uint64_t at = static_cast<uint64_t>(header_length_) + static_cast<uint64_t>(first - 1) * record_length_;
+  if (!file_->read_at(at, records->data(), records->size()))
+    return Status::error(kErrorRead, {path_, record_detail(first)});
+  return Status::ok();
+}
+
+Status DbfTable::need_writable() const {
+  if (!writable_) return Status::error(kErrorWrite, path_, "file opened for reading only");
+  return Status::ok();
+}
+
+Status DbfTable::write_record(int32_t record_number, std::string_view record) {
+  Status s = need_writable();
+  if (!s.is_ok()) return s;
+  if (record_number < 1 || record_number > record_count_ || record.size() != static_cast<size_t>(record_length_))
+    return Status::error(kErrorWrite, {path_, record_detail(record_number)});
+  uint64_t at = static_cast<uint64_t>(header_length_) + static_cast<uint64_t>(record_number - 1) * record_length_;
+  if (!file_->write_at(at, record.data(), record.size()))
+    return Status::error(kErrorWrite, {path_, record_detail(record_number)});
+  changed_ = true;
+  return Status::ok();
+}
+
+Status DbfTable::append_record(std::string_view record, int32_t* record_number) {
+  Status s = need_writable();
+  if (!s.is_ok()) return s;
+  if (record.size() != static_cast<size_t>(record_length_) || record_count_ == std::numeric_limits<int32_t>::max())
+    return Status::error(kErrorWrite, path_, "record does not fit the table");
+  std::string image(record);
+  image.push_back(static_cast<char>(kFileEnd));
+  uint64_t at = static_cast<uint64_t>(header_length_) + static_cast<uint64_t>(record_count_) * record_length_;
+  if (!file_->write_at(at, image.data(), image.size()))
+    return Status::error(kErrorWrite, {path_, record_detail(record_count_ + 1)});
+  // The record is on disk before the count that makes it part of the table.
+  ++record_count_;
+  s = write_header_counts();
+  if (!s.is_ok()) {
+    --record_count_;
+    return s;
+  }
+  *record_number = record_count_;
+  return Status::ok();
+}
+
+Status DbfTable::write_header_counts() {
+  unsigned char b[7];  // header bytes 1..7: the date and the record count
+  b[0] = static_cast<unsigned char>(today_.year - 1900);
+  b[1] = static_cast<unsigned char>(today_.month);
+  b[2] = static_cast<unsigned char>(today_.day);
+  put_u32(b + 3, static_cast<uint32_t>(record_count_));
+  if (!file_->write_at(1, b, sizeof b)) return Status::error(kErrorWrite, path_, "table header");
+  last_update_ = today_;
+  changed_ = false;
+  return Status::ok();
+}
+
+Status DbfTable::flush() {
+  if (!changed_) return Status::ok();
+  return write_header_counts();
+}
+
+}  // namespace xbase

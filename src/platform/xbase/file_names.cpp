@@ -1,0 +1,90 @@
+#include "platform/xbase/file_names.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "platform/xbase/table_kit.h"
+
+namespace xbase {
+
+namespace {
+
+bool is_regular_file(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Splits at the last '/': folder (with its slash, possibly empty) and name.
+void split_path(const std::string& path, std::string* folder, std::string* name) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    folder->clear();
+    *name = path;
+  } else {
+    *folder = path.substr(0, slash + 1);
+    *name = path.substr(slash + 1);
+  }
+}
+
+bool equal_no_case(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
+std::string with_default_extension(const std::string& path, const char* extension) {
+  std::string folder, name;
+  split_path(path, &folder, &name);
+  if (name.find('.') != std::string::npos) return path;
+  return path + extension;
+}
+
+std::string upper_case_last_component(const std::string& path) {
+  std::string folder, name;
+  split_path(path, &folder, &name);
+  return folder + upper(name);
+}
+
+std::string resolve_file_name(const std::string& path) {
+  if (is_regular_file(path)) return path;
+  std::string upper_path = upper_case_last_component(path);
+  if (is_regular_file(upper_path)) return upper_path;
+  std::string folder, name;
+  split_path(path, &folder, &name);
+  if (name.empty()) return std::string();
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return std::string();
+  std::vector<std::string> matches;
+  while (struct dirent* entry = ::readdir(dir)) {
+    std::string candidate = entry->d_name;
+    if (equal_no_case(candidate, name) && is_regular_file(folder + candidate)) matches.push_back(candidate);
+  }
+  ::closedir(dir);
+  if (matches.empty()) return std::string();
+  // Several spellings of one name: take the same one every time.
+  std::sort(matches.begin(), matches.end());
+  return folder + matches.front();
+}
+
+bool file_exists(const std::string& path) { return !resolve_file_name(path).empty(); }
+
+std::string name_for_writing(const std::string& path) {
+  std::string existing = resolve_file_name(path);
+  return existing.empty() ? upper_case_last_component(path) : existing;
+}
+
+}  // namespace xbase

@@ -1,0 +1,21 @@
+// Data files come from DOS disks, so their names may be in any case. These
+// helpers find an existing file whatever the case of its last component and
+// name new files in upper case.
+#pragma once
+
+#include <string>
+
+namespace xbase {
+
+// The path with extension appended when its last component has none
+// (extension given with its dot, e.g. ".DBF").
+std::string with_default_extension(const std::string& path, const char* extension);
+
+// The path with its last component upper-cased (the folder untouched).
+std::string upper_case_last_component(const std::string& path);
+
+// The file a kit write should replace or create: the existing match of
+// resolve_file_name, else the upper-cased form of the path.
+std::string name_for_writing(const std::string& path);
+
+}  // namespace xbase

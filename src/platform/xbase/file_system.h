@@ -1,0 +1,91 @@
+// All disk access of the kit goes through these two small interfaces, so that
+// tests can count writes and make the N-th write, flush or rename fail.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace xbase {
+
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads exactly n bytes at offset; false on an error or a short read.
+  virtual bool read_at(uint64_t offset, void* data, size_t n) = 0;
+  // Writes exactly n bytes at offset; false on an error or a short write.
+  virtual bool write_at(uint64_t offset, const void* data, size_t n) = 0;
+  virtual bool size(uint64_t* bytes) = 0;
+  virtual bool sync() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // An existing file; nullptr when it cannot be opened as asked.
+  virtual std::unique_ptr<File> open(const std::string& path, bool writable) = 0;
+  // A new, empty file for reading and writing (an old one is emptied), made
+  // with the permission bits given.
+  virtual std::unique_ptr<File> create(const std::string& path, unsigned mode) = 0;
+  virtual bool rename(const std::string& from, const std::string& to) = 0;
+  virtual bool remove(const std::string& path) = 0;
+  // The permission bits of an existing file.
+  virtual bool mode_of(const std::string& path, unsigned* mode) = 0;
+};
+
+// The real disk, through POSIX calls.
+class PosixFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<File> open(const std::string& path, bool writable) override;
+  std::unique_ptr<File> create(const std::string& path, unsigned mode) override;
+  bool rename(const std::string& from, const std::string& to) override;
+  bool remove(const std::string& path) override;
+  bool mode_of(const std::string& path, unsigned* mode) override;
+};
+
+// Passes every call to another file system, records the writes and can make
+// the N-th call of a kind fail (counting from 1; 0 means never).
+class FaultyFileSystem : public FileSystem {
+ public:
+  struct WriteRecord {
+    std::string path;
+    uint64_t offset;
+    size_t size;
+  };
+
+  explicit FaultyFileSystem(FileSystem& base) : base_(base) {}
+
+  void fail_write_at(int n) { fail_write_ = n; }
+  void fail_sync_at(int n) { fail_sync_ = n; }
+  void fail_rename_at(int n) { fail_rename_ = n; }
+  void fail_read_at(int n) { fail_read_ = n; }
+  void fail_create_at(int n) { fail_create_ = n; }
+
+  int writes() const { return writes_; }
+  int reads() const { return reads_; }
+  int syncs() const { return syncs_; }
+  int renames() const { return renames_; }
+  const std::vector<WriteRecord>& write_log() const { return write_log_; }
+  // Writes whose path ends in suffix (compared without regard to case).
+  int writes_to(const std::string& suffix) const;
+  void clear_log() { write_log_.clear(); }
+
+  std::unique_ptr<File> open(const std::string& path, bool writable) override;
+  std::unique_ptr<File> create(const std::string& path, unsigned mode) override;
+  bool rename(const std::string& from, const std::string& to) override;
+  bool remove(const std::string& path) override;
+  bool mode_of(const std::string& path, unsigned* mode) override;
+
+ private:
+  class FaultyFile;
+  std::unique_ptr<File> wrap(std::unique_ptr<File> file, const std::string& path);
+
+  FileSystem& base_;
+  int fail_write_ = 0, fail_sync_ = 0, fail_rename_ = 0, fail_read_ = 0, fail_create_ = 0;
+  int writes_ = 0, reads_ = 0, syncs_ = 0, renames_ = 0, creates_ = 0;
+  std::vector<WriteRecord> write_log_;
+};
+
+}  // namespace xbase

@@ -1,0 +1,37 @@
+// The kit's inner state, shared by the files that implement TableKit.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/xbase/dbf_table.h"
+#include "platform/xbase/file_system.h"
+#include "platform/xbase/table_kit.h"
+
+namespace xbase {
+
+struct OpenTable {
+  TableHandle handle = 0;
+  std::unique_ptr<DbfTable> dbf;
+  std::string identity;  // the real path, to find a table opened twice
+  std::string record;    // the record buffer, deletion byte first
+  int32_t record_number = 0;
+  bool eof = true;
+  bool changed = false;
+  std::vector<RecordFilter> filters;
+};
+
+struct TableKit::State {
+  KitOptions options;
+  PosixFileSystem disk;
+  FileSystem* fs = nullptr;
+  std::vector<std::unique_ptr<OpenTable>> tables;  // in the order they were opened
+  TableHandle selected = 0;
+  TableHandle next_table = 1;
+  std::vector<std::pair<TableHandle, int>> fields;  // field handle - 1 -> (table, field index)
+};
+
+}  // namespace xbase

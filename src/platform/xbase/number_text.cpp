@@ -1,0 +1,85 @@
+#include "platform/xbase/number_text.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace xbase {
+
+namespace {
+
+constexpr size_t kMaxLookedAt = 127;
+constexpr unsigned char kComplementBase = 0x5C;  // negative key digit c is 0x5C - c
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+int32_t parse_leading_integer(std::string_view text) {
+  text = text.substr(0, std::min(text.size(), kMaxLookedAt));
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  uint32_t value = 0;  // wraps like the 32-bit arithmetic it stands for
+  for (; i < text.size() && is_digit(text[i]); ++i) value = value * 10u + static_cast<uint32_t>(text[i] - '0');
+  return static_cast<int32_t>(negative ? 0u - value : value);
+}
+
+double parse_number(std::string_view text) {
+  text = text.substr(0, std::min(text.size(), kMaxLookedAt));
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  double value = 0;
+  for (; i < text.size() && is_digit(text[i]); ++i) value = value * 10 + (text[i] - '0');
+  if (i < text.size() && text[i] == '.') {
+    double scale = 0.1;
+    for (++i; i < text.size() && is_digit(text[i]); ++i, scale /= 10) value += (text[i] - '0') * scale;
+  }
+  return negative ? -value : value;
+}
+
+std::string format_number(double value, int width, int decimals) {
+  if (width <= 0) return std::string();
+  if (decimals < 0) decimals = 0;
+  bool negative = value < 0;
+  double scaled = std::fabs(value) * std::pow(10.0, decimals);
+  scaled += scaled * 1e-13;  // 12.345 is 12.34499...; keep it at .345
+  double rounded = std::floor(scaled + 0.5);
+  if (!(rounded < 1e18)) return std::string(static_cast<size_t>(width), '*');
+  auto digits_value = static_cast<unsigned long long>(rounded);
+  std::string digits = std::to_string(digits_value);
+  if (static_cast<int>(digits.size()) < decimals + 1)
+    digits.insert(0, static_cast<size_t>(decimals + 1) - digits.size(), '0');
+  if (decimals > 0) digits.insert(digits.size() - static_cast<size_t>(decimals), 1, '.');
+  if (negative && digits_value != 0) digits.insert(0, 1, '-');
+  if (static_cast<int>(digits.size()) > width) return std::string(static_cast<size_t>(width), '*');
+  return std::string(static_cast<size_t>(width) - digits.size(), ' ') + digits;
+}
+
+std::string numeric_key(double value, int width, int decimals) {
+  std::string key = format_number(value, width, decimals);
+  bool negative = key.find('-') != std::string::npos;
+  for (char& c : key) {
+    if (c == ' ' || c == '-') c = '0';
+    if (negative && is_digit(c)) c = static_cast<char>(kComplementBase - static_cast<unsigned char>(c));
+  }
+  return key;
+}
+
+double numeric_key_value(std::string_view key) {
+  // A negative key starts with the complement of '0' (',').
+  bool negative = !key.empty() && static_cast<unsigned char>(key[0]) < '0' && key[0] != '.';
+  std::string text(key);
+  if (negative) {
+    for (char& c : text) {
+      auto u = static_cast<unsigned char>(c);
+      if (u >= kComplementBase - '9' && u <= kComplementBase - '0') c = static_cast<char>(kComplementBase - u);
+    }
+  }
+  double value = parse_number(text);
+  return negative ? -value : value;
+}
+
+}  // namespace xbase

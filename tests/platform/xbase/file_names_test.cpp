@@ -1,0 +1,64 @@
+// Finding data files whatever the case of their names.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/xbase/file_names.h"
+#include "platform/xbase/table_kit.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace xbase;
+using namespace xbase_test;
+
+TEST(FileNames, ResolveTriesAsGivenThenUpperCaseThenAnyCase) {
+  ScratchDir dir;
+  write_file(dir.file("exact.txt"), "x");
+  write_file(dir.file("QUIZA.TXT"), "x");
+  write_file(dir.file("Mixed.Dbf"), "x");
+  ::mkdir(dir.file("FOLDER.DBF").c_str(), 0777);
+  ::mkdir(dir.file("sub").c_str(), 0777);
+  write_file(dir.file("sub/gw.dbf"), "x");
+  struct Case {
+    const char* asked;
+    const char* found;  // "" when none
+  } cases[] = {{"exact.txt", "exact.txt"}, {"EXACT.TXT", "exact.txt"}, {"quiza.txt", "QUIZA.TXT"},
+               {"MIXED.DBF", "Mixed.Dbf"}, {"mixed.dbf", "Mixed.Dbf"}, {"folder.dbf", ""},
+               {"FOLDER.DBF", ""},         {"missing.dbf", ""},      {"SUB/GW.DBF", ""},
+               {"sub/GW.DBF", "sub/gw.dbf"}};
+  for (const auto& c : cases) {
+    std::string want = *c.found ? dir.file(c.found) : "";
+    EXPECT_EQ(resolve_file_name(dir.file(c.asked)), want) << c.asked;
+    EXPECT_EQ(file_exists(dir.file(c.asked)), *c.found != 0) << c.asked;
+  }
+}
+
+TEST(FileNames, ExtensionOnlyWhenTheLastComponentHasNone) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {{"GW", "GW.DBF"}, {"GW.DBF", "GW.DBF"}, {"a.b/GW", "a.b/GW.DBF"}, {"a/gw.x", "a/gw.x"},
+               {"/home/ann/quizzes/quiza1", "/home/ann/quizzes/quiza1.DBF"}};
+  for (const auto& c : cases) EXPECT_EQ(with_default_extension(c.in, ".DBF"), c.out) << c.in;
+  EXPECT_EQ(upper_case_last_component("/home/ann/quizzes/quiza1.dbf"), "/home/ann/quizzes/QUIZA1.DBF");
+}
+
+TEST(FileNames, NewFilesGetUpperCaseNamesAndOldOnesKeepTheirs) {
+  ScratchDir dir;
+  write_file(dir.file("gw.ntx"), "x");
+  EXPECT_EQ(name_for_writing(dir.file("GW.NTX")), dir.file("gw.ntx"));
+  EXPECT_EQ(name_for_writing(dir.file("quiza3.ntx")), dir.file("QUIZA3.NTX"));
+}
+
+TEST(FileNames, KitOpensALowerCaseFileByTheUpperCaseName) {
+  ScratchDir dir;
+  dir.copy_fixture("GW.DBF", "gw.dbf");
+  RecordingReporter reporter;
+  TableKit kit(reporter);
+  EXPECT_GT(kit.table_open(dir.file("GW")), 0) << reporter.text();
+  EXPECT_LT(kit.table_open(dir.file("NONE")), 0);
+  ASSERT_EQ(reporter.errors.size(), 1u);
+  EXPECT_TRUE(reporter.has_detail("NONE.DBF"));
+}
+
+}  // namespace
