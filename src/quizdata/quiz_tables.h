@@ -3,7 +3,19 @@
 
 #include "frame/program_state.h"
 
-#include <cstdio>
+#include <string>
 
 bool choose_and_open_quiz(ProgramState& s);
-void show_intro_text(ProgramState& s, std::FILE* file, const std::string& title);
+
+// A FILENAME that keeps every quiz file inside the data directory: no slash,
+// no NUL, not "." or "..".
+bool quiz_file_name_is_safe(const std::string& file_name);
+
+// The introduction text of the file at `path`, carriage returns dropped and
+// cut at the first Ctrl-Z. False when there is no such file or it cannot be
+// read.
+bool read_intro_text(const std::string& path, std::string& text);
+
+// Shows the text (as read_intro_text gives it) in the introduction window
+// under the given title and waits for a key.
+void show_intro_text(ProgramState& s, const std::string& text, const std::string& title);

@@ -1,0 +1,96 @@
+#include "quizdata/catalogue.h"
+
+#include <string>
+
+#include "frame/path_text.h"
+
+namespace {
+
+constexpr size_t kTitleWidth = 30;
+// The box is the longest line plus six columns wide and must fit in 80.
+constexpr size_t kLongestBoxLine = 74;
+
+void show_missing_catalogue(ProgramState& s) {
+  s.wk.message_box("", {path_for_screen(s.quizzes.catalogue_path, kLongestBoxLine),
+                        "Error opening file GW.DBF. If the data files",
+                        "are not in the current directory, specify",
+                        "the directory on the command line.",
+                        "For Example:  gridwit /media/quiz", "", "Press Any Key..."});
+}
+
+// The entry after the last quiz read is the menu's Quit.
+void set_quit_entry(QuizList& q) {
+  q.quit_choice = q.quiz_count;
+  q.quiz_titles[q.quit_choice] = "Quit" + std::string(26, ' ');
+}
+
+// Reads the live catalogue records in title order, at most a hundred.
+void read_quiz_list(ProgramState& s) {
+  xbase::TableKit& kit = s.kit;
+  QuizList& q = s.quizzes;
+  const xbase::FieldHandle title_field = kit.table_field("TITLE");
+  const xbase::FieldHandle file_name_field = kit.table_field("FILENAME");
+
+  q.quiz_count = 0;
+  kit.table_top();
+  for (int i = 0; i < kMaxQuizzes && !kit.table_eof(); ++i) {
+    ++q.quiz_count;
+    // A title wider than the menu's thirty columns is cut to them.
+    q.quiz_titles[i] = kit.table_get_text(title_field).substr(0, kTitleWidth);
+    q.quiz_file_names[i] = xbase::strip_trailing_blanks(kit.table_get_text(file_name_field));
+    q.quiz_next_items[i] = static_cast<int16_t>(kit.table_get_number(q.next_item_field));
+    q.quiz_high_scores[i] = static_cast<int16_t>(kit.table_get_number(q.high_score_field));
+    kit.table_skip(1);
+  }
+  set_quit_entry(q);
+}
+
+}  // namespace
+
+int16_t open_catalogue(ProgramState& s) {
+  xbase::TableKit& kit = s.kit;
+  QuizList& q = s.quizzes;
+
+  q.catalogue_path = s.data_directory + "GW.DBF";
+  if (!xbase::file_exists(q.catalogue_path)) {
+    show_missing_catalogue(s);
+    return 0;
+  }
+  q.catalogue_table = kit.table_open(q.catalogue_path);
+  if (q.catalogue_table <= 0) {
+    // The kit has shown why; with no catalogue there are no quizzes, and no
+    // index is built for a table that is not open.
+    q.catalogue_table = 0;
+    q.quiz_count = 0;
+    set_quit_entry(q);
+    return 1;
+  }
+  q.next_item_field = kit.table_field("NEXT_ITEM");
+  q.high_score_field = kit.table_field("HIGHSCORE");
+  kit.table_set_filter(xbase::record_is_deleted);
+
+  q.catalogue_index_path = s.data_directory + "GW.NTX";
+  if (xbase::file_exists(q.catalogue_index_path)) {
+    kit.index_open(q.catalogue_index_path);
+  } else {
+    kit.index_create(q.catalogue_index_path, "UPPER(TITLE)");
+  }
+  read_quiz_list(s);
+  return 1;
+}
+
+// The records are paired with the quiz list by position, walking the same
+// order in which the list was read.
+void write_back_catalogue(ProgramState& s) {
+  xbase::TableKit& kit = s.kit;
+  QuizList& q = s.quizzes;
+  if (q.catalogue_table <= 0) return;
+  kit.table_select(q.catalogue_table);
+  kit.table_top();
+  for (int i = 0; i < q.quiz_count && !kit.table_eof(); ++i) {
+    kit.table_put_number(q.next_item_field, q.quiz_next_items[i]);
+    const int16_t stored = static_cast<int16_t>(kit.table_get_number(q.high_score_field));
+    if (stored < q.quiz_high_scores[i]) kit.table_put_number(q.high_score_field, q.quiz_high_scores[i]);
+    kit.table_skip(1);
+  }
+}

@@ -1,0 +1,13 @@
+// The help list of a game: the sixteen answers sorted, and the menu that
+// offers each distinct answer once.
+#pragma once
+
+#include "frame/program_state.h"
+
+// Sorts entries 0 to 16 by their bytes as unsigned values (code page 437
+// order, no locale); entry 0 is empty and stays first.
+void sort_help_list(HelpList& help);
+
+// Closes the previous game's help list window and builds the new one from
+// the sorted entries.
+void build_help_list_menu(ProgramState& s);

@@ -1,0 +1,132 @@
+#include "quizdata/quiz_tables.h"
+
+namespace {
+
+constexpr char kFilesMissing[] = "Data Or Clue File Missing.";
+constexpr char kTooFewRecords[] = "File Must Contain 16 Or More Records.";
+constexpr int kItemsPerGame = 16;
+
+// Builds the index behind the "Indexing..." window.
+xbase::IndexHandle create_index_shown(ProgramState& s, const std::string& path,
+                                      const std::string& key_expression) {
+  screen::WindowKit& wk = s.wk;
+  wk.window_activate(s.windows.indexing_window);
+  wk.window_write_centred(1, "Indexing...");
+  const xbase::IndexHandle index = s.kit.index_create(path, key_expression);
+  wk.window_deactivate(s.windows.indexing_window);
+  return index;
+}
+
+xbase::IndexHandle open_or_create_index(ProgramState& s, const std::string& path,
+                                        const std::string& key_expression) {
+  if (xbase::file_exists(path)) return s.kit.index_open(path);
+  return create_index_shown(s, path, key_expression);
+}
+
+void close_table(ProgramState& s, xbase::TableHandle table) {
+  if (table <= 0) return;
+  s.kit.table_select(table);
+  s.kit.table_close();
+}
+
+void show_intro_if_any(ProgramState& s, const std::string& path) {
+  std::string text;
+  if (!read_intro_text(path, text)) return;
+  const std::string& title = s.quizzes.quiz_titles[s.quizzes.chosen_quiz];
+  show_intro_text(s, text, " " + xbase::strip_trailing_blanks(title) + " ");
+}
+
+// Opens the chosen quiz's two tables with their indexes. On failure the
+// tables opened here are closed again; `message` is the text to show, or
+// empty when the table kit has already shown why.
+bool open_chosen_quiz(ProgramState& s, std::string& message) {
+  xbase::TableKit& kit = s.kit;
+  QuizTables& t = s.quiz;
+  const std::string& f = s.quizzes.quiz_file_names[s.quizzes.chosen_quiz];
+  const std::string d = s.data_directory;
+  t.clue_table = 0;
+  t.quiz_data_table = 0;
+
+  if (!quiz_file_name_is_safe(f)) {
+    message = kFilesMissing;
+    return false;
+  }
+  const std::string clue_path = d + f + "4.DBF";
+  const std::string data_path = d + f + "1.DBF";
+
+  if (!xbase::file_exists(clue_path)) {
+    message = kFilesMissing;
+    return false;
+  }
+  t.clue_table = kit.table_open(clue_path);
+  if (t.clue_table <= 0) {
+    // Going on would attach the indexes to whatever table is selected.
+    t.clue_table = 0;
+    return false;
+  }
+  kit.table_set_filter(xbase::record_is_deleted);
+  open_or_create_index(s, d + f + "5.NTX", "ID");
+  t.clue_field = kit.table_field("CLUE");
+  t.clue_id_field = kit.table_field("ID");
+
+  bool ok = true;
+  if (!xbase::file_exists(data_path)) {
+    message = kFilesMissing;
+    ok = false;
+  } else {
+    t.quiz_data_table = kit.table_open(data_path);
+    if (t.quiz_data_table <= 0) {
+      t.quiz_data_table = 0;
+      ok = false;
+    }
+  }
+  if (ok) {
+    kit.table_set_filter(xbase::record_is_deleted);
+    t.sequence_index_path = d + f + "3.NTX";
+    t.sequence_index = open_or_create_index(s, t.sequence_index_path, "SEQUENCE");
+    t.item_id_field = kit.table_field("ID");
+    t.name1_field = kit.table_field("NAME1");
+    t.name2_field = kit.table_field("NAME2");
+    t.sequence_field = kit.table_field("SEQUENCE");
+    if (kit.table_record_count() < kItemsPerGame) {
+      message = kTooFewRecords;
+      ok = false;
+    }
+  }
+  if (!ok) {
+    close_table(s, t.quiz_data_table);
+    close_table(s, t.clue_table);
+    t.quiz_data_table = 0;
+    t.clue_table = 0;
+    return false;
+  }
+  show_intro_if_any(s, d + f + ".TXT");
+  return true;
+}
+
+}  // namespace
+
+bool quiz_file_name_is_safe(const std::string& file_name) {
+  return file_name.find('/') == std::string::npos && file_name.find('\0') == std::string::npos &&
+         file_name != "." && file_name != "..";
+}
+
+bool choose_and_open_quiz(ProgramState& s) {
+  screen::WindowKit& wk = s.wk;
+  QuizList& q = s.quizzes;
+
+  const int r = wk.menu_run(s.windows.quiz_menu_window);
+  q.chosen_quiz = static_cast<int16_t>(r == screen::kNoChoice ? q.quit_choice : r - 1);
+
+  bool result = true;
+  if (q.chosen_quiz != q.quit_choice) {
+    std::string message;
+    result = open_chosen_quiz(s, message);
+    if (!result && !message.empty()) wk.message_box("", {message, "Press Any Key..."});
+  }
+
+  wk.window_activate(s.windows.main_window);
+  wk.window_set_attribute(s.colours.attr_normal);
+  wk.window_clear(0);
+  return result;
+}

@@ -1,0 +1,55 @@
+#include "harness/program_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "frame/colour_scheme.h"
+#include "frame/quiz_menu.h"
+#include "frame/window_set.h"
+#include "quizdata/catalogue.h"
+#include "quizdata/quiz_tables.h"
+
+namespace harness {
+
+namespace fs = std::filesystem;
+
+ProgramRig::ProgramRig(const DataDir& dir, bool colour)
+    : dir_(dir),
+      old_folder_(fs::current_path().string()),
+      console_(colour),
+      wk_(console_),
+      reporter_(wk_, [] { ADD_FAILURE() << "the table kit reported a memory error"; }),
+      kit_(reporter_),
+      state_(kit_, wk_, console_, printer_) {
+  fs::current_path(dir.work());
+  state_.data_directory = dir.data() + "/";
+}
+
+ProgramRig::~ProgramRig() {
+  kit_.table_close_all();
+  std::error_code ignored;
+  fs::current_path(old_folder_, ignored);
+}
+
+bool ProgramRig::start() {
+  kit_.table_kit_init();
+  wk_.screen_clear();
+  wk_.cursor_set(-1, -1);
+  colour_scheme_set(state_);
+  if (!open_catalogue(state_)) return false;
+  quiz_menu_build(state_);
+  create_window_set(state_);
+  return true;
+}
+
+void ProgramRig::script(const Keys& keys) {
+  for (const ScriptKey& k : keys.list()) console_.add_key(k.code, k.at_ms);
+}
+
+bool ProgramRig::open_quiz(const Keys& keys) {
+  script(keys);
+  return choose_and_open_quiz(state_);
+}
+
+}  // namespace harness
