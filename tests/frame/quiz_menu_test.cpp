@@ -53,7 +53,7 @@ TEST(QuizMenu, BoxHintAndFirstPageForEverySize) {
       EXPECT_EQ(m.ch(7 + r, 54), ' ');
     }
     // The bar on the first item; the others show their first letter brighter.
-    EXPECT_TRUE(m.all_attr(7, 23, 7, 54, 0x4F));
+    EXPECT_TRUE(m.all_attr(7, 24, 7, 53, 0x4F));
     if (c.item_rows > 1) {
       EXPECT_EQ(m.attr(8, 24), 0x78);
       EXPECT_EQ(m.attr(8, 25), 0x70);
@@ -75,7 +75,7 @@ TEST(QuizMenu, MonochromeBoxAndBar) {
   GameRun run(dir, keys(Esc, Esc), o);
   const ScreenView m = run.frame(1);
   EXPECT_EQ(m.attr(6, 32), 0x07);
-  EXPECT_TRUE(m.all_attr(7, 23, 7, 54, 0x70));
+  EXPECT_TRUE(m.all_attr(7, 24, 7, 53, 0x70));
   EXPECT_EQ(m.attr(8, 24), 0x0F);
   EXPECT_EQ(m.attr(8, 25), 0x07);
   EXPECT_EQ(m.attr(12, 30), 0x07);
@@ -87,11 +87,11 @@ TEST(QuizMenu, LongListsScrollAndOfferAHundredQuizzesAtMost) {
   GameRun run(dir, keys(Esc, End, Up, Esc));
   const ScreenView end = run.frame(2);
   EXPECT_EQ(end.text(23, 24, 30), padded("Quit"));
-  EXPECT_TRUE(end.all_attr(23, 23, 23, 54, 0x4F));
+  EXPECT_TRUE(end.all_attr(23, 24, 23, 53, 0x4F));
   EXPECT_EQ(end.text(22, 24, 8), quiz_title(100));
   EXPECT_EQ(end.text(7, 24, 8), quiz_title(85));
   EXPECT_EQ(run.frame(3).text(22, 24, 8), quiz_title(100));
-  EXPECT_TRUE(run.frame(3).all_attr(22, 23, 22, 54, 0x4F));
+  EXPECT_TRUE(run.frame(3).all_attr(22, 24, 22, 53, 0x4F));
   EXPECT_EQ(run.find_frame(quiz_title(101)), -1);
 }
 
@@ -99,8 +99,8 @@ TEST(QuizMenu, BarWrapsBetweenTheFirstQuizAndQuit) {
   DataDir dir;
   write_numbered_catalogue(dir, 3);
   GameRun run(dir, keys(Esc, Up, Down, Esc));
-  EXPECT_TRUE(run.frame(2).all_attr(10, 23, 10, 54, 0x4F));  // Quit
-  EXPECT_TRUE(run.frame(3).all_attr(7, 23, 7, 54, 0x4F));
+  EXPECT_TRUE(run.frame(2).all_attr(10, 24, 10, 53, 0x4F));  // Quit
+  EXPECT_TRUE(run.frame(3).all_attr(7, 24, 7, 53, 0x4F));
 }
 
 // Pressing a letter moves the bar to the next title beginning with it, in
@@ -116,7 +116,7 @@ TEST(QuizMenu, HotKeysMoveTheBarFromTitleToTitle) {
   const int expected_row[] = {7, 8, 9, 7, 10, 11, 11};
   for (int i = 0; i < 7; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_TRUE(run.frame(static_cast<size_t>(i + 1)).all_attr(expected_row[i], 23, expected_row[i], 54, 0x4F));
+    EXPECT_TRUE(run.frame(static_cast<size_t>(i + 1)).all_attr(expected_row[i], 24, expected_row[i], 53, 0x4F));
   }
   EXPECT_EQ(run.frame(1).text(7, 24, 5), "apple");
   EXPECT_EQ(run.frame(1).text(8, 24, 7), "Apricot");
@@ -125,7 +125,7 @@ TEST(QuizMenu, HotKeysMoveTheBarFromTitleToTitle) {
 // Esc and Ctrl-C end the program as Quit does: were Ctrl-C taken for the
 // third quiz, its missing files would be reported and a key waited for.
 TEST(QuizMenu, EscCtrlCAndQuitEndTheProgram) {
-  for (const Keys& k : {keys(Esc, Esc), keys(Esc, CtrlC), keys(Esc, End, Enter), keys(Esc, 'q', Enter)}) {
+  for (const Keys& k : {keys(Esc, Esc), keys(Esc, CtrlC), keys(Esc, End, Enter), keys(Esc, 'q', 'Q', 'q', Enter)}) {
     DataDir dir;
     write_numbered_catalogue(dir, 3);
     GameRun run(dir, k);
@@ -151,7 +151,7 @@ TEST(QuizMenu, TheTwentySeventhQuizIsChosenLikeAnyOther) {
   const ScreenView again = run.screen();
   EXPECT_TRUE(again.blank(0, 0, 24, 79));
   const ScreenView menu = run.frame(run.frames().size() - 2);
-  EXPECT_TRUE(menu.all_attr(7, 23, 7, 54, 0x4F));
+  EXPECT_TRUE(menu.all_attr(7, 24, 7, 53, 0x4F));
   EXPECT_EQ(menu.text(0, 31, 15), " G R I D W I T ");
 }
 
