@@ -4,8 +4,6 @@
 #include "study/study_table.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -24,14 +22,12 @@ void create_study_table(ProgramState& s) {
   wk.window_write_centred(1, "Creating Study File...");
 
   // Every quiz starts with an empty table: the one of an earlier quiz is
-  // closed and its file made anew.
+  // closed, and the kit makes an existing file anew.
   if (study.study_table > 0) {
     kit.table_select(study.study_table);
     kit.table_close();
     study = StudyTable{};
   }
-  std::error_code ignored;
-  std::filesystem::remove(kStudyTablePath, ignored);
 
   const xbase::TableHandle table = kit.table_create(
       kStudyTablePath, {{"PLAYER", 'N', 1, 0}, {"RECORD", 'N', 4, 0}});
