@@ -1,6 +1,7 @@
 #include "platform/xbase/file_names.h"
 
 #include <dirent.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -85,6 +86,14 @@ bool file_exists(const std::string& path) { return !resolve_file_name(path).empt
 std::string name_for_writing(const std::string& path) {
   std::string existing = resolve_file_name(path);
   return existing.empty() ? upper_case_last_component(path) : existing;
+}
+
+std::string real_path_of(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return path;
+  std::string out(real);
+  ::free(real);
+  return out;
 }
 
 }  // namespace xbase

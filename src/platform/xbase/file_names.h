@@ -18,4 +18,8 @@ std::string upper_case_last_component(const std::string& path);
 // resolve_file_name, else the upper-cased form of the path.
 std::string name_for_writing(const std::string& path);
 
+// The real path of an existing file (the path itself when none), so that two
+// spellings of one file are known as one.
+std::string real_path_of(const std::string& path);
+
 }  // namespace xbase

@@ -101,6 +101,10 @@ bool PosixFileSystem::mode_of(const std::string& path, unsigned* mode) {
   return true;
 }
 
+bool PosixFileSystem::set_mode(const std::string& path, unsigned mode) {
+  return ::chmod(path.c_str(), static_cast<mode_t>(mode)) == 0;
+}
+
 class FaultyFileSystem::FaultyFile : public File {
  public:
   FaultyFile(FaultyFileSystem& owner, std::unique_ptr<File> base, std::string path)
@@ -158,5 +162,7 @@ bool FaultyFileSystem::remove(const std::string& path) { return base_.remove(pat
 bool FaultyFileSystem::mode_of(const std::string& path, unsigned* mode) {
   return base_.mode_of(path, mode);
 }
+
+bool FaultyFileSystem::set_mode(const std::string& path, unsigned mode) { return base_.set_mode(path, mode); }
 
 }  // namespace xbase

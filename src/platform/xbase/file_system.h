@@ -33,6 +33,7 @@ class FileSystem {
   virtual bool remove(const std::string& path) = 0;
   // The permission bits of an existing file.
   virtual bool mode_of(const std::string& path, unsigned* mode) = 0;
+  virtual bool set_mode(const std::string& path, unsigned mode) = 0;
 };
 
 // The real disk, through POSIX calls.
@@ -43,6 +44,7 @@ class PosixFileSystem : public FileSystem {
   bool rename(const std::string& from, const std::string& to) override;
   bool remove(const std::string& path) override;
   bool mode_of(const std::string& path, unsigned* mode) override;
+  bool set_mode(const std::string& path, unsigned mode) override;
 };
 
 // Passes every call to another file system, records the writes and can make
@@ -77,6 +79,7 @@ class FaultyFileSystem : public FileSystem {
   bool rename(const std::string& from, const std::string& to) override;
   bool remove(const std::string& path) override;
   bool mode_of(const std::string& path, unsigned* mode) override;
+  bool set_mode(const std::string& path, unsigned mode) override;
 
  private:
   class FaultyFile;

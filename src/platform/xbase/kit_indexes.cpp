@@ -1,25 +1,218 @@
-// The kit's indexes: opening, building, seeking and keeping them up to date.
+// The kit's indexes: opening, building, seeking, moving in index order and
+// keeping every attached index up to date as records change.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "platform/xbase/file_names.h"
 #include "platform/xbase/kit_state.h"
+#include "platform/xbase/number_text.h"
 
 namespace xbase {
 
-bool TableKit::move_first(OpenTable& t) { return move_first_in_record_order(t); }
+namespace {
 
-bool TableKit::move_step(OpenTable& t, int direction, bool* moved) {
-  return move_step_in_record_order(t, direction, moved);
+constexpr unsigned kNewFileMode = 0666;     // lowered by the umask
+constexpr size_t kBuildReadBytes = 1 << 16;  // records read at once while building
+
+std::string record_detail(int32_t record_number) { return "Record: " + std::to_string(record_number); }
+
+// The key a number is sought by. A number too wide for the key is sought
+// past every key (or before every key when negative), so that it is never
+// found but the table stands where it would belong.
+std::string seek_key_of_number(double value, const NtxIndex& index) {
+  const int width = index.key_size(), decimals = index.header().decimals;
+  if (format_number(value, width, decimals).find('*') == std::string::npos)
+    return numeric_key(value, width, decimals);
+  return std::string(static_cast<size_t>(width), value < 0 ? '\x00' : '\xFF');
 }
 
-void TableKit::forget_position(OpenTable&) {}
+}  // namespace
 
-void TableKit::detach_indexes(OpenTable&) {}
+NtxIndex* TableKit::controlling_index(OpenTable& t) {
+  return t.indexes.empty() ? nullptr : t.indexes.back().ntx.get();
+}
 
-bool TableKit::store_record(OpenTable& t, int32_t record_number) {
-  Status s = t.dbf->write_record(record_number, t.record);
+void TableKit::forget_position(OpenTable& t) {
+  t.cursor_for = 0;
+  t.cursor_ahead = false;
+}
+
+void TableKit::detach_indexes(OpenTable& t) {
+  t.indexes.clear();
+  t.cursor.path.clear();
+  forget_position(t);
+}
+
+bool TableKit::land_on_cursor(OpenTable& t) {
+  forget_position(t);
+  if (!t.cursor.on_entry()) {
+    set_eof(t);
+    return true;
+  }
+  int32_t record = static_cast<int32_t>(t.cursor.record());
+  if (t.cursor.record() > static_cast<uint32_t>(t.dbf->record_count()) || record < 1) {
+    report(Status::error(kErrorCorruptIndex, {controlling_index(t)->path(), "entry for a record not in the table",
+                                              record_detail(record)}));
+    t.cursor.path.clear();
+    return false;
+  }
+  if (!load_record(t, record)) return false;
+  t.cursor_for = record;
+  return true;
+}
+
+// Puts the cursor on the current record's own entry, also among equal keys.
+bool TableKit::position_cursor(OpenTable& t, NtxIndex& index) {
+  if (t.cursor_for == t.record_number && t.cursor.generation == index.generation()) return true;
+  std::string key = index.expression().evaluate(t.record);
+  bool found = false;
+  Status s = index.find(key, static_cast<uint32_t>(t.record_number), &t.cursor, &found);
+  if (s.is_ok() && !found) s = index.seek(key, &t.cursor);
+  if (!s.is_ok()) {
+    report(s);
+    forget_position(t);
+    return false;
+  }
+  t.cursor_ahead = !found;
+  t.cursor_for = t.record_number;
+  return true;
+}
+
+bool TableKit::move_first(OpenTable& t) {
+  NtxIndex* index = controlling_index(t);
+  if (index == nullptr) return move_first_in_record_order(t);
+  Status s = index->first(&t.cursor);
   if (!s.is_ok()) {
     report(s);
     return false;
   }
-  return true;
+  return land_on_cursor(t);
+}
+
+bool TableKit::move_step(OpenTable& t, int direction, bool* moved) {
+  NtxIndex* index = controlling_index(t);
+  if (index == nullptr) return move_step_in_record_order(t, direction, moved);
+  *moved = false;
+  Status s;
+  if (t.eof) {
+    if (direction > 0) return true;
+    s = index->last(&t.cursor);
+  } else {
+    if (!position_cursor(t, *index)) return false;
+    if (direction > 0) {
+      if (!t.cursor_ahead) s = index->next(&t.cursor);
+    } else {
+      NtxCursor before = t.cursor;
+      if (t.cursor_ahead && !t.cursor.on_entry())
+        s = index->last(&t.cursor);
+      else
+        s = index->prev(&t.cursor);
+      if (s.is_ok() && !t.cursor.on_entry()) {
+        t.cursor = std::move(before);  // already at the first entry
+        return true;
+      }
+    }
+  }
+  if (!s.is_ok()) {
+    report(s);
+    forget_position(t);
+    return false;
+  }
+  if (direction < 0 && !t.cursor.on_entry()) return true;  // an empty index
+  *moved = true;
+  return land_on_cursor(t);
+}
+
+int TableKit::seek_key(OpenTable& t, NtxIndex& index, const std::string& key, bool shorter) {
+  Status s = index.seek(key, &t.cursor);
+  if (!s.is_ok()) {
+    report(s);
+    forget_position(t);
+    return -1;
+  }
+  if (!t.cursor.on_entry()) {
+    set_eof(t);
+    forget_position(t);
+    return kSeekEnd;
+  }
+  bool equal = std::memcmp(t.cursor.key().data(), key.data(), key.size()) == 0;
+  if (!land_on_cursor(t)) return -1;
+  if (!equal) return kSeekGreater;
+  return shorter ? kSeekPartial : kSeekFound;
+}
+
+int TableKit::table_seek_number(int32_t value) {
+  try {
+    OpenTable* t = selected_table();
+    if (t == nullptr) return -1;
+    write_back(*t);
+    NtxIndex* index = controlling_index(*t);
+    if (index == nullptr) {
+      report(Status::error(kErrorNoIndex, t->dbf->path(), ""));
+      return -1;
+    }
+    if (!index->numeric()) return kSeekEnd;  // a number never matches a text key
+    return seek_key(*t, *index, seek_key_of_number(value, *index), false);
+  } catch (const std::bad_alloc&) {
+    report_memory_error();
+    return -1;
+  }
+}
+
+int TableKit::table_seek_text(std::string_view text) {
+  try {
+    OpenTable* t = selected_table();
+    if (t == nullptr) return -1;
+    write_back(*t);
+    NtxIndex* index = controlling_index(*t);
+    if (index == nullptr) {
+      report(Status::error(kErrorNoIndex, t->dbf->path(), ""));
+      return -1;
+    }
+    if (index->numeric()) {
+      // On a numeric index the text stands for the number it spells.
+      return seek_key(*t, *index, seek_key_of_number(parse_number(text), *index), false);
+    }
+    auto size = static_cast<size_t>(index->key_size());
+    bool shorter = text.size() < size;
+    return seek_key(*t, *index, std::string(text.substr(0, std::min(text.size(), size))), shorter);
+  } catch (const std::bad_alloc&) {
+    report_memory_error();
+    return -1;
+  }
+}
+
+bool TableKit::store_record(OpenTable& t, int32_t record_number) {
+  std::string old;
+  Status s;
+  if (!t.indexes.empty()) s = t.dbf->read_record(record_number, &old);
+  if (s.is_ok()) s = t.dbf->write_record(record_number, t.record);
+  if (!s.is_ok()) {
+    report(s);
+    return false;
+  }
+  bool ok = true;
+  for (OpenIndex& oi : t.indexes) {
+    const KeyExpression& e = oi.ntx->expression();
+    std::string old_key = e.evaluate(old);
+    std::string new_key = e.evaluate(t.record);
+    if (old_key == new_key) continue;  // the entry stays exactly where it is
+    bool found = false;
+    s = oi.ntx->remove(old_key, static_cast<uint32_t>(record_number), &found);
+    if (s.is_ok() && !found)
+      s = Status::error(kErrorCorruptIndex, {oi.ntx->path(), "no entry for the record", record_detail(record_number)});
+    if (!s.is_ok()) {
+      report(s);
+      ok = false;
+    }
+    s = oi.ntx->insert(new_key, static_cast<uint32_t>(record_number));
+    if (!s.is_ok()) {
+      report(s);
+      ok = false;
+    }
+  }
+  return ok;
 }
 
 void TableKit::append_buffer(OpenTable& t) {
@@ -32,12 +225,136 @@ void TableKit::append_buffer(OpenTable& t) {
   }
   t.record_number = number;
   t.eof = false;
+  forget_position(t);
+  for (OpenIndex& oi : t.indexes) {
+    s = oi.ntx->insert(oi.ntx->expression().evaluate(t.record), static_cast<uint32_t>(number));
+    if (!s.is_ok()) report(s);
+  }
 }
 
-int TableKit::table_seek_number(int32_t) { return kSeekEnd; }
-int TableKit::table_seek_text(std::string_view) { return kSeekEnd; }
-IndexHandle TableKit::index_create(const std::string&, const std::string&) { return -1; }
-IndexHandle TableKit::index_open(const std::string&) { return -1; }
-void TableKit::index_close(IndexHandle) {}
+bool TableKit::find_index(IndexHandle handle, OpenTable** owner, size_t* position) const {
+  for (auto& t : state_->tables) {
+    for (size_t i = 0; i < t->indexes.size(); ++i) {
+      if (t->indexes[i].handle == handle) {
+        *owner = t.get();
+        *position = i;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void TableKit::close_index_named(const std::string& identity) {
+  for (auto& t : state_->tables) {
+    for (size_t i = 0; i < t->indexes.size(); ++i) {
+      if (t->indexes[i].identity == identity) {
+        index_close(t->indexes[i].handle);
+        return;
+      }
+    }
+  }
+}
+
+IndexHandle TableKit::index_open(const std::string& path) {
+  try {
+    OpenTable* t = selected_table();
+    if (t == nullptr) return -1;
+    std::string name = with_default_extension(path, ".NTX");
+    std::string found = resolve_file_name(name);
+    if (found.empty()) {
+      report(Status::error(kErrorOpen, name, "file not found"));
+      return -1;
+    }
+    std::string identity = real_path_of(found);
+    for (auto& other : state_->tables)
+      for (const OpenIndex& oi : other->indexes)
+        if (oi.identity == identity) return oi.handle;
+    std::unique_ptr<NtxIndex> ntx;
+    bool writable = !state_->options.read_only;
+    Status s = NtxIndex::open(*state_->fs, found, writable, t->dbf->fields(), &ntx);
+    if (s.number() == kErrorOpen && writable) s = NtxIndex::open(*state_->fs, found, false, t->dbf->fields(), &ntx);
+    if (!s.is_ok()) {
+      report(s);
+      return -1;
+    }
+    IndexHandle handle = state_->next_index++;
+    t->indexes.push_back(OpenIndex{handle, std::move(ntx), identity});
+    forget_position(*t);
+    return handle;
+  } catch (const std::bad_alloc&) {
+    report_memory_error();
+    return -1;
+  }
+}
+
+IndexHandle TableKit::index_create(const std::string& path, const std::string& key_expression) {
+  try {
+    OpenTable* t = selected_table();
+    if (t == nullptr) return -1;
+    std::string name = with_default_extension(path, ".NTX");
+    if (state_->options.read_only) {
+      report(Status::error(kErrorCreate, name, "files opened for reading only"));
+      return -1;
+    }
+    std::string existing = resolve_file_name(name);
+    std::string target = existing.empty() ? upper_case_last_component(name) : existing;
+    if (!existing.empty()) close_index_named(real_path_of(existing));
+    write_back(*t);
+
+    KeyExpression expression;
+    Status s = KeyExpression::parse(key_expression, t->dbf->fields(), &expression);
+    if (!s.is_ok()) {
+      report(s.add_detail(target));
+      return -1;
+    }
+    // Every record, deleted ones too, in record order; a stable sort keeps
+    // equal keys in that order.
+    std::vector<NtxEntry> entries;
+    const int32_t count = t->dbf->record_count();
+    entries.reserve(static_cast<size_t>(count));
+    const int32_t chunk = std::max<int32_t>(1, static_cast<int32_t>(kBuildReadBytes / t->dbf->record_length()));
+    std::string records;
+    const auto length = static_cast<size_t>(t->dbf->record_length());
+    for (int32_t first = 1; first <= count; first += chunk) {
+      int32_t n = std::min(chunk, count - first + 1);
+      s = t->dbf->read_records(first, n, &records);
+      if (!s.is_ok()) {
+        report(s);
+        return -1;
+      }
+      for (int32_t i = 0; i < n; ++i)
+        entries.push_back(NtxEntry{expression.evaluate(std::string_view(records).substr(i * length, length)),
+                                   static_cast<uint32_t>(first + i)});
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const NtxEntry& a, const NtxEntry& b) { return a.key < b.key; });
+
+    unsigned mode = kNewFileMode;
+    bool keep_mode = !existing.empty() && state_->fs->mode_of(existing, &mode);
+    std::unique_ptr<NtxIndex> ntx;
+    s = NtxIndex::build(*state_->fs, target, mode, keep_mode, expression, entries, &ntx);
+    if (!s.is_ok()) {
+      report(s);
+      return -1;
+    }
+    IndexHandle handle = state_->next_index++;
+    t->indexes.push_back(OpenIndex{handle, std::move(ntx), real_path_of(target)});
+    forget_position(*t);
+    return handle;
+  } catch (const std::bad_alloc&) {
+    report_memory_error();
+    return -1;
+  }
+}
+
+void TableKit::index_close(IndexHandle index) {
+  OpenTable* owner = nullptr;
+  size_t position = 0;
+  if (!find_index(index, &owner, &position)) return;
+  owner->indexes.erase(owner->indexes.begin() + static_cast<std::ptrdiff_t>(position));
+  owner->cursor.path.clear();
+  forget_position(*owner);
+}
 
 }  // namespace xbase

@@ -9,9 +9,16 @@
 
 #include "platform/xbase/dbf_table.h"
 #include "platform/xbase/file_system.h"
+#include "platform/xbase/ntx_index.h"
 #include "platform/xbase/table_kit.h"
 
 namespace xbase {
+
+struct OpenIndex {
+  IndexHandle handle = 0;
+  std::unique_ptr<NtxIndex> ntx;
+  std::string identity;
+};
 
 struct OpenTable {
   TableHandle handle = 0;
@@ -22,6 +29,12 @@ struct OpenTable {
   bool eof = true;
   bool changed = false;
   std::vector<RecordFilter> filters;
+  std::vector<OpenIndex> indexes;  // in the order attached; the last one controls
+  // The place in the controlling index of record cursor_for (0: none). When
+  // that record has no entry, the cursor stands on the entry after it.
+  NtxCursor cursor;
+  int32_t cursor_for = 0;
+  bool cursor_ahead = false;
 };
 
 struct TableKit::State {
@@ -31,6 +44,7 @@ struct TableKit::State {
   std::vector<std::unique_ptr<OpenTable>> tables;  // in the order they were opened
   TableHandle selected = 0;
   TableHandle next_table = 1;
+  IndexHandle next_index = 1;
   std::vector<std::pair<TableHandle, int>> fields;  // field handle - 1 -> (table, field index)
 };
 

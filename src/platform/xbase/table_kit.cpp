@@ -1,8 +1,6 @@
 // The kit's tables, records and moves. Index operations are in kit_indexes.cpp.
 #include "platform/xbase/table_kit.h"
 
-#include <stdlib.h>
-
 #include <cctype>
 #include <ctime>
 #include <new>
@@ -22,16 +20,6 @@ DbfDate local_date() {
   std::tm tm{};
   localtime_r(&now, &tm);
   return DbfDate{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
-}
-
-// The real path of an existing file, so that two spellings of one file are
-// known as one table.
-std::string identity_of(const std::string& path) {
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (real == nullptr) return path;
-  std::string out(real);
-  ::free(real);
-  return out;
 }
 
 }  // namespace
@@ -103,7 +91,7 @@ TableHandle TableKit::table_open(const std::string& path) {
       report(Status::error(kErrorOpen, name, "file not found"));
       return -1;
     }
-    std::string identity = identity_of(found);
+    std::string identity = real_path_of(found);
     for (auto& t : state_->tables) {
       if (t->identity == identity) {
         state_->selected = t->handle;
@@ -134,7 +122,7 @@ TableHandle TableKit::table_create(const std::string& path, const std::vector<Fi
       return -1;
     }
     std::string target = name_for_writing(name);
-    std::string identity = identity_of(target);
+    std::string identity = real_path_of(target);
     for (auto& t : state_->tables) {
       if (t->identity == identity) {
         close_table(t->handle);
@@ -149,7 +137,7 @@ TableHandle TableKit::table_create(const std::string& path, const std::vector<Fi
       report(s);
       return -1;
     }
-    return add_open_table(std::move(dbf), identity_of(target));
+    return add_open_table(std::move(dbf), real_path_of(target));
   } catch (const std::bad_alloc&) {
     report_memory_error();
     return -1;

@@ -39,6 +39,7 @@ using IndexHandle = int;
 
 class FileSystem;
 class DbfTable;
+class NtxIndex;
 class Status;
 struct DbfField;
 struct OpenTable;
@@ -133,6 +134,12 @@ class TableKit {
   bool move_step_in_record_order(OpenTable& t, int direction, bool* moved);
   void forget_position(OpenTable& t);
   void detach_indexes(OpenTable& t);
+  NtxIndex* controlling_index(OpenTable& t);
+  bool position_cursor(OpenTable& t, NtxIndex& index);
+  bool land_on_cursor(OpenTable& t);
+  int seek_key(OpenTable& t, NtxIndex& index, const std::string& key, bool shorter);
+  bool find_index(IndexHandle handle, OpenTable** owner, size_t* position) const;
+  void close_index_named(const std::string& identity);
 
   Reporter& reporter_;
   std::unique_ptr<State> state_;
