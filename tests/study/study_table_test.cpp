@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "play/play_fixture.h"
+#include "platform/xbase/dbf_table.h"
+#include "platform/xbase/file_system.h"
+#include "platform/xbase/ntx_check.h"
+#include "platform/xbase/ntx_index.h"
 
 namespace {
 
@@ -37,6 +41,24 @@ std::vector<std::string> study_records() {
     out.push_back(b.substr(header + i * length, length));
   }
   return out;
+}
+
+// The keys of GWSTUDY.NTX in its order, after a full check of the index
+// against the table.
+std::vector<std::string> checked_index_keys() {
+  xbase::PosixFileSystem disk;
+  std::unique_ptr<xbase::DbfTable> table;
+  std::unique_ptr<xbase::NtxIndex> index;
+  if (!xbase::DbfTable::open(disk, "GWSTUDY.DBF", false, &table).is_ok()) return {"no table"};
+  if (!xbase::NtxIndex::open(disk, "GWSTUDY.NTX", false, table->fields(), &index).is_ok()) {
+    return {"no index"};
+  }
+  const xbase::IndexCheck check = xbase::check_index(*table, *index);
+  if (!check.faults.empty()) return {check.faults.front()};
+  std::vector<std::string> keys;
+  xbase::NtxCursor c;
+  for (index->first(&c); c.on_entry(); index->next(&c)) keys.push_back(c.key());
+  return keys;
 }
 
 class StudyTableTest : public ::testing::Test {
@@ -129,6 +151,9 @@ TEST_F(StudyTableTest, AMissIsRecordedOncePerPlayerAndItem) {
   EXPECT_EQ(index_order(), (std::vector<std::pair<int, int>>{
                                {1, 7}, {1, 12}, {1, 1234}, {2, 1}, {2, 7}}));
   EXPECT_TRUE(st.reporter.errors.empty());
+  st.kit.table_close_all();
+  EXPECT_EQ(checked_index_keys(),
+            (std::vector<std::string>{"1   7", "1  12", "11234", "2   1", "2   7"}));
 }
 
 TEST_F(StudyTableTest, EveryQuizStartsWithAnEmptyTable) {
@@ -152,6 +177,8 @@ TEST_F(StudyTableTest, EveryQuizStartsWithAnEmptyTable) {
   EXPECT_EQ(index_order(), (std::vector<std::pair<int, int>>{{1, 5}}));
   EXPECT_EQ(st.s.game.study_records_added, 3);  // play_quiz resets it, not the table
   EXPECT_TRUE(st.reporter.errors.empty());
+  st.kit.table_close_all();
+  EXPECT_EQ(checked_index_keys(), std::vector<std::string>{"1   5"});
 }
 
 TEST_F(StudyTableTest, ATableThatCannotBeMadeSwitchesTheOptionOff) {
