@@ -32,6 +32,8 @@ class KeyDecoder {
   // Reads the bytes of one key; `first_timeout_ms` bounds the wait for the
   // first byte only, so a sequence is always read whole.
   int next(ByteSource& in, int first_timeout_ms);
+  // True when bytes read ahead wait for the next call.
+  bool has_pending() const { return !pending_.empty(); }
 
  private:
   int byte(ByteSource& in, int timeout_ms);
