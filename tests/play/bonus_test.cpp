@@ -4,8 +4,10 @@
 
 #include <initializer_list>
 
+#include "harness/game_harness.h"
 #include "platform/console/headless_console.h"
 #include "platform/printer/memory_printer.h"
+#include "play/game_script.h"
 
 namespace {
 
@@ -110,6 +112,100 @@ TEST_F(BonusTest, AgreesWithTheBoardLinesOnRandomBoards) {
     }
     ASSERT_EQ(completes_line(s_, n), expected) << "round " << round << " block " << n;
   }
+}
+
+// Whole two-player games: the player named wins the blocks in the order
+// given, the other one misses a block outside the line in between.
+TEST(BonusGame, FourInARow) {
+  using harness::keys;
+  struct Case {
+    const char* what;
+    int winner;                // 1 Ann, 2 Bob
+    std::vector<int> wins;     // in this order, the last one completes
+    int parking;               // the other player's block for misses
+    std::vector<int> reveals;  // by the other player, in his first turn
+    int other_wins;            // a block the other player wins in his first turn
+    int bonuses;
+    const char* final_score;  // the winner's
+    const char* score_during_bonus;
+  };
+  const Case cases[] = {
+      {"row", 1, {1, 2, 3, 4}, 16, {}, 0, 1, "  450", "  300"},
+      {"column", 1, {1, 5, 9, 13}, 16, {}, 0, 1, "  450", "  300"},
+      {"falling diagonal, block 1 last", 1, {6, 11, 16, 1}, 2, {}, 0, 1, "  450", "  300"},
+      {"rising diagonal for Bob", 2, {7, 10, 13, 4}, 1, {}, 0, 1, "  450", "  300"},
+      {"row and column at once pay 50 once", 1, {2, 3, 4, 5, 9, 13, 1}, 16, {}, 0, 1, "  750", "  600"},
+      {"two rows, two bonuses", 1, {1, 2, 3, 4, 5, 6, 7, 8}, 16, {}, 0, 2, "  900", "  300"},
+      {"a revealed block breaks the line", 1, {2, 3, 4}, 16, {1}, 0, 0, "  300", ""},
+      {"the other player's block", 1, {5, 9, 13}, 16, {}, 1, 0, "  300", ""},
+  };
+  const auto items = play_script::filled({});
+  for (const Case& c : cases) {
+    harness::DataDir dir;
+    dir.write({play_script::quiz("Rome", items)});
+    play_script::Options o;
+    o.name2 = "bob";
+    play_script::Turns t(items);
+    bool first_other_turn = true;
+    auto other_turn = [&] {
+      if (first_other_turn) {
+        for (int r : c.reveals) t.reveal(r);
+      }
+      if (first_other_turn && c.other_wins) {
+        t.win(c.other_wins);
+      } else {
+        t.miss(c.parking);
+      }
+      first_other_turn = false;
+    };
+    if (c.winner == 2) other_turn();
+    for (size_t i = 0; i < c.wins.size(); ++i) {
+      t.win(c.wins[i]);
+      if (i + 1 < c.wins.size()) other_turn();
+    }
+    t.esc();                      // the other player's turn
+    t.key(keys(harness::Enter));  // the winner
+    harness::GameRun run(dir, keys(play_script::start(o), t.keys(), harness::Esc));
+
+    const int score_column = c.winner == 1 ? 7 : 66;
+    const harness::ScreenView end = run.frame_with("The Winner Is - ");
+    EXPECT_EQ(end.text(23, score_column, 5), c.final_score) << c.what;
+    int tones = 0;
+    for (const auto& tone : run.console().tones()) {
+      EXPECT_EQ(tone.hz, 700) << c.what;  // no miss here beeps
+      EXPECT_EQ(tone.ms, 250) << c.what;
+      ++tones;
+    }
+    EXPECT_EQ(tones, c.bonuses) << c.what;
+    EXPECT_EQ(run.count_frames_with("50 Point Bonus!"), c.bonuses) << c.what;
+    int from = 0;
+    for (int b = 0; b < c.bonuses; ++b) {
+      const int f = run.find_frame_at(11, 33, "50 Point Bonus!", from);
+      ASSERT_GE(f, 0) << c.what;
+      const harness::ScreenView bonus = run.frame(f);
+      EXPECT_EQ(bonus.attr(11, 33), 0xF5) << c.what;
+      // Only the message blinks, at every bonus.
+      EXPECT_TRUE(bonus.all_attr(10, 31, 10, 49, 0x75)) << c.what;
+      EXPECT_EQ(bonus.ch(9, 30), 0xDA) << c.what;
+      EXPECT_EQ(bonus.attr(9, 30), 0x75) << c.what;
+      // The status line still shows the score from before the answer.
+      if (b == 0) {
+        EXPECT_EQ(bonus.text(23, score_column, 5), c.score_during_bonus) << c.what;
+      }
+      from = f + 1;
+    }
+  }
+}
+
+TEST(BonusGame, NeverInAOnePlayerGame) {
+  const auto items = play_script::filled({});
+  harness::DataDir dir;
+  dir.write({play_script::quiz("Rome", items)});
+  play_script::Turns t(items);
+  t.win(1).win(2).win(3).win(4).esc().key(harness::keys(harness::Enter));
+  harness::GameRun run(dir, harness::keys(play_script::start(), t.keys(), harness::Esc));
+  EXPECT_TRUE(run.console().tones().empty());
+  EXPECT_EQ(run.frame_with("Quiz Over!").text(23, 7, 5), "  400");
 }
 
 }  // namespace

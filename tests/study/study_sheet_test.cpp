@@ -80,7 +80,7 @@ TEST(StudySheet, TwoPlayers) {
 TEST(StudySheet, PageBreakInsideAnItem) {
   auto items = play_script::filled({
       item(1, "First", "Item", lines(50, "the first item")),
-      item(2, "Second", "Item", lines(3, "the second item")),
+      item(2, "Second", "Item", lines(55, "the second item")),
   });
   auto quiz = play_script::quiz("Long Clues", items);
   quiz.clue_width = 30;
