@@ -1,0 +1,57 @@
+// gridwit [DATA_DIRECTORY]: the game on this terminal.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "frame/main_routine.h"
+#include "platform/console/terminal_console.h"
+#include "platform/printer/system_printer.h"
+
+namespace {
+
+constexpr const char* kVersion = "0.1.0";
+
+constexpr const char* kUsage =
+    "Usage: gridwit [DATA_DIRECTORY]\n"
+    "A quiz game of sixteen blocks for one or two players, in a terminal of\n"
+    "at least 80 x 25 characters.\n"
+    "\n"
+    "DATA_DIRECTORY holds the catalogue GW.DBF and the quiz files; without it\n"
+    "the current directory is used. The study table GWSTUDY.DBF and its index\n"
+    "are written to the current directory.\n"
+    "\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "GRIDWIT_PRINTER names where study sheets go: a file or a device, or\n"
+    "|command to pipe them into a print command; without it they are\n"
+    "appended to GWSTUDY.PRN in the current directory.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("gridwit %s\n", kVersion);
+    return 0;
+  }
+
+  std::string error;
+  std::unique_ptr<console::Console> console = console::make_terminal_console(error);
+  if (!console) {
+    std::fprintf(stderr, "gridwit: %s\n", error.c_str());
+    return 1;
+  }
+  std::unique_ptr<printer::Printer> printer = printer::make_system_printer();
+  // A memory error of the table kit ends the run: the terminal is given back
+  // first.
+  return main_routine(argc, argv, *console, *printer, [&console] {
+    console.reset();
+    std::exit(1);
+  });
+}

@@ -1,0 +1,239 @@
+// The real gridwit binary in a real terminal: tmux on a private socket,
+// 80 x 25, driven with send-keys and read with capture-pane.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/xbase/table_kit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kGridwit = std::string(GRIDWIT_BINARY_DIR) + "/gridwit";
+const std::string kSampleData = std::string(GRIDWIT_BINARY_DIR) + "/sample-data";
+
+std::string shell_quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string run_command(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+  pclose(p);
+  return out;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool wait_for(const std::function<bool()>& done, int ms = 10000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+class KitErrors : public xbase::Reporter {
+ public:
+  void report(const xbase::KitError& e) override { ADD_FAILURE() << "kit error " << e.number << " " << e.text; }
+  void report_fatal(const xbase::KitError& e) override { report(e); }
+};
+
+// The first quiz of the menu (title order) and its NEXT_ITEM, and the
+// record that follows the sixteenth of its order.
+struct FirstQuiz {
+  std::string title;
+  int32_t next_item = -1;
+  int32_t seventeenth = -1;
+};
+
+FirstQuiz first_quiz(const std::string& data) {
+  FirstQuiz q;
+  KitErrors errors;
+  xbase::TableKit kit(errors);
+  kit.table_kit_init();
+  if (kit.table_open(data + "/GW.DBF") <= 0) return q;
+  kit.table_set_filter(xbase::record_is_deleted);
+  kit.index_open(data + "/GW.NTX");
+  kit.table_top();
+  q.title = xbase::strip_trailing_blanks(kit.table_get_text(kit.table_field("TITLE")));
+  q.next_item = kit.table_get_number(kit.table_field("NEXT_ITEM"));
+  const std::string f = xbase::strip_trailing_blanks(kit.table_get_text(kit.table_field("FILENAME")));
+  kit.table_open(data + "/" + f + "1.DBF");
+  kit.table_set_filter(xbase::record_is_deleted);
+  kit.index_open(data + "/" + f + "3.NTX");
+  kit.table_top();
+  for (int i = 0; i < 16 && !kit.table_eof(); ++i) kit.table_skip(1);
+  q.seventeenth = kit.table_eof() ? 0 : kit.table_record_number();
+  kit.table_close_all();
+  return q;
+}
+
+// One tmux server of our own, killed at the end.
+class Tmux {
+ public:
+  Tmux() : socket_("gridwit-e2e-" + std::to_string(getpid()) + "-" + std::to_string(counter_++)) {}
+  ~Tmux() { tmux("kill-server"); }
+
+  std::string tmux(const std::string& args) const {
+    return run_command("tmux -u -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
+  }
+  void start(const std::string& folder, const std::string& script) const {
+    tmux("new-session -d -x 80 -y 25 -s game -c " + shell_quote(folder) + " " +
+         shell_quote("env LC_ALL=C.UTF-8 TERM=xterm-256color sh -c " + shell_quote(script)));
+  }
+  std::string screen() const { return tmux("capture-pane -p -t game"); }
+  bool shows(const std::string& text, int ms = 10000) const {
+    return wait_for([&] { return screen().find(text) != std::string::npos; }, ms);
+  }
+  void keys(const std::string& keys) const { tmux("send-keys -t game " + keys); }
+
+ private:
+  static inline int counter_ = 0;
+  std::string socket_;
+};
+
+class GridwitInTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (run_command("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+    if (!fs::exists(kGridwit)) GTEST_SKIP() << "the game is not built";
+    if (!fs::exists(kSampleData + "/GW.DBF")) GTEST_SKIP() << "the sample quizzes are not built";
+    char pattern[] = "/tmp/gridwit-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    fs::copy(kSampleData, folder_ + "/data", fs::copy_options::recursive);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!folder_.empty()) fs::remove_all(folder_, ignored);
+  }
+
+  // The game in the pane; its pid, its exit status and the terminal settings
+  // before and after land in files of the folder.
+  std::string script() const {
+    return "stty -g > stty.before; echo $$ > game.pid; " + shell_quote(kGridwit) +
+           " data; echo \"exit=$?\"; stty -g > stty.after; sleep 60";
+  }
+
+  // From the title to the board of the first quiz, one player.
+  void to_the_board(const Tmux& t, const FirstQuiz& quiz) {
+    ASSERT_TRUE(t.shows("G R I D W I T")) << t.screen();
+    t.keys("Enter");
+    ASSERT_TRUE(t.shows("Select Quiz")) << t.screen();
+    t.keys("Enter");
+    // The quiz may have an introduction first.
+    ASSERT_TRUE(wait_for([&] {
+      const std::string s = t.screen();
+      return s.find("Press Any Key To Continue") != std::string::npos || s.find("Name Of Player 1") != std::string::npos;
+    })) << t.screen();
+    if (t.screen().find("Press Any Key To Continue") != std::string::npos) t.keys("Space");
+    ASSERT_TRUE(t.shows("Name Of Player 1")) << t.screen();
+    t.keys("a n n NPage");
+    ASSERT_TRUE(t.shows("F1=Help")) << t.screen();
+    ASSERT_TRUE(t.shows(quiz.title)) << t.screen();
+  }
+
+  // One game was dealt from a fresh shuffle: NEXT_ITEM names the record
+  // after the sixteenth of the order now on disk.
+  void expect_next_item_of_one_game() const {
+    const FirstQuiz after = first_quiz(folder_ + "/data");
+    EXPECT_EQ(after.next_item, after.seventeenth);
+  }
+
+  std::string folder_;
+};
+
+TEST_F(GridwitInTmux, TitleToTheBoardAndBackThenQuit) {
+  const FirstQuiz before = first_quiz(folder_ + "/data");
+  ASSERT_FALSE(before.title.empty());
+  Tmux t;
+  t.start(folder_, script());
+  to_the_board(t, before);
+  const std::string board = t.screen();
+  EXPECT_NE(board.find("\xE2\x94\x8C"), std::string::npos) << board;  // the frame's top-left corner
+  EXPECT_NE(board.find("Ann"), std::string::npos);
+  EXPECT_NE(board.find("High Score"), std::string::npos);
+
+  t.keys("Escape");
+  ASSERT_TRUE(t.shows("Select Quiz")) << t.screen();
+  EXPECT_NE(t.screen().find("G R I D W I T"), std::string::npos);
+  t.keys("Escape");
+  ASSERT_TRUE(t.shows("exit=0")) << t.screen();
+  // The terminal is given back: the normal screen with its settings.
+  EXPECT_EQ(t.screen().find("Select Quiz"), std::string::npos);
+  ASSERT_TRUE(wait_for([&] { return fs::exists(folder_ + "/stty.after"); }));
+  EXPECT_EQ(read_file(folder_ + "/stty.after"), read_file(folder_ + "/stty.before"));
+  expect_next_item_of_one_game();
+}
+
+// SIGTERM from outside mid-quiz: the game leaves every screen, writes the
+// catalogue back and gives the terminal back.
+TEST_F(GridwitInTmux, TerminatedMidQuizWritesBackAndRestoresTheTerminal) {
+  const FirstQuiz before = first_quiz(folder_ + "/data");
+  Tmux t;
+  t.start(folder_, script());
+  to_the_board(t, before);
+  const pid_t game = static_cast<pid_t>(std::atoi(read_file(folder_ + "/game.pid").c_str()));
+  ASSERT_GT(game, 0);
+  // The shell execs nothing: the game is its child.
+  const std::string child = run_command("pgrep -P " + std::to_string(game) + " -x gridwit");
+  ASSERT_FALSE(child.empty());
+  kill(static_cast<pid_t>(std::atoi(child.c_str())), SIGTERM);
+  ASSERT_TRUE(t.shows("exit=0")) << t.screen();
+  ASSERT_TRUE(wait_for([&] { return fs::exists(folder_ + "/stty.after"); }));
+  EXPECT_EQ(read_file(folder_ + "/stty.after"), read_file(folder_ + "/stty.before"));
+  expect_next_item_of_one_game();
+}
+
+// The pane killed mid-quiz: the terminal goes away, the game hangs up and
+// still writes its NEXT_ITEM to GW.DBF before it ends.
+TEST_F(GridwitInTmux, PaneKilledMidQuizKeepsTheRunsNextItem) {
+  const FirstQuiz before = first_quiz(folder_ + "/data");
+  Tmux t;
+  t.start(folder_, script());
+  to_the_board(t, before);
+  const std::string shell = read_file(folder_ + "/game.pid");
+  const std::string child = run_command("pgrep -P " + std::to_string(std::atoi(shell.c_str())) + " -x gridwit");
+  ASSERT_FALSE(child.empty());
+  const std::string proc = "/proc/" + std::to_string(std::atoi(child.c_str()));
+  t.tmux("kill-pane -t game");
+  ASSERT_TRUE(wait_for([&] { return !fs::exists(proc); })) << "the game did not end";
+  expect_next_item_of_one_game();
+}
+
+TEST(GridwitCommandLine, HelpAndVersionPrintAndExitWithoutTheScreen) {
+  if (!fs::exists(kGridwit)) GTEST_SKIP() << "the game is not built";
+  // No terminal at all: were the screen touched, the game would refuse.
+  const std::string help = run_command(shell_quote(kGridwit) + " --help < /dev/null 2>&1; echo \"exit=$?\"");
+  EXPECT_NE(help.find("Usage: gridwit [DATA_DIRECTORY]"), std::string::npos) << help;
+  EXPECT_NE(help.find("exit=0"), std::string::npos);
+  const std::string version = run_command(shell_quote(kGridwit) + " --version < /dev/null 2>&1; echo \"exit=$?\"");
+  EXPECT_EQ(version.rfind("gridwit ", 0), 0u) << version;
+  EXPECT_NE(version.find("exit=0"), std::string::npos);
+}
+
+}  // namespace
