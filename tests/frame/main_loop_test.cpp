@@ -79,6 +79,8 @@ TEST(MainLoop, ItemOrderCarriesOverToTheNextRun) {
     EXPECT_EQ(face(v, b), order[k]) << "block " << b << "\n" << v.dump();
   }
   EXPECT_EQ(dir.index_order("ROME1.DBF", "ROME3.NTX"), order);
+  EXPECT_EQ(dir.index_faults("ROME1.DBF", "ROME3.NTX"), std::vector<std::string>{});
+  EXPECT_EQ(dir.index_faults("GW.DBF", "GW.NTX"), std::vector<std::string>{});
   EXPECT_EQ(dir.read_catalogue()[0].next_item, 0);
   EXPECT_EQ(dir.read_catalogue()[0].high_score, 75);
 }

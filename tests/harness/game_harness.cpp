@@ -13,6 +13,10 @@
 
 #include "frame/main_routine.h"
 #include "platform/text/cp437.h"
+#include "platform/xbase/dbf_table.h"
+#include "platform/xbase/file_system.h"
+#include "platform/xbase/ntx_check.h"
+#include "platform/xbase/ntx_index.h"
 #include "platform/xbase/table_kit.h"
 
 namespace harness {
@@ -323,6 +327,16 @@ std::vector<int32_t> DataDir::read_numbers(std::string_view dbf_name, std::strin
     values.push_back(kit.table_get_number(f));
   kit.table_close_all();
   return values;
+}
+
+std::vector<std::string> DataDir::index_faults(std::string_view dbf_name, std::string_view ntx_name) const {
+  xbase::PosixFileSystem disk;
+  std::unique_ptr<xbase::DbfTable> table;
+  std::unique_ptr<xbase::NtxIndex> index;
+  if (!xbase::DbfTable::open(disk, path(dbf_name), false, &table).is_ok()) return {"cannot open " + path(dbf_name)};
+  if (!xbase::NtxIndex::open(disk, path(ntx_name), false, table->fields(), &index).is_ok())
+    return {"cannot open " + path(ntx_name)};
+  return xbase::check_index(*table, *index).faults;
 }
 
 std::vector<int32_t> DataDir::index_order(std::string_view dbf_name, std::string_view ntx_name) const {

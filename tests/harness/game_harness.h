@@ -190,6 +190,9 @@ class DataDir {
   // Read back through the kit, in record order.
   std::vector<CatalogueRecord> read_catalogue() const;
   std::vector<int32_t> read_numbers(std::string_view dbf_name, std::string_view field) const;
+  // The faults that the kit's full index check finds in an index of a
+  // table (every record once, keys, order, pages); empty when it is sound.
+  std::vector<std::string> index_faults(std::string_view dbf_name, std::string_view ntx_name) const;
   // The records of a table in the order of one of its indexes.
   std::vector<int32_t> index_order(std::string_view dbf_name, std::string_view ntx_name) const;
 

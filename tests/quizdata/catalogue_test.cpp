@@ -53,6 +53,7 @@ TEST(Catalogue, MissingIndexIsBuiltWithoutAMessageAndKeptNextTime) {
   }
   ASSERT_TRUE(dir.exists("GW.NTX"));
   EXPECT_EQ(dir.index_order("GW.DBF", "GW.NTX"), (std::vector<int32_t>{2, 1}));
+  EXPECT_EQ(dir.index_faults("GW.DBF", "GW.NTX"), std::vector<std::string>{});
   const std::string built = dir.read_file("GW.NTX");
   GameRun again(dir, keys(Esc, Esc));
   EXPECT_EQ(dir.read_file("GW.NTX"), built);

@@ -62,6 +62,7 @@ TEST(ItemSelection, TwentyItemsTwoGamesPerShuffle) {
   s.console.sleep_ms(5000);  // another seed
   select_items(s);
   const std::vector<int32_t> reshuffled = order_of(dir);
+  EXPECT_EQ(dir.index_faults("ROME1.DBF", "ROME3.NTX"), std::vector<std::string>{});
   EXPECT_EQ(dealt(s), take(reshuffled, {{0, 16}}));
   EXPECT_EQ(next_item(s), reshuffled[16]);
   EXPECT_EQ(rig.kit_errors(), 0);

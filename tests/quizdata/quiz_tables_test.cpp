@@ -114,6 +114,8 @@ TEST(QuizTables, MissingIndexesAreBuiltOnceBehindTheIndexingWindow) {
     EXPECT_TRUE(dir.exists("ROME3.NTX"));
     EXPECT_EQ(dir.index_order("ROME4.DBF", "ROME5.NTX").size(), 60u);
     EXPECT_EQ(dir.index_order("ROME1.DBF", "ROME3.NTX").size(), 20u);
+    EXPECT_EQ(dir.index_faults("ROME4.DBF", "ROME5.NTX"), std::vector<std::string>{});
+    EXPECT_EQ(dir.index_faults("ROME1.DBF", "ROME3.NTX"), std::vector<std::string>{});
     GameRun again(dir, choose_first_then_leave(), o);
     EXPECT_TRUE(again.appearances("Indexing...").empty());
   }
