@@ -348,6 +348,18 @@ IndexHandle TableKit::index_create(const std::string& path, const std::string& k
   }
 }
 
+const DbfTable* TableKit::table_file(TableHandle table) const {
+  OpenTable* t = find_table(table);
+  return t == nullptr ? nullptr : t->dbf.get();
+}
+
+const NtxIndex* TableKit::index_file(IndexHandle index) const {
+  OpenTable* owner = nullptr;
+  size_t position = 0;
+  if (!find_index(index, &owner, &position)) return nullptr;
+  return owner->indexes[position].ntx.get();
+}
+
 void TableKit::index_close(IndexHandle index) {
   OpenTable* owner = nullptr;
   size_t position = 0;

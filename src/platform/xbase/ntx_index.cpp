@@ -484,6 +484,7 @@ Status NtxIndex::allocate_page(Changes* changes, uint32_t* offset) {
       return corrupt(path_, page, "free page list unsound");
     header_.free_page = next;
     changes->header = true;
+    ++pages_reused_;
     *offset = page;
     return Status::ok();
   }

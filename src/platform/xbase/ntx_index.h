@@ -66,6 +66,8 @@ class NtxIndex {
   uint64_t generation() const { return generation_; }
   // Pages written since the index was opened (the header page included).
   int page_writes() const { return page_writes_; }
+  // Pages taken back from the free list since the index was opened.
+  int pages_reused() const { return pages_reused_; }
 
   Status first(NtxCursor* cursor) const;
   Status last(NtxCursor* cursor) const;
@@ -109,6 +111,7 @@ class NtxIndex {
   uint64_t file_end_ = 0;  // where the next new page goes
   uint64_t generation_ = 1;
   int page_writes_ = 0;
+  int pages_reused_ = 0;
 };
 
 }  // namespace xbase

@@ -106,6 +106,10 @@ class TableKit {
 
   Reporter& reporter() { return reporter_; }
 
+  // The files behind open handles, for tools and checks (nullptr when not open).
+  const DbfTable* table_file(TableHandle table) const;
+  const NtxIndex* index_file(IndexHandle index) const;
+
  private:
   struct State;
 
