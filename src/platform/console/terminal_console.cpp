@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <string>
 
 #include "platform/console/cell_style.h"
 #include "platform/console/key_decoder.h"
@@ -187,6 +188,7 @@ class TerminalConsole final : public Console {
   bool colour_ = true;
   bool sixteen_colours_ = false;
   int foreground_count_ = 8;
+  int pair_base_ = 0;
   bool can_blink_ = false;
   const char* cursor_style_ = nullptr;  // DECSCUSR-like "Ss", when the terminal has it
   int cursor_state_ = -1;
@@ -282,16 +284,24 @@ bool TerminalConsole::start(const TerminalOptions& options, std::string& error) 
   colour_ = has_colors() && !(no_color && *no_color);
   if (colour_) {
     start_color();
-    sixteen_colours_ = COLORS >= 16 && COLOR_PAIRS >= 16 * 8;
+    sixteen_colours_ = COLORS >= 16 && COLOR_PAIRS > 16 * 8;
     foreground_count_ = sixteen_colours_ ? 16 : 8;
-    if (COLOR_PAIRS < foreground_count_ * 8) {
-      colour_ = false;
-    } else {
-      // Pair fg + count * bg; pair 0 is black on black.
+    if (sixteen_colours_) {
+      // Pair 1 + fg + 16 * bg; pair 0 stays the terminal's own colours, so
+      // that going back to normal after a frame costs few bytes.
+      pair_base_ = 1;
+      use_default_colors();
+    } else if (COLOR_PAIRS >= 8 * 8) {
+      // Pair fg + 8 * bg: only 64 pairs, so pair 0 is made black on black.
+      pair_base_ = 0;
       assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+    } else {
+      colour_ = false;
+    }
+    if (colour_) {
       for (int bg = 0; bg < 8; ++bg) {
         for (int fg = 0; fg < foreground_count_; ++fg) {
-          const int pair = fg + foreground_count_ * bg;
+          const int pair = pair_base_ + fg + foreground_count_ * bg;
           if (pair != 0) init_pair(static_cast<short>(pair), static_cast<short>(fg), static_cast<short>(bg));
         }
       }
@@ -363,23 +373,24 @@ void TerminalConsole::show_too_small(int rows, int columns) {
                 "(it is %d x %d now). The game goes on when it fits.",
                 columns, rows);
   erase();
-  attrset(colour_ ? COLOR_PAIR(7) : A_NORMAL);
-  // Word by word, as many rows as it takes.
+  // Light grey on black in every colour mode.
+  attrset(colour_ ? COLOR_PAIR(pair_base_ + 7) : A_NORMAL);
+  // Word by word into lines as wide as the terminal.
+  std::string line;
   int row = 0;
-  int column = 0;
   for (const char* p = message; *p && row < rows;) {
-    const char* end = p;
-    while (*end && *end != ' ') ++end;
-    const int length = static_cast<int>(end - p);
-    if (column > 0 && column + length > columns) {
-      ++row;
-      column = 0;
-      if (row >= rows) break;
+    const char* end = std::strchr(p, ' ');
+    if (!end) end = p + std::strlen(p);
+    const std::string word(p, static_cast<size_t>(end - p));
+    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > columns) {
+      mvaddnstr(row++, 0, line.c_str(), columns);
+      line.clear();
     }
-    mvaddnstr(row, column, p, std::min(length, columns - column));
-    column += length + 1;
+    line += line.empty() ? word : " " + word;
     p = *end ? end + 1 : end;
   }
+  if (!line.empty() && row < rows) mvaddnstr(row, 0, line.c_str(), columns);
+  attrset(A_NORMAL);
   set_cursor(0);
   refresh();
 }
@@ -435,7 +446,8 @@ void TerminalConsole::render(const Cell& cell, bool blink_on, cchar_t& out) cons
     text[0] = L' ';
     a = A_NORMAL;
   }
-  const short pair = colour_ ? static_cast<short>(s.foreground + foreground_count_ * s.background) : 0;
+  const short pair =
+      colour_ ? static_cast<short>(pair_base_ + s.foreground + foreground_count_ * s.background) : 0;
   setcchar(&out, text, a, pair, nullptr);
 }
 
@@ -478,6 +490,8 @@ void TerminalConsole::present() {
   const bool cursor_off = grid_->cursor_hidden || grid_->cursor_row < 0 ||
                           grid_->cursor_row >= kRows || grid_->cursor_column < 0 ||
                           grid_->cursor_column >= kColumns;
+  // A hidden cursor is left wherever the drawing ends, which saves moving it.
+  leaveok(stdscr, cursor_off ? TRUE : FALSE);
   if (cursor_off) {
     set_cursor(0);
   } else {
