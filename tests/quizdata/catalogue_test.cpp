@@ -85,6 +85,26 @@ TEST(Catalogue, WriteBackPairsRecordsWithTheListByPosition) {
   EXPECT_TRUE(records[2].deleted);
 }
 
+// NEXT_ITEM is rewritten for every quiz read, even unchanged; HIGHSCORE is
+// written only when memory holds more, so its bytes stay as another tool
+// left them.
+TEST(Catalogue, QuittingRewritesNextItemAndLeavesHighScoreAlone) {
+  DataDir dir;
+  dir.write_catalogue({{"Rome", "ROME", 3, 120, false}});
+  std::string bytes = dir.read_file("GW.DBF");
+  const size_t record = static_cast<uint8_t>(bytes[8]) | (static_cast<uint8_t>(bytes[9]) << 8);
+  const size_t next_item = record + 1 + 30 + 8;  // after the deletion byte, TITLE and FILENAME
+  const size_t high_score = next_item + 5;
+  bytes.replace(next_item, 5, "3    ");
+  bytes.replace(high_score, 5, "120  ");
+  dir.write_file("GW.DBF", bytes);
+
+  GameRun run(dir, keys(Esc, Esc));
+  const std::string after = dir.read_file("GW.DBF");
+  EXPECT_EQ(after.substr(next_item, 5), "    3");
+  EXPECT_EQ(after.substr(high_score, 5), "120  ");
+}
+
 TEST(Catalogue, OnlyTheFirstHundredTitlesAreReadAndWrittenBack) {
   DataDir dir;
   std::vector<CatalogueRecord> records;
