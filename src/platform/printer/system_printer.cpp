@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,8 +23,8 @@ namespace {
 constexpr size_t kBlockSize = 4096;
 
 // Writes all of `data` to `fd`; false with errno set when the destination
-// refuses it (a full disk, a print command gone: EPIPE, since SIGPIPE is
-// ignored).
+// refuses it (a full disk; EPIPE from a FIFO whose reader is gone, since
+// SIGPIPE is ignored).
 bool write_all(int fd, const std::string& data) {
   size_t done = 0;
   while (done < data.size()) {
@@ -105,6 +107,12 @@ class FilePrinter : public Printer {
 
 // A print command that reads the stream on its standard input. Its output
 // goes to /dev/null so that it cannot write over the game's screen.
+//
+// The program keeps a copy of the pipe's reading end: a command that ends
+// without reading everything leaves bytes in the pipe, which tells an early
+// end from a complete one. Because of that copy a write can never meet
+// EPIPE, so writes are non-blocking and a full pipe is waited on only while
+// the command still runs.
 class CommandPrinter : public Printer {
  public:
   explicit CommandPrinter(std::string command) : command_(std::move(command)) {
@@ -132,21 +140,14 @@ class CommandPrinter : public Printer {
       if (!failed_) flush();
       ::close(fd_);
       fd_ = -1;
-      int wait_status = 0;
-      pid_t r;
-      do {
-        r = ::waitpid(pid_, &wait_status, 0);
-      } while (r < 0 && errno == EINTR);
+      if (!exited_) wait_for_command(0);
+      if (!failed_) check_exit();
+      int unread = 0;
+      if (!failed_ && ::ioctl(read_copy_, FIONREAD, &unread) == 0 && unread > 0) stopped_early();
+      ::close(read_copy_);
+      read_copy_ = -1;
       pid_ = 0;
-      if (r < 0) {
-        if (!failed_) fail(describe(words_[0], errno));
-      } else if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) != 0) {
-        if (!failed_) {
-          fail(words_[0] + ": exit status " + std::to_string(WEXITSTATUS(wait_status)));
-        }
-      } else if (WIFSIGNALED(wait_status)) {
-        if (!failed_) fail(words_[0] + ": " + strsignal(WTERMSIG(wait_status)));
-      }
+      exited_ = false;
     }
     bool ok = !failed_;
     if (!ok) error = error_;
@@ -191,24 +192,68 @@ class CommandPrinter : public Printer {
     int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    ::close(fds[0]);
     if (rc != 0) {
+      ::close(fds[0]);
       ::close(fds[1]);
       fail(describe(words_[0], rc));
       return false;
     }
     pid_ = pid;
+    read_copy_ = fds[0];
     fd_ = fds[1];
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
     return true;
   }
+
   void flush() {
-    if (!pending_.empty() && !write_all(fd_, pending_)) {
-      fail(errno == EPIPE ? words_[0] + ": stopped reading before the end"
-                          : describe(words_[0], errno));
+    size_t done = 0;
+    while (done < pending_.size() && !failed_) {
+      ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
+      if (n >= 0) {
+        done += static_cast<size_t>(n);
+      } else if (errno == EAGAIN) {
+        // The pipe is full: wait while the command reads, unless it has
+        // ended, and then nobody ever will.
+        if (wait_for_command(WNOHANG)) {
+          check_exit();
+          if (!failed_) stopped_early();
+        } else {
+          pollfd p = {fd_, POLLOUT, 0};
+          ::poll(&p, 1, 100);
+        }
+      } else if (errno != EINTR) {
+        fail(describe(words_[0], errno));
+      }
     }
     pending_.clear();
   }
+
+  // True once the command has ended; its status is kept.
+  bool wait_for_command(int options) {
+    pid_t r;
+    do {
+      r = ::waitpid(pid_, &wait_status_, options);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) {
+      fail(describe(words_[0], errno));
+      exited_ = true;
+    } else if (r == pid_) {
+      exited_ = true;
+    }
+    return exited_;
+  }
+
+  void check_exit() {
+    if (WIFEXITED(wait_status_) && WEXITSTATUS(wait_status_) != 0) {
+      fail(words_[0] + ": exit status " + std::to_string(WEXITSTATUS(wait_status_)));
+    } else if (WIFSIGNALED(wait_status_)) {
+      fail(words_[0] + ": " + strsignal(WTERMSIG(wait_status_)));
+    }
+  }
+  void stopped_early() { fail(words_[0] + ": ended before the end of the sheet"); }
+
   void fail(std::string message) {
+    if (failed_) return;
     failed_ = true;
     error_ = std::move(message);
     pending_.clear();
@@ -219,6 +264,9 @@ class CommandPrinter : public Printer {
   bool valid_ = false;
   pid_t pid_ = 0;
   int fd_ = -1;
+  int read_copy_ = -1;
+  bool exited_ = false;
+  int wait_status_ = 0;
   std::string pending_;
   bool failed_ = false;
   std::string error_;

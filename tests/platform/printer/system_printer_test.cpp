@@ -203,8 +203,10 @@ TEST_F(SystemPrinterTest, FailingOrEarlyEndingCommandIsReported) {
   const Case cases[] = {
       {"|false", "x\n"},
       {"|sh -c 'exit 3'", "x\n"},
-      {"|head -c 1", big},  // stops reading: the next writes meet EPIPE
+      {"|head -c 1", big},  // stops reading with the pipe full
       {"|sh -c 'kill -9 $$'", big},
+      {"|true", "x\n"},  // ends at once, the sheet still in the pipe
+      {"|sh -c 'head -c 2 >/dev/null'", "xyz\n"},
   };
   for (const Case& c : cases) {
     auto p = make_printer_for(c.command);
