@@ -307,7 +307,7 @@ bool TerminalConsole::start(const TerminalOptions& options, std::string& error) 
       }
     }
   }
-  can_blink_ = has_string_capability("blink");
+  can_blink_ = has_string_capability("blink") && !options.imitate_blink;
   if (has_string_capability("Ss")) cursor_style_ = tigetstr("Ss");
 
   g_restore.fd = in_fd_;

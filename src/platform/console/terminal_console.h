@@ -16,6 +16,9 @@ struct TerminalOptions {
   int out_fd = 1;
   std::string term;  // stands in for $TERM when not empty
   int escape_delay_ms = 50;
+  // Blink by hiding and showing the text even where the terminal has a
+  // blink attribute (some terminals claim one and do not blink).
+  bool imitate_blink = false;
 };
 
 // Null with `error` set to a message for the user when the terminal cannot

@@ -73,8 +73,10 @@ class TerminalConsoleTest : public ::testing::Test {
     setenv("LC_ALL", "C.UTF-8", 1);
     unsetenv("NO_COLOR");
   }
-  std::unique_ptr<Console> start(const std::string& term = "xterm-256color") {
+  std::unique_ptr<Console> start(const std::string& term = "xterm-256color",
+                                 bool imitate_blink = false) {
     TerminalOptions o;
+    o.imitate_blink = imitate_blink;
     o.in_fd = o.out_fd = pty.slave();
     o.term = term;
     o.escape_delay_ms = 20;
@@ -201,6 +203,22 @@ TEST_F(TerminalConsoleTest, ATooSmallTerminalAsksToBeEnlargedAndResizeRedraws) {
   const std::string again = pty.output();
   EXPECT_NE(again.find('Q'), std::string::npos);
   EXPECT_EQ(again.find("at least 80"), std::string::npos);
+}
+
+TEST_F(TerminalConsoleTest, BlinkingIsImitatedByRedrawingWhileWaiting) {
+  auto con = start("xterm-256color", true);
+  ASSERT_TRUE(con);
+  grid.cells[24][0] = {'B', 0x85};
+  con->attach(&grid);
+  con->present();
+  const std::string first = pty.output();
+  EXPECT_NE(first.find('B'), std::string::npos);
+  EXPECT_EQ(first.find("\x1b[5m"), std::string::npos);  // no blink attribute sent
+  con->sleep_ms(700);  // more than two half periods: hidden, then shown again
+  const std::string blinking = pty.output();
+  const size_t hidden = blinking.find("40m ");
+  ASSERT_NE(hidden, std::string::npos) << blinking;
+  EXPECT_NE(blinking.find("40mB", hidden), std::string::npos) << blinking;
 }
 
 TEST_F(TerminalConsoleTest, MonochromeWithNoColorOrWithoutColours) {
