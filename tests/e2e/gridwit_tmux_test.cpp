@@ -157,6 +157,19 @@ class GridwitInTmux : public ::testing::Test {
     ASSERT_TRUE(t.shows(quiz.title)) << t.screen();
   }
 
+  // The game runs as the pane shell's child; 0 when it is not found.
+  pid_t game_pid() const {
+    const int shell = std::atoi(read_file(folder_ + "/game.pid").c_str());
+    const std::string child = run_command("pgrep -P " + std::to_string(shell) + " -x gridwit");
+    return static_cast<pid_t>(std::atoi(child.c_str()));
+  }
+
+  // The terminal settings after the game are those from before it.
+  void expect_terminal_given_back() const {
+    ASSERT_TRUE(wait_for([&] { return fs::exists(folder_ + "/stty.after"); }));
+    EXPECT_EQ(read_file(folder_ + "/stty.after"), read_file(folder_ + "/stty.before"));
+  }
+
   // One game was dealt from a fresh shuffle: NEXT_ITEM names the record
   // after the sixteenth of the order now on disk.
   void expect_next_item_of_one_game() const {
@@ -185,8 +198,7 @@ TEST_F(GridwitInTmux, TitleToTheBoardAndBackThenQuit) {
   ASSERT_TRUE(t.shows("exit=0")) << t.screen();
   // The terminal is given back: the normal screen with its settings.
   EXPECT_EQ(t.screen().find("Select Quiz"), std::string::npos);
-  ASSERT_TRUE(wait_for([&] { return fs::exists(folder_ + "/stty.after"); }));
-  EXPECT_EQ(read_file(folder_ + "/stty.after"), read_file(folder_ + "/stty.before"));
+  expect_terminal_given_back();
   expect_next_item_of_one_game();
 }
 
@@ -197,15 +209,11 @@ TEST_F(GridwitInTmux, TerminatedMidQuizWritesBackAndRestoresTheTerminal) {
   Tmux t;
   t.start(folder_, script());
   to_the_board(t, before);
-  const pid_t game = static_cast<pid_t>(std::atoi(read_file(folder_ + "/game.pid").c_str()));
+  const pid_t game = game_pid();
   ASSERT_GT(game, 0);
-  // The shell execs nothing: the game is its child.
-  const std::string child = run_command("pgrep -P " + std::to_string(game) + " -x gridwit");
-  ASSERT_FALSE(child.empty());
-  kill(static_cast<pid_t>(std::atoi(child.c_str())), SIGTERM);
+  kill(game, SIGTERM);
   ASSERT_TRUE(t.shows("exit=0")) << t.screen();
-  ASSERT_TRUE(wait_for([&] { return fs::exists(folder_ + "/stty.after"); }));
-  EXPECT_EQ(read_file(folder_ + "/stty.after"), read_file(folder_ + "/stty.before"));
+  expect_terminal_given_back();
   expect_next_item_of_one_game();
 }
 
@@ -216,10 +224,9 @@ TEST_F(GridwitInTmux, PaneKilledMidQuizKeepsTheRunsNextItem) {
   Tmux t;
   t.start(folder_, script());
   to_the_board(t, before);
-  const std::string shell = read_file(folder_ + "/game.pid");
-  const std::string child = run_command("pgrep -P " + std::to_string(std::atoi(shell.c_str())) + " -x gridwit");
-  ASSERT_FALSE(child.empty());
-  const std::string proc = "/proc/" + std::to_string(std::atoi(child.c_str()));
+  const pid_t game = game_pid();
+  ASSERT_GT(game, 0);
+  const std::string proc = "/proc/" + std::to_string(game);
   t.tmux("kill-pane -t game");
   ASSERT_TRUE(wait_for([&] { return !fs::exists(proc); })) << "the game did not end";
   expect_next_item_of_one_game();
