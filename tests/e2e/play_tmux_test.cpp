@@ -239,4 +239,60 @@ TEST(PlayInTmux, RightWrongRevealEscAndThePrintedSheet) {
   fs::remove_all(folder, ignored);
 }
 
+// A print command that fails and a destination that cannot be opened, with
+// the real printer layer: the game says so and goes on.
+TEST(PlayInTmux, PrinterErrorAndPrinterNotReady) {
+  if (output_of("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  if (!fs::exists(kBinary)) GTEST_SKIP() << "the game is not built";
+
+  struct Case {
+    const char* printer;
+    const char* message;
+    const char* answer;  // to the message
+  };
+  const Case cases[] = {
+      {"|false", "Printer Error - Study Sheet Not Printed.", "Enter"},
+      {"|sh -c 'exec 0<&-; sleep 0.2'", "Printer Error - Study Sheet Not Printed.", "Enter"},
+      {"/nonexistent-folder/sheet.prn", "Printer Not Ready, Retry?", "N"},
+  };
+  for (const Case& c : cases) {
+    char pattern[] = "/tmp/gridwit-play-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    fs::create_directories(folder + "/data");
+    std::vector<TestItem> items;
+    for (int k = 1; k <= 16; ++k) items.push_back({"Name " + std::to_string(k), "", {"One", "Two"}});
+    write_quiz(folder + "/data", items);
+
+    Pane pane("gridwit-play-" + std::to_string(getpid()));
+    pane.start(folder, "GRIDWIT_PRINTER=" + quoted(c.printer) + " " + quoted(kBinary) +
+                           " data; echo \"exit=$?\"; sleep 60");
+    ASSERT_TRUE(pane.shows("G R I D W I T")) << pane.screen();
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.shows("Select Quiz")) << pane.screen();
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.shows("Name Of Player 1")) << pane.screen();
+    pane.type("ann");
+    pane.keys("Enter Enter");
+    pane.type("YYY");
+    ASSERT_TRUE(pane.shows("F1=Help")) << pane.screen();
+    // A miss, Esc on the board, yes to the sheet.
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.shows("100 Pts.")) << pane.screen();
+    pane.keys("Escape");
+    ASSERT_TRUE(pane.hides("Pts.")) << pane.screen();
+    pane.keys("Escape");
+    ASSERT_TRUE(pane.shows("Print Study Sheet?:")) << c.printer << "\n" << pane.screen();
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.shows(c.message)) << c.printer << "\n" << pane.screen();
+    pane.keys(c.answer);
+    ASSERT_TRUE(pane.shows("Select Quiz")) << c.printer << "\n" << pane.screen();
+    pane.keys("Escape");
+    ASSERT_TRUE(pane.shows("exit=0")) << c.printer << "\n" << pane.screen();
+
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+}
+
 }  // namespace
