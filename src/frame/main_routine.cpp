@@ -1,12 +1,12 @@
 #include "frame/main_routine.h"
 
 #include "frame/error_window.h"
+#include "frame/title_screen.h"
 #include "play/board.h"
 #include "play/setup_screen.h"
 #include "play/turn_loop.h"
 #include "quizdata/catalogue.h"
 #include "quizdata/quiz_tables.h"
-#include "frame/title_screen.h"
 
 namespace {
 

@@ -2,10 +2,9 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "frame/program_state.h"
-
-#include <string>
 
 // Runs the whole program on the given console and printer and returns its
 // exit code (always 0). Only main() exits. `on_fatal` runs after the table

@@ -4,8 +4,7 @@ namespace {
 
 // Every pop-up of the set saves what it covers; the status line keeps its
 // contents so that pop-ups which save nothing cannot wipe it.
-screen::WindowHandle define_popup(ProgramState& s, int top, int left, int bottom, int right,
-                                  uint8_t attr) {
+screen::WindowHandle define_popup(ProgramState& s, int top, int left, int bottom, int right, uint8_t attr) {
   screen::WindowKit& wk = s.wk;
   screen::WindowHandle w = wk.window_define(top, left, bottom, right);
   wk.window_set_attribute(attr);

@@ -13,8 +13,7 @@ constexpr size_t kLongestBoxLine = 74;
 void show_missing_catalogue(ProgramState& s) {
   s.wk.message_box("", {path_for_screen(s.quizzes.catalogue_path, kLongestBoxLine),
                         "Error opening file GW.DBF. If the data files",
-                        "are not in the current directory, specify",
-                        "the directory on the command line.",
+                        "are not in the current directory, specify", "the directory on the command line.",
                         "For Example:  gridwit /media/quiz", "", "Press Any Key..."});
 }
 

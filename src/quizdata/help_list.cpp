@@ -16,9 +16,7 @@ bool bytes_less(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-void sort_help_list(HelpList& help) {
-  std::sort(help.help_list.begin(), help.help_list.end(), bytes_less);
-}
+void sort_help_list(HelpList& help) { std::sort(help.help_list.begin(), help.help_list.end(), bytes_less); }
 
 void build_help_list_menu(ProgramState& s) {
   screen::WindowKit& wk = s.wk;

@@ -1,9 +1,9 @@
 // Choosing a quiz and opening its tables; the introduction text.
 #pragma once
 
-#include "frame/program_state.h"
-
 #include <string>
+
+#include "frame/program_state.h"
 
 bool choose_and_open_quiz(ProgramState& s);
 

@@ -58,7 +58,9 @@ bool wait_for(const std::function<bool()>& done, int ms = 10000) {
 
 class KitErrors : public xbase::Reporter {
  public:
-  void report(const xbase::KitError& e) override { ADD_FAILURE() << "kit error " << e.number << " " << e.text; }
+  void report(const xbase::KitError& e) override {
+    ADD_FAILURE() << "kit error " << e.number << " " << e.text;
+  }
   void report_fatal(const xbase::KitError& e) override { report(e); }
 };
 
@@ -148,7 +150,8 @@ class GridwitInTmux : public ::testing::Test {
     // The quiz may have an introduction first.
     ASSERT_TRUE(wait_for([&] {
       const std::string s = t.screen();
-      return s.find("Press Any Key To Continue") != std::string::npos || s.find("Name Of Player 1") != std::string::npos;
+      return s.find("Press Any Key To Continue") != std::string::npos ||
+             s.find("Name Of Player 1") != std::string::npos;
     })) << t.screen();
     if (t.screen().find("Press Any Key To Continue") != std::string::npos) t.keys("Space");
     ASSERT_TRUE(t.shows("Name Of Player 1")) << t.screen();
@@ -238,7 +241,8 @@ TEST(GridwitCommandLine, HelpAndVersionPrintAndExitWithoutTheScreen) {
   const std::string help = run_command(shell_quote(kGridwit) + " --help < /dev/null 2>&1; echo \"exit=$?\"");
   EXPECT_NE(help.find("Usage: gridwit [DATA_DIRECTORY]"), std::string::npos) << help;
   EXPECT_NE(help.find("exit=0"), std::string::npos);
-  const std::string version = run_command(shell_quote(kGridwit) + " --version < /dev/null 2>&1; echo \"exit=$?\"");
+  const std::string version =
+      run_command(shell_quote(kGridwit) + " --version < /dev/null 2>&1; echo \"exit=$?\"");
   EXPECT_EQ(version.rfind("gridwit ", 0), 0u) << version;
   EXPECT_NE(version.find("exit=0"), std::string::npos);
 }

@@ -104,8 +104,8 @@ TEST(MainLoop, LeavingTheSetUpReturnsToTheMenuAndKeepsNamesAndOptions) {
   // Ann and Bob play Rome with the study sheet on; then Venice is chosen
   // and its set-up left with Esc; then Rome's set-up shows the same values.
   GameRun run(dir, keys(Esc, Enter, "ann", Enter, "bob", Enter, Enter, Enter, 'y', Esc,  // Rome: board, Esc
-                        Down, Enter, Esc,                                               // Venice: set-up left
-                        Enter, Esc, Esc));                                              // Rome again
+                        Down, Enter, Esc,   // Venice: set-up left
+                        Enter, Esc, Esc));  // Rome again
   const ScreenView again = run.frame(run.frames().size() - 3);
   ASSERT_TRUE(again.contains("Name Of Player 1"));
   EXPECT_EQ(again.text(6, 42, 10), "Ann       ");

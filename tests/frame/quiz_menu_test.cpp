@@ -31,8 +31,8 @@ TEST(QuizMenu, BoxHintAndFirstPageForEverySize) {
     int bottom_border;
     int hint_row;  // -1: no hint
   };
-  const Case cases[] = {{0, 1, 8, 10}, {1, 2, 9, 11}, {13, 14, 21, 23}, {14, 15, 22, -1},
-                        {17, 17, 24, -1}, {101, 17, 24, -1}};
+  const Case cases[] = {{0, 1, 8, 10},    {1, 2, 9, 11},    {13, 14, 21, 23},
+                        {14, 15, 22, -1}, {17, 17, 24, -1}, {101, 17, 24, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.quizzes);
     DataDir dir;
@@ -116,7 +116,8 @@ TEST(QuizMenu, HotKeysMoveTheBarFromTitleToTitle) {
   const int expected_row[] = {7, 8, 9, 7, 10, 11, 11};
   for (int i = 0; i < 7; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_TRUE(run.frame(static_cast<size_t>(i + 1)).all_attr(expected_row[i], 24, expected_row[i], 53, 0x4F));
+    EXPECT_TRUE(
+        run.frame(static_cast<size_t>(i + 1)).all_attr(expected_row[i], 24, expected_row[i], 53, 0x4F));
   }
   EXPECT_EQ(run.frame(1).text(7, 24, 5), "apple");
   EXPECT_EQ(run.frame(1).text(8, 24, 7), "Apricot");
@@ -125,7 +126,8 @@ TEST(QuizMenu, HotKeysMoveTheBarFromTitleToTitle) {
 // Esc and Ctrl-C end the program as Quit does: were Ctrl-C taken for the
 // third quiz, its missing files would be reported and a key waited for.
 TEST(QuizMenu, EscCtrlCAndQuitEndTheProgram) {
-  for (const Keys& k : {keys(Esc, Esc), keys(Esc, CtrlC), keys(Esc, End, Enter), keys(Esc, 'q', 'Q', 'q', Enter)}) {
+  for (const Keys& k :
+       {keys(Esc, Esc), keys(Esc, CtrlC), keys(Esc, End, Enter), keys(Esc, 'q', 'Q', 'q', Enter)}) {
     DataDir dir;
     write_numbered_catalogue(dir, 3);
     GameRun run(dir, k);

@@ -40,7 +40,8 @@ TEST(MissingCatalogue, BoxWithItsSevenLinesThenACleanExit) {
   const std::string path = dir.data() + "/GW.DBF";
   ASSERT_LE(path.size(), 44u);
   EXPECT_EQ(box.text(9, 18, static_cast<int>(path.size())), path);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(box.text(10 + i, 18, 44).substr(0, std::string(kBoxLines[i]).size()), kBoxLines[i]);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(box.text(10 + i, 18, 44).substr(0, std::string(kBoxLines[i]).size()), kBoxLines[i]);
   EXPECT_TRUE(box.blank(14, 16, 14, 63));
   EXPECT_EQ(box.text(15, 18, 16), "Press Any Key...");
   EXPECT_EQ(box.ch(7, 15), 0xC9);

@@ -50,7 +50,8 @@ Keys& Keys::add(const Keys& more) {
 
 std::string ScreenView::text(int row, int column, int length) const {
   std::string out;
-  for (int c = column; c < column + length && c < console::kColumns; ++c) out += static_cast<char>(ch(row, c));
+  for (int c = column; c < column + length && c < console::kColumns; ++c)
+    out += static_cast<char>(ch(row, c));
   return out;
 }
 
@@ -192,8 +193,7 @@ void DataDir::write(const std::vector<Quiz>& quizzes, bool catalogue_index) {
   write_catalogue(records, catalogue_index);
 }
 
-void DataDir::write_catalogue(const std::vector<CatalogueRecord>& records, bool with_index,
-                              int title_width) {
+void DataDir::write_catalogue(const std::vector<CatalogueRecord>& records, bool with_index, int title_width) {
   FailingReporter reporter;
   xbase::TableKit kit(reporter);
   kit.table_kit_init();
@@ -333,7 +333,8 @@ std::vector<std::string> DataDir::index_faults(std::string_view dbf_name, std::s
   xbase::PosixFileSystem disk;
   std::unique_ptr<xbase::DbfTable> table;
   std::unique_ptr<xbase::NtxIndex> index;
-  if (!xbase::DbfTable::open(disk, path(dbf_name), false, &table).is_ok()) return {"cannot open " + path(dbf_name)};
+  if (!xbase::DbfTable::open(disk, path(dbf_name), false, &table).is_ok())
+    return {"cannot open " + path(dbf_name)};
   if (!xbase::NtxIndex::open(disk, path(ntx_name), false, table->fields(), &index).is_ok())
     return {"cannot open " + path(ntx_name)};
   return xbase::check_index(*table, *index).faults;

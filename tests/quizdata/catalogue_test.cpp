@@ -1,10 +1,11 @@
 // The catalogue: the quiz list read in title order, its index built when it
 // is missing, the values written back at the end of a run.
+#include "quizdata/catalogue.h"
+
 #include <gtest/gtest.h>
 
 #include "harness/game_harness.h"
 #include "harness/program_rig.h"
-#include "quizdata/catalogue.h"
 
 namespace harness {
 namespace {
@@ -63,7 +64,8 @@ TEST(Catalogue, MissingIndexIsBuiltWithoutAMessageAndKeptNextTime) {
 // memory holds more; records not read are left alone.
 TEST(Catalogue, WriteBackPairsRecordsWithTheListByPosition) {
   DataDir dir;
-  dir.write_catalogue({{"Beta", "B", 5, 120, false}, {"Alpha", "A", 9, 30, false}, {"Gone", "G", 4, 0, true}});
+  dir.write_catalogue(
+      {{"Beta", "B", 5, 120, false}, {"Alpha", "A", 9, 30, false}, {"Gone", "G", 4, 0, true}});
   {
     ProgramRig rig(dir);
     ASSERT_TRUE(rig.start());

@@ -43,11 +43,16 @@ TEST(IntroText, WordsFillTheLinesAsTheTextSays) {
       {"line ends end lines", "one\ntwo\n\nfour", {" one", " two", "", " four", "", "", "", "", ""}},
       {"two empty lines first", "\n\nThird", {"", "", " Third", "", "", "", "", "", ""}},
       {"soft return joins", "one\x8D\ntwo", {" one two", "", "", "", "", "", "", "", ""}},
-      {"soft return elsewhere is dropped", "a\x8D" "b c", {" ab c", "", "", "", "", "", "", "", ""}},
+      {"soft return elsewhere is dropped",
+       "a\x8D"
+       "b c",
+       {" ab c", "", "", "", "", "", "", "", ""}},
       {"two blanks make an empty word", "a  b", {" a  b", "", "", "", "", "", "", "", ""}},
-      {"a word of fifty starts a new line", "ab " + fifty + " cd",
+      {"a word of fifty starts a new line",
+       "ab " + fifty + " cd",
        {" ab", " " + fifty, " cd", "", "", "", "", "", ""}},
-      {"a word of sixty at the start", sixty + " more",
+      {"a word of sixty at the start",
+       sixty + " more",
        {"", " " + std::string(51, 's'), "", "", "", "", "", "", ""}},
       {"empty text", "", {"", "", "", "", "", "", "", "", ""}},
   };
@@ -62,7 +67,8 @@ TEST(IntroText, WordsFillTheLinesAsTheTextSays) {
 
 TEST(IntroText, LongParagraphFillsEightLinesAndStops) {
   std::string text;
-  for (int w = 0; text.size() < 600; ++w) text += std::string(static_cast<size_t>(4 + w % 5), static_cast<char>('a' + w % 26)) + " ";
+  for (int w = 0; text.size() < 600; ++w)
+    text += std::string(static_cast<size_t>(4 + w % 5), static_cast<char>('a' + w % 26)) + " ";
   const ScreenView v = show(text);
   for (int r = 1; r <= 8; ++r) {
     EXPECT_NE(row_text(v, r), "") << r;

@@ -1,6 +1,8 @@
 // Dealing the items of each game from the shuffled order, NEXT_ITEM, the
 // clue lines, the help list and the busy flashing, with select_items called
 // directly on an opened quiz.
+#include "quizdata/item_selection.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include "harness/game_harness.h"
 #include "harness/program_rig.h"
 #include "platform/console/random.h"
-#include "quizdata/item_selection.h"
 
 namespace harness {
 namespace {
@@ -30,7 +31,8 @@ int16_t next_item(const ProgramState& s) { return s.quizzes.quiz_next_items[s.qu
 
 std::vector<int32_t> order_of(const DataDir& dir) { return dir.index_order("ROME1.DBF", "ROME3.NTX"); }
 
-std::vector<int32_t> take(const std::vector<int32_t>& order, std::initializer_list<std::pair<int, int>> ranges) {
+std::vector<int32_t> take(const std::vector<int32_t>& order,
+                          std::initializer_list<std::pair<int, int>> ranges) {
   std::vector<int32_t> out;
   for (auto [from, to] : ranges)
     for (int i = from; i < to; ++i) out.push_back(order[static_cast<size_t>(i)]);
@@ -77,7 +79,8 @@ TEST(ItemSelection, SixteenItemsEveryGameUsesAllAndReshuffles) {
     select_items(rig.state());
     std::vector<int32_t> records = dealt(rig.state());
     std::sort(records.begin(), records.end());
-    EXPECT_EQ(records, take(std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, {{0, 16}}));
+    EXPECT_EQ(records,
+              take(std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, {{0, 16}}));
     EXPECT_EQ(dealt(rig.state()), order_of(dir));
     EXPECT_EQ(next_item(rig.state()), 0);
   }
@@ -183,7 +186,9 @@ TEST(ItemSelection, DeletedRecordsArePassedOverAndTheWalkWraps) {
   // The help list offers each answer once.
   int distinct = 0;
   for (int a = 1; a <= 16; ++a)
-    if (a == 1 || xbase::strip_trailing_blanks(s.help.help_list[a]) != xbase::strip_trailing_blanks(s.help.help_list[a - 1])) ++distinct;
+    if (a == 1 || xbase::strip_trailing_blanks(s.help.help_list[a]) !=
+                      xbase::strip_trailing_blanks(s.help.help_list[a - 1]))
+      ++distinct;
   EXPECT_EQ(distinct, 10);
 
   // Whatever order the shuffle made, start a game on a deleted record.

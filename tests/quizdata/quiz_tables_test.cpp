@@ -1,12 +1,13 @@
 // Choosing a quiz: its tables opened, missing indexes built, quizzes that
 // cannot be played refused, the introduction text shown.
+#include "quizdata/quiz_tables.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "harness/game_harness.h"
 #include "harness/program_rig.h"
-#include "quizdata/quiz_tables.h"
 
 namespace harness {
 namespace {
