@@ -77,9 +77,9 @@ std::unique_ptr<console::Console> start(CountingTerminal& t, benchmark::State& s
   return con;
 }
 
-// The title screen: the notice and publisher lines under it, then copies of
-// the name recoloured one after another.
-void BM_TitleFrame(benchmark::State& state) {
+// Draws a scene, then counts what each frame of `frame` sends.
+template <typename Setup, typename Frame>
+void bytes_per_frame(benchmark::State& state, Setup setup, Frame frame) {
   CountingTerminal t;
   auto con = start(t, state);
   if (!con) return;
@@ -89,74 +89,72 @@ void BM_TitleFrame(benchmark::State& state) {
     screen::WindowKit kit(*con);
     kit.cursor_set(-1, -1);
     kit.screen_clear();
-    screen::WindowHandle main_window = kit.window_define(0, 0, 23, 79);
-    kit.window_set_attribute(0x0F);
-    kit.window_activate(main_window);
-    kit.window_set_attribute(0x03);
-    for (int r = 5; r < 8; ++r) kit.window_write_centred(r, std::string(45, 'p'));
-    screen::WindowHandle title = kit.window_define(1, 12, 4, 67);
-    kit.window_save_under();
-    kit.window_activate(title);
+    setup(kit);
     con->present();
     before = t.settled_bytes();
-    static constexpr uint8_t kColours[13] = {0x01, 0x02, 0x04, 0x03, 0x05, 0x0E, 0x0F,
-                                             0x06, 0x09, 0x0A, 0x0B, 0x0C, 0x0D};
-    int row = 0, column = 0, colour = 0;
     for (auto _ : state) {
-      colour = (colour + 5) % 13;  // never the colour the copy had before
-      kit.window_set_attribute(kColours[colour]);
-      kit.window_write(row, column, "G R I D W I T ");
+      frame(kit);
       con->present();
-      column += 14;
-      if (column == 56) {
-        column = 0;
-        row = (row + 1) % 3;
-      }
       ++frames;
     }
   }
   const int64_t bytes = t.settled_bytes() - before;
   state.counters["bytes_per_frame"] = static_cast<double>(bytes) / static_cast<double>(frames);
 }
+
+// The title screen: the publisher lines under it, then copies of the name
+// recoloured one after another.
+void BM_TitleFrame(benchmark::State& state) {
+  static constexpr uint8_t kColours[13] = {0x01, 0x02, 0x04, 0x03, 0x05, 0x0E, 0x0F,
+                                           0x06, 0x09, 0x0A, 0x0B, 0x0C, 0x0D};
+  int row = 0, column = 0, colour = 0;
+  bytes_per_frame(
+      state,
+      [](screen::WindowKit& kit) {
+        screen::WindowHandle main_window = kit.window_define(0, 0, 23, 79);
+        kit.window_activate(main_window);
+        kit.window_set_attribute(0x03);
+        for (int r = 5; r < 8; ++r) kit.window_write_centred(r, std::string(45, 'p'));
+        screen::WindowHandle title = kit.window_define(1, 12, 4, 67);
+        kit.window_save_under();
+        kit.window_activate(title);
+      },
+      [&](screen::WindowKit& kit) {
+        colour = (colour + 5) % 13;  // never the colour the copy had before
+        kit.window_set_attribute(kColours[colour]);
+        kit.window_write(row, column, "G R I D W I T ");
+        column += 14;
+        if (column == 56) {
+          column = 0;
+          row = (row + 1) % 3;
+        }
+      });
+}
 BENCHMARK(BM_TitleFrame)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 // Item selection on a colour display: a random block of the board becomes a
 // plain rectangle of cyan or magenta.
 void BM_BusyFlash(benchmark::State& state) {
-  CountingTerminal t;
-  auto con = start(t, state);
-  if (!con) return;
-  int64_t frames = 0;
-  int64_t before = 0;
-  {
-    screen::WindowKit kit(*con);
-    kit.cursor_set(-1, -1);
-    kit.screen_clear();
-    screen::WindowHandle blocks[16];
-    for (int k = 0; k < 16; ++k) {
-      const int top = 1 + 5 * (k / 4);
-      const int left = 5 + 18 * (k % 4);
-      blocks[k] = kit.window_define(top, left, top + 3, left + 16);
-      kit.window_set_attribute(0x1F);
-      kit.window_keep_contents();
-      kit.window_activate(blocks[k]);
-    }
-    con->present();
-    before = t.settled_bytes();
-    uint32_t seed = 1;
-    for (auto _ : state) {
-      seed = seed * 214013u + 2531011u;
-      const int b = static_cast<int>((seed >> 16) % 16);
-      kit.window_activate(blocks[b]);
-      const uint8_t attr = kit.window_attribute() == 0x30 ? 0x50 : 0x30;
-      kit.window_set_attribute(attr);
-      kit.window_clear(0);
-      con->present();
-      ++frames;
-    }
-  }
-  const int64_t bytes = t.settled_bytes() - before;
-  state.counters["bytes_per_frame"] = static_cast<double>(bytes) / static_cast<double>(frames);
+  screen::WindowHandle blocks[16];
+  uint32_t seed = 1;
+  bytes_per_frame(
+      state,
+      [&](screen::WindowKit& kit) {
+        for (int k = 0; k < 16; ++k) {
+          const int top = 1 + 5 * (k / 4);
+          const int left = 5 + 18 * (k % 4);
+          blocks[k] = kit.window_define(top, left, top + 3, left + 16);
+          kit.window_set_attribute(0x1F);
+          kit.window_keep_contents();
+          kit.window_activate(blocks[k]);
+        }
+      },
+      [&](screen::WindowKit& kit) {
+        seed = seed * 214013u + 2531011u;
+        kit.window_activate(blocks[(seed >> 16) % 16]);
+        kit.window_set_attribute(kit.window_attribute() == 0x30 ? 0x50 : 0x30);
+        kit.window_clear(0);
+      });
 }
 BENCHMARK(BM_BusyFlash)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 

@@ -41,24 +41,24 @@ void store(const Field& f, const FieldEditor& e) {
 
 void WindowKit::field_set_attribute(uint8_t attr) { state_->current_window().field_attr = attr; }
 
-void WindowKit::field_define_text(int row, int column, std::string& buffer) {
-  Window& w = state_->current_window();
-  Field f;
+namespace {
+
+Field& add_field(Window& w, int row, int column) {
+  Field& f = w.fields.emplace_back();
   f.row = row;
   f.column = column;
-  f.text = &buffer;
   f.attr = w.field_attr;
-  w.fields.push_back(std::move(f));
+  return f;
+}
+
+}  // namespace
+
+void WindowKit::field_define_text(int row, int column, std::string& buffer) {
+  add_field(state_->current_window(), row, column).text = &buffer;
 }
 
 void WindowKit::field_define_logical(int row, int column, int16_t& flag) {
-  Window& w = state_->current_window();
-  Field f;
-  f.row = row;
-  f.column = column;
-  f.flag = &flag;
-  f.attr = w.field_attr;
-  w.fields.push_back(std::move(f));
+  add_field(state_->current_window(), row, column).flag = &flag;
 }
 
 void WindowKit::field_set_picture(std::string_view picture) {
