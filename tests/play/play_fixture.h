@@ -1,7 +1,7 @@
 // A small stage for the game's screens: a table kit whose failures are
 // recorded, a window kit over the headless console, a memory printer, the
-// colour scheme of either display and the windows of the start-up set, so
-// one routine can be run and the screen it leaves read back.
+// colour scheme of either display and the window set of start-up, so one
+// routine can be run and the screen it leaves read back.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "frame/colour_scheme.h"
 #include "frame/program_state.h"
+#include "frame/window_set.h"
 #include "platform/console/headless_console.h"
 #include "platform/printer/memory_printer.h"
 #include "platform/screen/window_kit.h"
@@ -27,66 +29,13 @@ class RecordingReporter : public xbase::Reporter {
   std::vector<xbase::KitError> errors;
 };
 
-inline ColourScheme scheme_for(bool colour) {
-  ColourScheme c;
-  if (colour) return c;  // the defaults are the colour column
-  c.colour_display = 0;
-  c.attr_normal = 0x07;
-  c.attr_player1 = 0x07;
-  c.attr_player2 = 0x70;
-  c.attr_block_player1 = 0x70;
-  c.attr_block_player2 = 0x70;
-  c.attr_board = 0x70;
-  c.attr_revealed_text = 0x01;
-  c.attr_menu = 0x07;
-  c.attr_menu_bar = 0x70;
-  c.attr_title = 0x07;
-  c.attr_message = 0x07;
-  c.attr_hint = 0x07;
-  c.attr_clue_window = 0x07;
-  c.attr_answer_box = 0x70;
-  c.attr_answer_field = 0x07;
-  c.attr_form = 0x70;
-  c.attr_form_field = 0x07;
-  return c;
-}
-
 struct Stage {
+  // The screen cleared, the colour scheme of the display and the window
+  // set, none of it shown yet.
   explicit Stage(bool colour = true) : console(colour) {
-    s.colours = scheme_for(colour);
     wk.screen_clear();
-    make_windows();
-  }
-
-  // The windows of the start-up set, in their order, none shown yet.
-  void make_windows() {
-    const ColourScheme& c = s.colours;
-    WindowSet& w = s.windows;
-    w.status_window = wk.window_define(22, 0, 24, 79);
-    wk.window_set_attribute(c.attr_normal);
-    wk.window_keep_contents();
-    w.result_window = wk.window_define(9, 25, 13, 55);
-    wk.window_set_attribute(c.attr_message);
-    wk.window_set_border(screen::kBorderSingle, c.attr_message);
-    wk.window_save_under();
-    w.bonus_window = wk.window_define(9, 30, 13, 50);
-    wk.window_set_attribute(c.attr_message);
-    wk.window_set_border(screen::kBorderSingle, c.attr_message);
-    wk.window_save_under();
-    w.indexing_window = wk.window_define(9, 25, 13, 55);
-    wk.window_set_attribute(c.attr_title);
-    wk.window_set_border(screen::kBorderSingle, c.attr_title);
-    wk.window_save_under();
-    w.main_window = wk.window_define(0, 0, 23, 79);
-    wk.window_set_attribute(c.attr_normal);
-    for (int k = 1; k <= 16; ++k) {
-      BlockRecord& b = s.game.blocks[k];
-      b.top_row = static_cast<int16_t>(1 + 5 * ((k - 1) / 4));
-      b.left_column = static_cast<int16_t>(5 + 18 * ((k - 1) % 4));
-      b.window = wk.window_define(b.top_row, b.left_column, b.top_row + 3, b.left_column + 16);
-      wk.window_keep_contents();
-      wk.window_set_attribute(0x00);
-    }
+    colour_scheme_set(s);
+    create_window_set(s);
   }
 
   // The board as the main loop leaves it before the first game: the main
