@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <new>
 
 namespace xbase {
 
@@ -144,6 +145,7 @@ int FaultyFileSystem::writes_to(const std::string& suffix) const {
 }
 
 std::unique_ptr<File> FaultyFileSystem::open(const std::string& path, bool writable) {
+  if (++opens_ == exhaust_open_) throw std::bad_alloc();
   return wrap(base_.open(path, writable), path);
 }
 

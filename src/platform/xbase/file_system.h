@@ -64,6 +64,9 @@ class FaultyFileSystem : public FileSystem {
   void fail_rename_at(int n) { fail_rename_ = n; }
   void fail_read_at(int n) { fail_read_ = n; }
   void fail_create_at(int n) { fail_create_ = n; }
+  // Makes the N-th open run out of memory (std::bad_alloc), as an
+  // allocation inside the kit would.
+  void exhaust_memory_at_open(int n) { exhaust_open_ = n; }
 
   int writes() const { return writes_; }
   int reads() const { return reads_; }
@@ -86,8 +89,8 @@ class FaultyFileSystem : public FileSystem {
   std::unique_ptr<File> wrap(std::unique_ptr<File> file, const std::string& path);
 
   FileSystem& base_;
-  int fail_write_ = 0, fail_sync_ = 0, fail_rename_ = 0, fail_read_ = 0, fail_create_ = 0;
-  int writes_ = 0, reads_ = 0, syncs_ = 0, renames_ = 0, creates_ = 0;
+  int fail_write_ = 0, fail_sync_ = 0, fail_rename_ = 0, fail_read_ = 0, fail_create_ = 0, exhaust_open_ = 0;
+  int writes_ = 0, reads_ = 0, syncs_ = 0, renames_ = 0, creates_ = 0, opens_ = 0;
   std::vector<WriteRecord> write_log_;
 };
 

@@ -1,0 +1,330 @@
+// Damaged tables and indexes, and failing disks: every case gives a report
+// and a negative result, never a crash, and a file only read stays as it was.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/xbase/file_system.h"
+#include "platform/xbase/kit_errors.h"
+#include "platform/xbase/ntx_check.h"
+#include "platform/xbase/table_kit.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace xbase;
+using namespace xbase_test;
+
+using Damage = std::function<void(std::string*)>;
+
+void set_u16(std::string* b, size_t at, unsigned v) {
+  (*b)[at] = static_cast<char>(v & 0xFF);
+  (*b)[at + 1] = static_cast<char>(v >> 8);
+}
+
+void set_u32(std::string* b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) (*b)[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
+}
+
+// Reads everything it can through the kit, as the game and the tools do.
+void read_session(TableKit& kit, const std::string& table, const std::string& index) {
+  if (kit.table_open(table) < 0) return;
+  if (!index.empty()) kit.index_open(index);
+  kit.table_set_filter(record_is_deleted);
+  kit.table_top();
+  for (int i = 0; i < 20000 && !kit.table_eof(); ++i) kit.table_skip(1);
+  kit.table_seek_text("B");
+  kit.table_seek_number(500);
+  kit.table_go(1);
+  kit.table_skip(1);
+  kit.table_skip(-1);
+  kit.table_top_unfiltered();
+  kit.table_close_all();
+}
+
+struct TableCase {
+  const char* what;
+  Damage damage;
+  int error;
+};
+
+TEST(BadTables, AreRefusedWithAReportAndLeftAlone) {
+  // GW.DBF: header 162 bytes, 6 records of 49 bytes, the end byte: 457 bytes.
+  const TableCase cases[] = {
+      {"empty file", [](std::string* b) { b->clear(); }, kErrorNotTable},
+      {"shorter than a header", [](std::string* b) { b->resize(20); }, kErrorNotTable},
+      {"truncated records", [](std::string* b) { b->resize(162 + 49 * 3); }, kErrorCorruptTable},
+      {"count larger than the file", [](std::string* b) { set_u32(b, 4, 100); }, kErrorCorruptTable},
+      {"huge count", [](std::string* b) { set_u32(b, 4, 0xFFFFFFFFu); }, kErrorCorruptTable},
+      {"fields without terminator", [](std::string* b) { (*b)[160] = 'X'; }, kErrorCorruptTable},
+      {"field wider than the record", [](std::string* b) { set_u16(b, 10, 40); }, kErrorCorruptTable},
+      {"record length 0", [](std::string* b) { set_u16(b, 10, 0); }, kErrorCorruptTable},
+      {"header longer than the file", [](std::string* b) { set_u16(b, 8, 60000); }, kErrorCorruptTable},
+      {"header length too small", [](std::string* b) { set_u16(b, 8, 20); }, kErrorCorruptTable},
+      {"not a dBASE III version", [](std::string* b) { (*b)[0] = 0x30; }, kErrorNotTable},
+      {"no fields", [](std::string* b) { (*b)[32] = 0x0D; }, kErrorNotTable},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    std::string path = dir.copy_fixture("GW.DBF");
+    std::string bytes = read_file(path);
+    c.damage(&bytes);
+    write_file(path, bytes);
+    RecordingReporter reporter;
+    {
+      TableKit kit(reporter);
+      EXPECT_LT(kit.table_open(path), 0) << c.what;
+      read_session(kit, path, "");
+    }
+    ASSERT_FALSE(reporter.errors.empty()) << c.what;
+    EXPECT_EQ(reporter.errors[0].number, c.error) << c.what << "\n" << reporter.text();
+    EXPECT_EQ(reporter.errors[0].details[0], path) << c.what;
+    EXPECT_EQ(read_file(path), bytes) << c.what;
+  }
+}
+
+TEST(BadTables, OtherEnginesLayoutsAreRead) {
+  const TableCase cases[] = {
+      {"no end byte", [](std::string* b) { b->pop_back(); }, 0},
+      {"longer than the count needs", [](std::string* b) { *b += std::string(100, 'x'); }, 0},
+      {"memo flag in the version", [](std::string* b) { (*b)[0] = static_cast<char>(0x83); }, 0},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    std::string path = dir.copy_fixture("GW.DBF");
+    std::string bytes = read_file(path);
+    c.damage(&bytes);
+    write_file(path, bytes);
+    RecordingReporter reporter;
+    TableKit kit(reporter);
+    ASSERT_GT(kit.table_open(path), 0) << c.what << reporter.text();
+    EXPECT_EQ(kit.table_record_count(), 6);
+    kit.table_go(6);
+    EXPECT_EQ(strip_trailing_blanks(kit.table_get_text(kit.table_field("TITLE"))), "Apple Pie");
+    EXPECT_TRUE(reporter.errors.empty()) << c.what;
+  }
+}
+
+struct IndexCase {
+  const char* what;
+  const char* table;
+  const char* index;
+  Damage damage;
+  int error;
+  bool opens;  // the header is sound; the damage is met in the tree
+};
+
+// QUIZB5.NTX: key size 5, max items 66, slots from byte 136, 13 bytes each,
+// root at 79872 with one key. GW.NTX: one leaf root at 1024, max items 24.
+constexpr size_t kB5Root = 79872;
+
+const IndexCase kIndexCases[] = {
+    {"empty file", "GW", "GW", [](std::string* b) { b->clear(); }, kErrorNotIndex, false},
+    {"shorter than a page", "GW", "GW", [](std::string* b) { b->resize(500); }, kErrorNotIndex, false},
+    {"wrong signature", "GW", "GW", [](std::string* b) { set_u16(b, 0, 7); }, kErrorNotIndex, false},
+    {"root outside the file", "GW", "GW", [](std::string* b) { set_u32(b, 4, 1024 * 100); }, kErrorCorruptIndex,
+     false},
+    {"root off a page boundary", "GW", "GW", [](std::string* b) { set_u32(b, 4, 1500); }, kErrorCorruptIndex, false},
+    {"pages cut off", "QUIZB4", "QUIZB5", [](std::string* b) { b->resize(40 * 1024); }, kErrorCorruptIndex, false},
+    {"key size too big for a page", "GW", "GW",
+     [](std::string* b) {
+       set_u16(b, 14, 400);
+       set_u16(b, 12, 408);
+     },
+     kErrorCorruptIndex, false},
+    {"item size not key size + 8", "GW", "GW", [](std::string* b) { set_u16(b, 12, 30); }, kErrorCorruptIndex, false},
+    {"max items over what fits", "GW", "GW", [](std::string* b) { set_u16(b, 18, 200); }, kErrorCorruptIndex, false},
+    {"free page outside the file", "GW", "GW", [](std::string* b) { set_u32(b, 8, 4096); }, kErrorCorruptIndex,
+     false},
+    {"expression not understood", "GW", "GW", [](std::string* b) { b->replace(22, 12, "LEFT(TITLE)\0", 12); },
+     kErrorBadExpression, false},
+    {"expression not ended", "GW", "GW", [](std::string* b) { b->replace(22, 256, std::string(256, 'A')); },
+     kErrorNotIndex, false},
+    {"key size other than the expression's", "GW", "GW",
+     [](std::string* b) {
+       set_u16(b, 14, 20);
+       set_u16(b, 12, 28);
+     },
+     kErrorCorruptIndex, false},
+    {"entry count over max items", "QUIZB4", "QUIZB5", [](std::string* b) { set_u16(b, kB5Root, 100); },
+     kErrorCorruptIndex, true},
+    {"child page outside the file", "QUIZB4", "QUIZB5", [](std::string* b) { set_u32(b, kB5Root + 136, 1024 * 500); },
+     kErrorCorruptIndex, true},
+    {"child off a page boundary", "QUIZB4", "QUIZB5", [](std::string* b) { set_u32(b, kB5Root + 136, 1500); },
+     kErrorCorruptIndex, true},
+    {"child pointing back up the tree", "QUIZB4", "QUIZB5", [](std::string* b) { set_u32(b, kB5Root + 136, kB5Root); },
+     kErrorCorruptIndex, true},
+    {"item offset outside the page", "QUIZB4", "QUIZB5", [](std::string* b) { set_u16(b, kB5Root + 2, 2); },
+     kErrorCorruptIndex, true},
+    {"leaf and branch mixed", "QUIZB4", "QUIZB5", [](std::string* b) { set_u32(b, kB5Root + 136 + 13, 0); },
+     kErrorCorruptIndex, true},
+    {"entry for a record not in the table", "GW", "GW", [](std::string* b) { set_u32(b, 1024 + 52 + 4, 99); },
+     kErrorCorruptIndex, true},
+    {"empty page below the root", "QUIZA4", "QUIZA5", [](std::string* b) { set_u16(b, 1024, 0); },
+     kErrorCorruptIndex, true},
+};
+
+std::string case_name(const ::testing::TestParamInfo<IndexCase>& info) {
+  std::string out;
+  for (const char* p = info.param.what; *p; ++p)
+    if (std::isalnum(static_cast<unsigned char>(*p))) out.push_back(*p);
+  return out;
+}
+
+class BadIndex : public ::testing::TestWithParam<IndexCase> {};
+
+TEST_P(BadIndex, GivesAReportAndChangesNoFile) {
+  const IndexCase& c = GetParam();
+  ScratchDir dir;
+  std::string table = dir.copy_fixture(std::string(c.table) + ".DBF");
+  std::string index = dir.copy_fixture(std::string(c.index) + ".NTX");
+  std::string bytes = read_file(index);
+  c.damage(&bytes);
+  write_file(index, bytes);
+  const std::string table_bytes = read_file(table);
+  RecordingReporter reporter;
+  {
+    TableKit kit(reporter);
+    ASSERT_GT(kit.table_open(table), 0);
+    IndexHandle h = kit.index_open(index);
+    EXPECT_EQ(h > 0, c.opens) << reporter.text();
+    kit.table_close_all();
+    read_session(kit, table, index);
+  }
+  ASSERT_FALSE(reporter.errors.empty());
+  EXPECT_EQ(reporter.errors[0].number, c.error) << reporter.text();
+  EXPECT_TRUE(reporter.has_detail(index)) << reporter.text();
+  EXPECT_EQ(read_file(index), bytes);
+  EXPECT_EQ(read_file(table), table_bytes);
+
+  // The full check names the damage too, without a crash.
+  if (c.opens) {
+    PosixFileSystem disk;
+    std::unique_ptr<DbfTable> t;
+    std::unique_ptr<NtxIndex> i;
+    ASSERT_TRUE(DbfTable::open(disk, table, false, &t).is_ok());
+    ASSERT_TRUE(NtxIndex::open(disk, index, false, t->fields(), &i).is_ok());
+    EXPECT_FALSE(check_index(*t, *i).faults.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, BadIndex, ::testing::ValuesIn(kIndexCases), case_name);
+
+class FailingDisk : public ::testing::Test {
+ protected:
+  FailingDisk() : faulty(disk) {}
+  KitOptions options() {
+    KitOptions o;
+    o.file_system = &faulty;
+    return o;
+  }
+  ScratchDir dir;
+  PosixFileSystem disk;
+  FaultyFileSystem faulty;
+  RecordingReporter reporter;
+};
+
+TEST_F(FailingDisk, AnInterruptedIndexBuildLeavesTheOldIndex) {
+  std::string table = dir.copy_fixture("QUIZB1.DBF");
+  std::string index = dir.copy_fixture("QUIZB3.NTX");
+  const std::string old = read_file(index);
+  int pages = 0;  // pages of a build, the header last
+  {
+    FaultyFileSystem counting(disk);
+    KitOptions o;
+    o.file_system = &counting;
+    TableKit kit(reporter, o);
+    kit.table_open(table);
+    kit.index_create(dir.file("COUNT.NTX"), "SEQUENCE");
+    pages = counting.writes();
+  }
+  ASSERT_GT(pages, 50);
+  struct Case {
+    const char* what;
+    std::function<void(FaultyFileSystem&)> arm;
+    int error;
+  } cases[] = {{"the 10th page write", [](FaultyFileSystem& f) { f.fail_write_at(10); }, kErrorWrite},
+               {"the header write", [&](FaultyFileSystem& f) { f.fail_write_at(pages); }, kErrorWrite},
+               {"the flush", [](FaultyFileSystem& f) { f.fail_sync_at(1); }, kErrorWrite},
+               {"the rename", [](FaultyFileSystem& f) { f.fail_rename_at(1); }, kErrorWrite},
+               {"the new file", [](FaultyFileSystem& f) { f.fail_create_at(1); }, kErrorCreate}};
+  for (const auto& c : cases) {
+    FaultyFileSystem fresh(disk);
+    c.arm(fresh);
+    KitOptions o;
+    o.file_system = &fresh;
+    RecordingReporter r;
+    {
+      TableKit kit(r, o);
+      kit.table_open(table);
+      EXPECT_LT(kit.index_create(index, "SEQUENCE"), 0) << c.what;
+    }
+    ASSERT_EQ(r.errors.size(), 1u) << c.what << r.text();
+    EXPECT_EQ(r.errors[0].number, c.error) << c.what;
+    EXPECT_EQ(read_file(index), old) << c.what;
+    EXPECT_TRUE(read_file(index + ".new").empty()) << c.what << ": the temporary file is gone";
+  }
+}
+
+TEST_F(FailingDisk, AFailedAppendKeepsTheCount) {
+  std::string table = dir.copy_fixture("GWSTUDY.DBF");
+  for (int n : {1, 2}) {  // the record, then the header
+    FaultyFileSystem fresh(disk);
+    fresh.fail_write_at(n);
+    KitOptions o;
+    o.file_system = &fresh;
+    RecordingReporter r;
+    {
+      TableKit kit(r, o);
+      kit.table_open(table);
+      kit.table_blank_record();
+      kit.table_append();
+      EXPECT_EQ(kit.table_record_count(), 30) << n;
+    }
+    ASSERT_GE(r.errors.size(), 1u) << n;
+    EXPECT_EQ(r.errors[0].number, kErrorWrite);
+    RecordingReporter quiet;
+    TableKit kit(quiet);
+    kit.table_open(table);
+    EXPECT_EQ(kit.table_record_count(), 30) << n;
+  }
+}
+
+TEST_F(FailingDisk, AFailedReadIsReportedWithTheRecord) {
+  std::string table = dir.copy_fixture("GW.DBF");
+  TableKit kit(reporter, options());
+  kit.table_open(table);
+  faulty.fail_read_at(faulty.reads() + 1);
+  kit.table_go(3);
+  ASSERT_EQ(reporter.errors.size(), 1u);
+  EXPECT_EQ(reporter.errors[0].number, kErrorRead);
+  EXPECT_TRUE(reporter.has_detail("Record: 3"));
+}
+
+TEST_F(FailingDisk, ReadOnlyFilesCannotBeChanged) {
+  std::string table = dir.copy_fixture("GW.DBF");
+  KitOptions o;
+  o.read_only = true;
+  TableKit kit(reporter, o);
+  kit.table_open(table);
+  kit.table_go(1);
+  kit.table_put_number(kit.table_field("NEXT_ITEM"), 5);
+  kit.table_skip(1);
+  ASSERT_EQ(reporter.errors.size(), 1u);
+  EXPECT_EQ(reporter.errors[0].number, kErrorWrite);
+  EXPECT_LT(kit.index_create(dir.file("X.NTX"), "TITLE"), 0);
+  EXPECT_EQ(read_file(table), read_file(fixture_path("GW.DBF")));
+}
+
+TEST_F(FailingDisk, MemoryErrorsAreFatalReports) {
+  std::string table = dir.copy_fixture("GW.DBF");
+  faulty.exhaust_memory_at_open(1);
+  TableKit kit(reporter, options());
+  EXPECT_LT(kit.table_open(table), 0);
+  ASSERT_EQ(reporter.errors.size(), 1u);
+  EXPECT_EQ(reporter.fatal, 1);
+  EXPECT_EQ(reporter.errors[0].number, kErrorMemory);
+  EXPECT_EQ(reporter.errors[0].text, "Not enough memory");
+}
+
+}  // namespace
