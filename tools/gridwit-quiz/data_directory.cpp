@@ -90,6 +90,11 @@ bool DataDirectory::create(std::string* error) {
     remove_quietly(fs_, temps);
     return false;
   }
+  if (!sync_files(fs_, temps)) {
+    *error = "cannot write the catalogue in " + dir_ + ": " + std::strerror(errno);
+    remove_quietly(fs_, temps);
+    return false;
+  }
   remove_spellings(fs_, index, false);
   if (!move_into_place(fs_, temps[0], table) || !move_into_place(fs_, temps[1], index)) {
     *error = "cannot put the catalogue in place in " + dir_ + ": " + std::strerror(errno);
@@ -302,6 +307,10 @@ bool DataDirectory::add(const Quiz& quiz, AddResult* result, std::string* error)
 
   std::vector<std::string> temps;
   bool ok = write_quiz_tables(quiz, &temps, error) && write_catalogue(quiz, catalogue, result->replaced, &temps, error);
+  if (ok && !sync_files(fs_, temps)) {
+    *error = "cannot write the new files in " + dir_ + ": " + std::strerror(errno);
+    ok = false;
+  }
   if (ok) {
     // A replaced quiz's catalogue record goes first: NEXT_ITEM 0 suits the
     // old tables and the new ones alike. A new quiz's files go first: they

@@ -71,8 +71,13 @@ bool sync_file(xbase::FileSystem& fs, const std::string& path) {
   return file != nullptr && file->sync();
 }
 
+bool sync_files(xbase::FileSystem& fs, const std::vector<std::string>& paths) {
+  for (const std::string& path : paths)
+    if (!sync_file(fs, path)) return false;
+  return true;
+}
+
 bool move_into_place(xbase::FileSystem& fs, const std::string& from, const std::string& to) {
-  if (!sync_file(fs, from)) return false;
   if (!fs.rename(from, to)) return false;
   return remove_spellings(fs, to, true);
 }

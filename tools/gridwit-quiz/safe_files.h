@@ -27,7 +27,11 @@ bool remove_spellings(xbase::FileSystem& fs, const std::string& path, bool keep_
 
 bool sync_file(xbase::FileSystem& fs, const std::string& path);
 
-// Syncs `from`, renames it to `to` and removes other spellings of `to`.
+// Syncs every file named; false at the first that fails.
+bool sync_files(xbase::FileSystem& fs, const std::vector<std::string>& paths);
+
+// Renames `from` to `to` and removes other spellings of `to`. The caller
+// synced `from` before, so that the renames are the only steps left.
 bool move_into_place(xbase::FileSystem& fs, const std::string& from, const std::string& to);
 
 bool write_file(xbase::FileSystem& fs, const std::string& path, const std::string& bytes);

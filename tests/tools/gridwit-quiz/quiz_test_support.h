@@ -7,9 +7,41 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <memory>
 #include <string>
 
+#include "platform/xbase/file_system.h"
+
 namespace quiztest {
+
+// The real disk without waiting for it: syncs succeed at once. For tests
+// that do not look at syncing, which would otherwise spend their time in it.
+class UnsyncedDisk : public xbase::PosixFileSystem {
+ public:
+  std::unique_ptr<xbase::File> open(const std::string& path, bool writable) override {
+    return wrap(xbase::PosixFileSystem::open(path, writable));
+  }
+  std::unique_ptr<xbase::File> create(const std::string& path, unsigned mode) override {
+    return wrap(xbase::PosixFileSystem::create(path, mode));
+  }
+
+ private:
+  class UnsyncedFile : public xbase::File {
+   public:
+    explicit UnsyncedFile(std::unique_ptr<xbase::File> file) : file_(std::move(file)) {}
+    bool read_at(uint64_t offset, void* data, size_t n) override { return file_->read_at(offset, data, n); }
+    bool write_at(uint64_t offset, const void* data, size_t n) override { return file_->write_at(offset, data, n); }
+    bool size(uint64_t* bytes) override { return file_->size(bytes); }
+    bool sync() override { return true; }
+
+   private:
+    std::unique_ptr<xbase::File> file_;
+  };
+  static std::unique_ptr<xbase::File> wrap(std::unique_ptr<xbase::File> file) {
+    if (file == nullptr) return nullptr;
+    return std::make_unique<UnsyncedFile>(std::move(file));
+  }
+};
 
 // A source of `items` items named Item1, Item2 ... with two clue lines each.
 inline std::string numbered_source(int items, const std::string& file_name = "NUMBERS",
@@ -47,6 +79,11 @@ class ScratchDir {
  private:
   std::string path_;
 };
+
+inline void write_bytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
 
 inline std::string read_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

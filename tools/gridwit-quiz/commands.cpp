@@ -1,0 +1,290 @@
+#include "commands.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "cp437_text.h"
+#include "csv_source.h"
+#include "data_directory.h"
+#include "directory_checker.h"
+#include "quiz_rules.h"
+#include "safe_files.h"
+#include "source_writer.h"
+#include "text_source.h"
+
+namespace quiztool {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: gridwit-quiz new DIR\n"
+    "       gridwit-quiz add DIR SOURCE.quiz\n"
+    "       gridwit-quiz add DIR SOURCE.csv --title TITLE --file NAME [--intro TEXTFILE]\n"
+    "       gridwit-quiz check DIR\n"
+    "       gridwit-quiz export DIR NAME [--csv]\n"
+    "       gridwit-quiz list DIR\n";
+
+struct Arguments {
+  std::vector<std::string> positional;
+  std::map<std::string, std::string> options;  // valued options, "--title" -> text
+  std::set<std::string> flags;                 // "--csv"
+};
+
+struct CommandShape {
+  const char* name;
+  size_t positional;
+  std::set<std::string> valued;
+  std::set<std::string> flags;
+};
+
+const CommandShape kShapes[] = {
+    {"new", 1, {}, {}},
+    {"add", 2, {"--title", "--file", "--intro"}, {}},
+    {"check", 1, {}, {}},
+    {"export", 2, {}, {"--csv"}},
+    {"list", 1, {}, {}},
+};
+
+// Parses the words after the command; false with a message on bad usage.
+bool parse_arguments(const CommandShape& shape, const std::vector<std::string>& words, Arguments* args,
+                     std::string* message) {
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    if (w.size() > 2 && w.compare(0, 2, "--") == 0) {
+      std::string name = w, value;
+      bool has_value = false;
+      size_t eq = w.find('=');
+      if (eq != std::string::npos) {
+        name = w.substr(0, eq);
+        value = w.substr(eq + 1);
+        has_value = true;
+      }
+      if (shape.flags.count(name) && !has_value) {
+        args->flags.insert(name);
+        continue;
+      }
+      if (!shape.valued.count(name)) {
+        *message = "unknown option " + name + " for " + shape.name;
+        return false;
+      }
+      if (!has_value) {
+        if (i + 1 >= words.size()) {
+          *message = name + " needs a value";
+          return false;
+        }
+        value = words[++i];
+      }
+      if (args->options.count(name)) {
+        *message = name + " is given twice";
+        return false;
+      }
+      args->options[name] = value;
+      continue;
+    }
+    args->positional.push_back(w);
+  }
+  if (args->positional.size() != shape.positional) {
+    *message = std::string(shape.name) + " takes " + std::to_string(shape.positional) +
+               (shape.positional == 1 ? " argument" : " arguments");
+    return false;
+  }
+  return true;
+}
+
+bool ends_with_no_case(const std::string& text, const std::string& suffix) {
+  if (text.size() < suffix.size()) return false;
+  for (size_t i = 0; i < suffix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[text.size() - suffix.size() + i])) != suffix[i]) return false;
+  return true;
+}
+
+std::string upper_ascii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+void print_errors(const std::vector<SourceError>& errors, std::ostream& err) {
+  for (const SourceError& e : errors) err << describe(e) << "\n";
+}
+
+int command_new(const Arguments& args, xbase::FileSystem& fs, std::ostream& out, std::ostream& err) {
+  DataDirectory dir(args.positional[0], fs, err, false);
+  std::string error;
+  if (!dir.create(&error)) {
+    err << "gridwit-quiz: " << error << "\n";
+    return kExitFailed;
+  }
+  out << "made an empty catalogue in " << dir.dir() << "\n";
+  return kExitOk;
+}
+
+bool is_csv_source(const Arguments& args) { return ends_with_no_case(args.positional[1], ".csv"); }
+
+// What a source needs on the command line; empty when all is there.
+std::string add_usage_problem(const Arguments& args) {
+  if (is_csv_source(args)) {
+    if (!args.options.count("--title") || !args.options.count("--file")) return "a CSV source needs --title and --file";
+  } else if (!args.options.empty()) {
+    return "--title, --file and --intro are for CSV sources";
+  }
+  return std::string();
+}
+
+// Reads the source named on the command line into a checked quiz.
+bool read_source(const Arguments& args, xbase::FileSystem& fs, Quiz* quiz, std::ostream& err) {
+  const std::string& source = args.positional[1];
+  std::string content;
+  if (!read_file(fs, source, &content)) {
+    err << "gridwit-quiz: cannot read " << source << ": " << std::strerror(errno) << "\n";
+    return false;
+  }
+  std::vector<SourceError> errors;
+  bool ok = false;
+  if (is_csv_source(args)) {
+    CsvQuizOptions options;
+    options.title = args.options.at("--title");
+    options.file_name = args.options.at("--file");
+    ok = true;
+    if (args.options.count("--intro")) {
+      const std::string& intro = args.options.at("--intro");
+      std::string text;
+      if (!read_file(fs, intro, &text)) {
+        err << "gridwit-quiz: cannot read " << intro << ": " << std::strerror(errno) << "\n";
+        return false;
+      }
+      ok = read_intro_file(text, intro, &options.intro, &errors);
+    }
+    ok = read_csv_source(content, source, options, quiz, &errors) && ok;
+  } else {
+    ok = read_text_source(content, source, quiz, &errors);
+  }
+  if (!ok) {
+    print_errors(errors, err);
+    err << "gridwit-quiz: nothing was written\n";
+    return false;
+  }
+  std::vector<SourceError> warnings;
+  find_quiz_warnings(*quiz, &warnings);
+  for (const SourceError& w : warnings) err << describe(w.place) << ": warning: " << w.message << "\n";
+  return true;
+}
+
+int command_add(const Arguments& args, xbase::FileSystem& fs, std::ostream& out, std::ostream& err) {
+  Quiz quiz;
+  if (!read_source(args, fs, &quiz, err)) return kExitFailed;
+  DataDirectory dir(args.positional[0], fs, err, false);
+  AddResult result;
+  std::string error;
+  if (!dir.add(quiz, &result, &error)) {
+    err << "gridwit-quiz: " << error << "\n" << "gridwit-quiz: the data directory is unchanged\n";
+    return kExitFailed;
+  }
+  out << (result.replaced ? "replaced " : "added ") << upper_file_name(quiz.file_name) << " (\"" << to_utf8(quiz.title)
+      << "\", " << quiz.items.size() << " items)";
+  if (result.replaced) out << ", high score " << result.high_score << " kept";
+  out << "\n";
+  return kExitOk;
+}
+
+int command_check(const Arguments& args, xbase::FileSystem& fs, std::ostream& out, std::ostream&) {
+  std::vector<Finding> findings = check_data_directory(args.positional[0], fs);
+  int problems = 0, warnings = 0;
+  for (const Finding& f : findings) {
+    out << describe(f) << "\n";
+    (f.kind == Finding::Kind::kProblem ? problems : warnings) += 1;
+  }
+  out << args.positional[0] << ": " << problems << (problems == 1 ? " problem, " : " problems, ") << warnings
+      << (warnings == 1 ? " warning\n" : " warnings\n");
+  return problems == 0 ? kExitOk : kExitFailed;
+}
+
+int command_export(const Arguments& args, xbase::FileSystem& fs, std::ostream& out, std::ostream& err) {
+  DataDirectory dir(args.positional[0], fs, err, true);
+  Quiz quiz;
+  std::string error;
+  if (!dir.read_quiz(args.positional[1], &quiz, &error)) {
+    err << "gridwit-quiz: " << error << "\n";
+    return kExitFailed;
+  }
+  if (args.flags.count("--csv")) {
+    out << write_csv_source(quiz);
+    return kExitOk;
+  }
+  std::string text;
+  std::vector<std::string> problems;
+  if (!write_text_source(quiz, &text, &problems)) {
+    for (const std::string& p : problems) err << "gridwit-quiz: " << p << "\n";
+    err << "gridwit-quiz: the text form cannot hold this quiz; export --csv holds it\n";
+    return kExitFailed;
+  }
+  out << text;
+  return kExitOk;
+}
+
+std::string pad(const std::string& utf8_text, size_t width, size_t chars) {
+  return chars >= width ? utf8_text : utf8_text + std::string(width - chars, ' ');
+}
+
+int command_list(const Arguments& args, xbase::FileSystem& fs, std::ostream& out, std::ostream& err) {
+  DataDirectory dir(args.positional[0], fs, err, true);
+  std::vector<CatalogueEntry> entries;
+  std::string error;
+  if (!dir.read_catalogue(&entries, &error)) {
+    err << "gridwit-quiz: " << error << "\n";
+    return kExitFailed;
+  }
+  // The game's order: the byte order of the upper-cased titles.
+  std::stable_sort(entries.begin(), entries.end(), [](const CatalogueEntry& a, const CatalogueEntry& b) {
+    return upper_ascii(a.title) < upper_ascii(b.title);
+  });
+  out << pad("TITLE", 31, 5) << pad("FILE", 9, 4) << "  ITEMS   NEXT   HIGH\n";
+  for (const CatalogueEntry& e : entries) {
+    int32_t items = dir.live_item_count(e.file_name);
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, "%7s %6d %6d", items < 0 ? "-" : std::to_string(items).c_str(),
+                  static_cast<int>(e.next_item), static_cast<int>(e.high_score));
+    out << pad(to_utf8(e.title), 31, e.title.size()) << pad(to_utf8(e.file_name), 9, e.file_name.size()) << numbers
+        << "\n";
+  }
+  out << entries.size() << (entries.size() == 1 ? " quiz\n" : " quizzes\n");
+  return kExitOk;
+}
+
+}  // namespace
+
+int run_command(const std::vector<std::string>& args, xbase::FileSystem& fs, std::ostream& out, std::ostream& err) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
+    out << kUsage;
+    return kExitOk;
+  }
+  if (args.empty()) {
+    err << kUsage;
+    return kExitUsage;
+  }
+  const CommandShape* shape = nullptr;
+  for (const CommandShape& s : kShapes)
+    if (args[0] == s.name) shape = &s;
+  std::string message;
+  Arguments parsed;
+  if (shape == nullptr) {
+    message = "unknown command " + args[0];
+  } else if (parse_arguments(*shape, std::vector<std::string>(args.begin() + 1, args.end()), &parsed, &message)) {
+    const std::string name = shape->name;
+    if (name == "add") message = add_usage_problem(parsed);
+    if (message.empty()) {
+      if (name == "new") return command_new(parsed, fs, out, err);
+      if (name == "add") return command_add(parsed, fs, out, err);
+      if (name == "check") return command_check(parsed, fs, out, err);
+      if (name == "export") return command_export(parsed, fs, out, err);
+      return command_list(parsed, fs, out, err);
+    }
+  }
+  err << "gridwit-quiz: " << message << "\n" << kUsage;
+  return kExitUsage;
+}
+
+}  // namespace quiztool

@@ -1,0 +1,20 @@
+// The command line of gridwit-quiz: new, add, check, export and list.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/xbase/file_system.h"
+
+namespace quiztool {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;  // bad input, a failed write, problems found
+constexpr int kExitUsage = 2;
+
+// Runs one command (args without the program name); reports go to out,
+// errors and warnings to err. The file system carries every table write.
+int run_command(const std::vector<std::string>& args, xbase::FileSystem& fs, std::ostream& out, std::ostream& err);
+
+}  // namespace quiztool
