@@ -4,7 +4,9 @@
 //
 // Exactly one window is current; writing, clearing, attribute and cursor
 // operations act on it. Coordinates of writes are relative to the current
-// window's interior.
+// window's interior. Until a window is defined (and after the current one
+// is closed with none left on the stack) they act on the whole screen, so a
+// message box can be shown right after screen_clear.
 #pragma once
 
 #include <array>
@@ -28,8 +30,8 @@ inline constexpr Border kBorderSingle = {0xC4, 0xC4, 0xB3, 0xB3, 0xDA, 0xBF, 0xC
 
 using WindowHandle = int;  // positive; 0 = none
 
-// menu_run's result when the menu is left with Esc or Ctrl-C; no item value
-// can equal it.
+// menu_run's result when the menu is left with Esc or Ctrl-C. Item values
+// are the caller's; give none of them this value.
 inline constexpr int kNoChoice = -1;
 
 using MenuAction = void (*)();
@@ -75,6 +77,7 @@ class WindowKit {
   void menu_add_item(const std::string& text);
   void menu_set_item_value(int value);
   void menu_set_item_key(char key, bool choose_on_key, int hot_position);
+  // An item with an action runs it when chosen and the menu stays up.
   void menu_set_item_action(MenuAction action);
   void menu_layout(WindowHandle window, int row, int column);
   int menu_run(WindowHandle window);  // the chosen item's value or kNoChoice
@@ -85,6 +88,8 @@ class WindowKit {
   void field_define_text(int row, int column, std::string& buffer);
   void field_define_logical(int row, int column, int16_t& flag);
   void field_set_picture(std::string_view picture);
+  // Edits the fields and removes them; returns the key that ended the read,
+  // Enter when a character filled the last field, 0 when there was none.
   int field_read_all();
 
   // The bell (a refused character; the game's beep).
