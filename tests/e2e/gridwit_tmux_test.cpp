@@ -79,11 +79,21 @@ FirstQuiz first_quiz(const std::string& data) {
   kit.table_kit_init();
   if (kit.table_open(data + "/GW.DBF") <= 0) return q;
   kit.table_set_filter(xbase::record_is_deleted);
-  kit.index_open(data + "/GW.NTX");
+  // The game builds a missing catalogue index on the same key.
+  if (xbase::file_exists(data + "/GW.NTX")) {
+    kit.index_open(data + "/GW.NTX");
+  } else {
+    kit.index_create(data + "/GW.NTX", "UPPER(TITLE)");
+  }
   kit.table_top();
   q.title = xbase::strip_trailing_blanks(kit.table_get_text(kit.table_field("TITLE")));
   q.next_item = kit.table_get_number(kit.table_field("NEXT_ITEM"));
   const std::string f = xbase::strip_trailing_blanks(kit.table_get_text(kit.table_field("FILENAME")));
+  // Before the first game the order may not exist yet.
+  if (!xbase::file_exists(data + "/" + f + "3.NTX")) {
+    kit.table_close_all();
+    return q;
+  }
   kit.table_open(data + "/" + f + "1.DBF");
   kit.table_set_filter(xbase::record_is_deleted);
   kit.index_open(data + "/" + f + "3.NTX");
