@@ -320,4 +320,34 @@ TEST(BlockPlay, MissesAreRecordedOncePerPlayerAndItem) {
   EXPECT_EQ(dir.read_numbers("../work/GWSTUDY.DBF", "RECORD"), (std::vector<int32_t>{7, 7, 2}));
 }
 
+TEST(BlockPlay, MonochromeAttributes) {
+  DataDir dir;
+  const auto items = play_script::filled({});
+  dir.write({play_script::quiz("Rome", items)});
+  Options o;
+  o.name2 = "bob";
+  Turns t(items);
+  // Ann misses, Bob wins the top row.
+  t.miss(16).win(1).miss(16).win(2).miss(16).win(3).miss(16);
+  t.choose(4).key(keys(Enter, "Name 04 Item"));
+  t.key(keys(Enter)).esc().key(keys(Enter));
+  RunOptions mono;
+  mono.colour = false;
+  GameRun run(dir, keys(start(o), t.keys(), Esc), mono);
+  const ScreenView box = run.frame_with("Answer: Name 04");
+  EXPECT_TRUE(box.all_attr(0, 35, 0, 44, 0x07));  // points
+  EXPECT_EQ(box.attr(1, 38 - 18 / 2), 0x07);      // the clue window's border
+  EXPECT_EQ(box.attr(23, 22), 0x70);              // the answer box
+  EXPECT_EQ(box.attr(23, 30), 0x07);              // its field
+  const int f = run.find_frame_at(11, 33, "50 Point Bonus!");
+  ASSERT_GE(f, 0);
+  EXPECT_EQ(run.frame(f).attr(11, 33), 0x87);
+  EXPECT_EQ(run.frame(f).attr(10, 31), 0x07);
+  // A block won by Bob on a monochrome display: names in 0x70 on 0x70.
+  const ScreenView end = run.frame_with("The Winner Is - Bob!");
+  EXPECT_EQ(end.attr(block_top(1), block_left(1)), 0x70);
+  EXPECT_EQ(end.text(block_top(1) + 1, block_left(1) + 5, 7), "Name 01");
+  EXPECT_EQ(end.attr(block_top(1) + 1, block_left(1) + 5), 0x70);
+}
+
 }  // namespace
