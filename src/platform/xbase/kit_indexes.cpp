@@ -142,16 +142,23 @@ int TableKit::seek_key(OpenTable& t, NtxIndex& index, const std::string& key, bo
   return shorter ? kSeekPartial : kSeekFound;
 }
 
+// The selected table, its changed record written back, and its controlling
+// index; nullptr (reported) when there is none.
+NtxIndex* TableKit::index_for_seek(OpenTable** table) {
+  OpenTable* t = selected_table();
+  if (t == nullptr) return nullptr;
+  write_back(*t);
+  NtxIndex* index = controlling_index(*t);
+  if (index == nullptr) report(Status::error(kErrorNoIndex, t->dbf->path(), ""));
+  *table = t;
+  return index;
+}
+
 int TableKit::table_seek_number(int32_t value) {
   try {
-    OpenTable* t = selected_table();
-    if (t == nullptr) return -1;
-    write_back(*t);
-    NtxIndex* index = controlling_index(*t);
-    if (index == nullptr) {
-      report(Status::error(kErrorNoIndex, t->dbf->path(), ""));
-      return -1;
-    }
+    OpenTable* t = nullptr;
+    NtxIndex* index = index_for_seek(&t);
+    if (index == nullptr) return -1;
     if (!index->numeric()) return kSeekEnd;  // a number never matches a text key
     return seek_key(*t, *index, seek_key_of_number(value, *index), false);
   } catch (const std::bad_alloc&) {
@@ -162,14 +169,9 @@ int TableKit::table_seek_number(int32_t value) {
 
 int TableKit::table_seek_text(std::string_view text) {
   try {
-    OpenTable* t = selected_table();
-    if (t == nullptr) return -1;
-    write_back(*t);
-    NtxIndex* index = controlling_index(*t);
-    if (index == nullptr) {
-      report(Status::error(kErrorNoIndex, t->dbf->path(), ""));
-      return -1;
-    }
+    OpenTable* t = nullptr;
+    NtxIndex* index = index_for_seek(&t);
+    if (index == nullptr) return -1;
     if (index->numeric()) {
       // On a numeric index the text stands for the number it spells.
       return seek_key(*t, *index, seek_key_of_number(parse_number(text), *index), false);

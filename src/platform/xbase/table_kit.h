@@ -141,6 +141,7 @@ class TableKit {
   NtxIndex* controlling_index(OpenTable& t);
   bool position_cursor(OpenTable& t, NtxIndex& index);
   bool land_on_cursor(OpenTable& t);
+  NtxIndex* index_for_seek(OpenTable** table);
   int seek_key(OpenTable& t, NtxIndex& index, const std::string& key, bool shorter);
   bool find_index(IndexHandle handle, OpenTable** owner, size_t* position) const;
   void close_index_named(const std::string& identity);
