@@ -30,6 +30,26 @@ std::string body_line(const std::string& cp437) {
 
 bool starts_comment(const std::string& text) { return !text.empty() && text.front() == '#'; }
 
+// A paragraph in lines of at most kWrapWidth characters where it can be
+// broken: at a single blank (reading joins lines with one blank) and not
+// before a '#' (that line would read as a comment).
+constexpr size_t kWrapWidth = 72;
+
+std::vector<std::string> wrap_paragraph(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (text.size() - start > kWrapWidth) {
+    size_t cut = std::string::npos;
+    for (size_t i = start + 1; i + 1 < text.size() && i - start <= kWrapWidth; ++i)
+      if (text[i] == ' ' && text[i - 1] != ' ' && text[i + 1] != ' ' && text[i + 1] != '#') cut = i;
+    if (cut == std::string::npos) break;
+    lines.push_back(text.substr(start, cut - start));
+    start = cut + 1;
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
 std::string csv_cell(const std::string& cp437) {
   std::string utf8 = to_utf8(cp437);
   if (utf8.find_first_of(",\"\r\n") == std::string::npos && (utf8.empty() || (utf8.front() != ' ' && utf8.back() != ' ')))
@@ -55,7 +75,7 @@ bool write_text_source(const Quiz& quiz, std::string* out, std::vector<std::stri
       if (i > 0) text += "\n";
       if (starts_comment(quiz.intro[i]))
         problems->push_back("paragraph " + std::to_string(i + 1) + " of the introduction starts with '#'");
-      text += body_line(quiz.intro[i]) + "\n";
+      for (const std::string& line : wrap_paragraph(quiz.intro[i])) text += body_line(line) + "\n";
     }
   }
   for (size_t i = 0; i < quiz.items.size(); ++i) {

@@ -29,7 +29,10 @@ Quiz awkward_quiz() {
   Quiz quiz;
   quiz.title = "Caf\x82s, \"quoted\"";
   quiz.file_name = "CAFES";
-  quiz.intro = {"Item: looks like a keyword.", "Second paragraph, with a comma."};
+  quiz.intro = {"Item: looks like a keyword.", "Second paragraph, with a comma.",
+                "A long paragraph that the text form breaks into lines of at most seventy-two characters, "
+                "here and there  with two blanks and a #hash that must not start a line, then item: and more "
+                "words until it is long enough for three lines."};
   for (int i = 0; i < 16; ++i) {
     quiztool::Item item;
     item.name1 = "N" + std::to_string(i);
@@ -50,6 +53,11 @@ TEST(SourceWriter, TextFormReadsBackTheSame) {
   std::vector<SourceError> errors;
   ASSERT_TRUE(quiztool::read_text_source(text, "x.quiz", &back, &errors)) << quiztool::describe(errors[0]) << "\n" << text;
   expect_same_content(quiz, back);
+  for (std::string_view rest = text; !rest.empty();) {
+    std::string_view line = rest.substr(0, rest.find('\n'));
+    EXPECT_LE(line.size(), 72u) << line;
+    rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+  }
 }
 
 TEST(SourceWriter, CsvFormReadsBackTheSame) {

@@ -134,6 +134,16 @@ TEST(TextSource, TwentyClueLinesAreTheMost) {
   EXPECT_EQ(quiztool::describe(errors[0]), "t.quiz:24: the item has more than 20 clue lines");
 }
 
+TEST(TextSource, NineThousandNineHundredNinetyNineItemsAreTheMost) {
+  Quiz quiz;
+  std::vector<SourceError> errors;
+  EXPECT_TRUE(quiztool::read_text_source(quiztest::numbered_source(9999), "big.quiz", &quiz, &errors));
+  errors.clear();
+  EXPECT_FALSE(quiztool::read_text_source(quiztest::numbered_source(10000), "big.quiz", &quiz, &errors));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(quiztool::describe(errors[0]), "big.quiz:40000: a quiz holds at most 9999 items; this is item 10000");
+}
+
 TEST(TextSource, LimitsHoldAtTheirEdge) {
   const std::string body = quiztest::numbered_source(15).substr(std::string("title: Numbers\nfile: NUMBERS\n").size());
   std::string source = "title: " + std::string(30, 'T') + "\nfile: A_b_1234\nitem: " + std::string(15, 'n') + " | " +
