@@ -4,7 +4,13 @@
 //
 // Every operation that fails reports through the kit's Reporter and returns
 // a negative result (or leaves the state as it stands); callers that follow
-// the game's rules test files with file_exists before opening them.
+// the game's rules test files with file_exists before opening them. Error
+// numbers and texts are in kit_errors.h; file names are found in any case
+// (resolve_file_name), and new files get upper-case names.
+//
+// Files are opened for reading and writing (for reading only when that is
+// all the file allows, or with KitOptions::read_only); a table is written
+// only when a record changes, an index only where an entry changes.
 #pragma once
 
 #include <cstdint>
