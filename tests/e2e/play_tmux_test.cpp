@@ -146,14 +146,46 @@ class Pane {
   std::string socket_;
 };
 
-TEST(PlayInTmux, RightWrongRevealEscAndThePrintedSheet) {
-  if (output_of("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
-  if (!fs::exists(kBinary)) GTEST_SKIP() << "the game is not built";
+class PlayInTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (output_of("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+    if (!fs::exists(kBinary)) GTEST_SKIP() << "the game is not built";
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!folder_.empty()) fs::remove_all(folder_, ignored);
+    folder_.clear();
+  }
 
-  char pattern[] = "/tmp/gridwit-play-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string folder = pattern;
-  fs::create_directories(folder + "/data");
+  // A fresh folder with the quiz, the game started in the pane with the
+  // printer named, and the way to the board of one player with all three
+  // options on.
+  void to_the_board(const Pane& pane, const std::vector<TestItem>& items, const std::string& printer) {
+    TearDown();
+    char pattern[] = "/tmp/gridwit-play-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    fs::create_directories(folder_ + "/data");
+    write_quiz(folder_ + "/data", items);
+    pane.start(folder_, "GRIDWIT_PRINTER=" + quoted(printer) + " " + quoted(kBinary) +
+                            " data; echo \"exit=$?\"; sleep 60");
+    ASSERT_TRUE(pane.shows("G R I D W I T")) << pane.screen();
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.shows("Select Quiz")) << pane.screen();
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.shows("Name Of Player 1")) << pane.screen();
+    pane.type("ann");
+    pane.keys("Enter Enter");
+    pane.type("YYY");  // help list, one clue at a time, study sheet
+    ASSERT_TRUE(pane.shows("F1=Help")) << pane.screen();
+    ASSERT_TRUE(pane.shows("Emperors")) << pane.screen();
+  }
+
+  std::string folder_;
+};
+
+TEST_F(PlayInTmux, RightWrongRevealEscAndThePrintedSheet) {
   std::vector<TestItem> items = {
       {"Julius", "Caesar", {"Crossed the Rubicon", "Dictator for life"}},
       {"Nero", "", {"Fiddled while Rome burned", "Last of his line", "Son of Agrippina"}},
@@ -162,23 +194,12 @@ TEST(PlayInTmux, RightWrongRevealEscAndThePrintedSheet) {
   for (int k = 4; k <= 16; ++k) {
     items.push_back({"Name " + std::to_string(k), "Item", {"Clue of item " + std::to_string(k)}});
   }
-  write_quiz(folder + "/data", items);
-
-  const std::string sheet = folder + "/sheet.prn";
   Pane pane("gridwit-play-" + std::to_string(getpid()));
-  pane.start(folder, "GRIDWIT_PRINTER=" + quoted(sheet) + " " + quoted(kBinary) +
-                         " data; echo \"exit=$?\"; sleep 60");
-
-  ASSERT_TRUE(pane.shows("G R I D W I T")) << pane.screen();
-  pane.keys("Enter");
-  ASSERT_TRUE(pane.shows("Select Quiz")) << pane.screen();
-  pane.keys("Enter");
-  ASSERT_TRUE(pane.shows("Name Of Player 1")) << pane.screen();
-  pane.type("ann");
-  pane.keys("Enter Enter");
-  pane.type("YYY");  // help list, one clue at a time, study sheet
-  ASSERT_TRUE(pane.shows("F1=Help")) << pane.screen();
-  ASSERT_TRUE(pane.shows("Emperors")) << pane.screen();
+  char pattern[] = "/tmp/gridwit-sheet-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string sheet_folder = pattern;
+  const std::string sheet = sheet_folder + "/sheet.prn";
+  ASSERT_NO_FATAL_FAILURE(to_the_board(pane, items, sheet));
 
   // Block 1, right on the first line: 100.
   pane.keys("Enter");
@@ -234,17 +255,13 @@ TEST(PlayInTmux, RightWrongRevealEscAndThePrintedSheet) {
   expected += "        " + clue("Son of Agrippina");
   expected += "        -> Nero \n\n\f";
   EXPECT_EQ(contents(sheet), expected);
-
   std::error_code ignored;
-  fs::remove_all(folder, ignored);
+  fs::remove_all(sheet_folder, ignored);
 }
 
 // A print command that fails and a destination that cannot be opened, with
 // the real printer layer: the game says so and goes on.
-TEST(PlayInTmux, PrinterErrorAndPrinterNotReady) {
-  if (output_of("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
-  if (!fs::exists(kBinary)) GTEST_SKIP() << "the game is not built";
-
+TEST_F(PlayInTmux, PrinterErrorAndPrinterNotReady) {
   struct Case {
     const char* printer;
     const char* message;
@@ -255,27 +272,11 @@ TEST(PlayInTmux, PrinterErrorAndPrinterNotReady) {
       {"|sh -c 'exec 0<&-; sleep 0.2'", "Printer Error - Study Sheet Not Printed.", "Enter"},
       {"/nonexistent-folder/sheet.prn", "Printer Not Ready, Retry?", "N"},
   };
+  std::vector<TestItem> items;
+  for (int k = 1; k <= 16; ++k) items.push_back({"Name " + std::to_string(k), "", {"One", "Two"}});
   for (const Case& c : cases) {
-    char pattern[] = "/tmp/gridwit-play-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
-    fs::create_directories(folder + "/data");
-    std::vector<TestItem> items;
-    for (int k = 1; k <= 16; ++k) items.push_back({"Name " + std::to_string(k), "", {"One", "Two"}});
-    write_quiz(folder + "/data", items);
-
     Pane pane("gridwit-play-" + std::to_string(getpid()));
-    pane.start(folder, "GRIDWIT_PRINTER=" + quoted(c.printer) + " " + quoted(kBinary) +
-                           " data; echo \"exit=$?\"; sleep 60");
-    ASSERT_TRUE(pane.shows("G R I D W I T")) << pane.screen();
-    pane.keys("Enter");
-    ASSERT_TRUE(pane.shows("Select Quiz")) << pane.screen();
-    pane.keys("Enter");
-    ASSERT_TRUE(pane.shows("Name Of Player 1")) << pane.screen();
-    pane.type("ann");
-    pane.keys("Enter Enter");
-    pane.type("YYY");
-    ASSERT_TRUE(pane.shows("F1=Help")) << pane.screen();
+    ASSERT_NO_FATAL_FAILURE(to_the_board(pane, items, c.printer)) << c.printer;
     // A miss, Esc on the board, yes to the sheet.
     pane.keys("Enter");
     ASSERT_TRUE(pane.shows("100 Pts.")) << pane.screen();
@@ -289,9 +290,6 @@ TEST(PlayInTmux, PrinterErrorAndPrinterNotReady) {
     ASSERT_TRUE(pane.shows("Select Quiz")) << c.printer << "\n" << pane.screen();
     pane.keys("Escape");
     ASSERT_TRUE(pane.shows("exit=0")) << c.printer << "\n" << pane.screen();
-
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
   }
 }
 

@@ -42,36 +42,35 @@ std::string describe(const std::string& what, int error_number) {
   return what + ": " + std::strerror(error_number);
 }
 
-// A file or a device, opened for appending.
-class FilePrinter : public Printer {
+// What both destinations share: the bytes gathered into blocks, and the
+// first failure of a run kept until the run is finished.
+class StreamPrinter : public Printer {
  public:
-  explicit FilePrinter(std::string path) : path_(std::move(path)) {}
-  ~FilePrinter() override { close_file(); }
-
-  uint8_t status() override {
-    // The file opened here is the one the coming sheet is written to.
-    close_file();
-    failed_ = false;
-    error_.clear();
-    if (!open_file()) return kPrinterNotReady;
-    return kPrinterReady;
-  }
-
   void put(uint8_t byte) override {
-    if (failed_) return;
-    if (fd_ < 0 && !open_file()) {
-      fail(describe(path_, errno));
-      return;
-    }
+    if (failed_ || !ready_to_write()) return;
     pending_ += static_cast<char>(byte);
     if (pending_.size() >= kBlockSize) flush();
   }
 
-  bool finish(std::string& error) override {
-    if (!failed_) flush();
-    if (fd_ >= 0 && ::close(fd_) != 0 && !failed_) fail(describe(path_, errno));
-    fd_ = -1;
-    bool ok = !failed_;
+ protected:
+  // Opens the destination when the run's first byte comes; false (after
+  // fail) when it cannot be opened.
+  virtual bool ready_to_write() = 0;
+  virtual void write_block(const std::string& bytes) = 0;
+
+  void flush() {
+    if (!failed_ && !pending_.empty()) write_block(pending_);
+    pending_.clear();
+  }
+  void fail(std::string message) {
+    if (failed_) return;
+    failed_ = true;
+    error_ = std::move(message);
+  }
+  bool failed() const { return failed_; }
+  // The result of the run; the next run starts clean.
+  bool end_run(std::string& error) {
+    const bool ok = !failed_;
     if (!ok) error = error_;
     failed_ = false;
     error_.clear();
@@ -80,6 +79,42 @@ class FilePrinter : public Printer {
   }
 
  private:
+  std::string pending_;
+  bool failed_ = false;
+  std::string error_;
+};
+
+// A file or a device, opened for appending.
+class FilePrinter : public StreamPrinter {
+ public:
+  explicit FilePrinter(std::string path) : path_(std::move(path)) {}
+  ~FilePrinter() override { close_file(); }
+
+  uint8_t status() override {
+    // The file opened here is the one the coming sheet is written to.
+    close_file();
+    std::string ignored;
+    end_run(ignored);
+    return open_file() ? kPrinterReady : kPrinterNotReady;
+  }
+
+  bool finish(std::string& error) override {
+    flush();
+    if (fd_ >= 0 && ::close(fd_) != 0) fail(describe(path_, errno));
+    fd_ = -1;
+    return end_run(error);
+  }
+
+ private:
+  bool ready_to_write() override {
+    if (fd_ >= 0) return true;
+    if (open_file()) return true;
+    fail(describe(path_, errno));
+    return false;
+  }
+  void write_block(const std::string& bytes) override {
+    if (!write_all(fd_, bytes)) fail(describe(path_, errno));
+  }
   bool open_file() {
     fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     return fd_ >= 0;
@@ -88,21 +123,9 @@ class FilePrinter : public Printer {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
-  void flush() {
-    if (!pending_.empty() && !write_all(fd_, pending_)) fail(describe(path_, errno));
-    pending_.clear();
-  }
-  void fail(std::string message) {
-    failed_ = true;
-    error_ = std::move(message);
-    pending_.clear();
-  }
 
   std::string path_;
   int fd_ = -1;
-  std::string pending_;
-  bool failed_ = false;
-  std::string error_;
 };
 
 // A print command that reads the stream on its standard input. Its output
@@ -113,7 +136,7 @@ class FilePrinter : public Printer {
 // end from a complete one. Because of that copy a write can never meet
 // EPIPE, so writes are non-blocking and a full pipe is waited on only while
 // the command still runs.
-class CommandPrinter : public Printer {
+class CommandPrinter : public StreamPrinter {
  public:
   explicit CommandPrinter(std::string command) : command_(std::move(command)) {
     valid_ = split_command(command_, words_) && !words_.empty();
@@ -128,36 +151,25 @@ class CommandPrinter : public Printer {
     return kPrinterReady;
   }
 
-  void put(uint8_t byte) override {
-    if (failed_) return;
-    if (pid_ <= 0 && !start()) return;
-    pending_ += static_cast<char>(byte);
-    if (pending_.size() >= kBlockSize) flush();
-  }
-
   bool finish(std::string& error) override {
     if (pid_ > 0) {
-      if (!failed_) flush();
+      flush();
       ::close(fd_);
       fd_ = -1;
       if (!exited_) wait_for_command(0);
-      if (!failed_) check_exit();
+      check_exit();
       int unread = 0;
-      if (!failed_ && ::ioctl(read_copy_, FIONREAD, &unread) == 0 && unread > 0) stopped_early();
+      if (::ioctl(read_copy_, FIONREAD, &unread) == 0 && unread > 0) stopped_early();
       ::close(read_copy_);
       read_copy_ = -1;
       pid_ = 0;
       exited_ = false;
     }
-    bool ok = !failed_;
-    if (!ok) error = error_;
-    failed_ = false;
-    error_.clear();
-    pending_.clear();
-    return ok;
+    return end_run(error);
   }
 
  private:
+  bool ready_to_write() override { return pid_ > 0 || start(); }
   bool start() {
     if (!valid_) {
       fail("print command: unmatched quote: " + command_);
@@ -205,10 +217,10 @@ class CommandPrinter : public Printer {
     return true;
   }
 
-  void flush() {
+  void write_block(const std::string& bytes) override {
     size_t done = 0;
-    while (done < pending_.size() && !failed_) {
-      ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
+    while (done < bytes.size() && !failed()) {
+      ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
       if (n >= 0) {
         done += static_cast<size_t>(n);
       } else if (errno == EAGAIN) {
@@ -216,7 +228,7 @@ class CommandPrinter : public Printer {
         // ended, and then nobody ever will.
         if (wait_for_command(WNOHANG)) {
           check_exit();
-          if (!failed_) stopped_early();
+          stopped_early();
         } else {
           pollfd p = {fd_, POLLOUT, 0};
           ::poll(&p, 1, 100);
@@ -225,7 +237,6 @@ class CommandPrinter : public Printer {
         fail(describe(words_[0], errno));
       }
     }
-    pending_.clear();
   }
 
   // True once the command has ended; its status is kept.
@@ -252,13 +263,6 @@ class CommandPrinter : public Printer {
   }
   void stopped_early() { fail(words_[0] + ": ended before the end of the sheet"); }
 
-  void fail(std::string message) {
-    if (failed_) return;
-    failed_ = true;
-    error_ = std::move(message);
-    pending_.clear();
-  }
-
   std::string command_;
   std::vector<std::string> words_;
   bool valid_ = false;
@@ -267,9 +271,6 @@ class CommandPrinter : public Printer {
   int read_copy_ = -1;
   bool exited_ = false;
   int wait_status_ = 0;
-  std::string pending_;
-  bool failed_ = false;
-  std::string error_;
 };
 
 }  // namespace
