@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 
 const std::string kGridwit = std::string(GRIDWIT_BINARY_DIR) + "/gridwit";
 const std::string kSampleData = std::string(GRIDWIT_BINARY_DIR) + "/sample-data";
+const std::string kGwdb = std::string(GRIDWIT_BINARY_DIR) + "/tools/gwdb/gwdb";
 
 std::string shell_quote(const std::string& s) {
   std::string out = "'";
@@ -68,6 +69,7 @@ class KitErrors : public xbase::Reporter {
 // record that follows the sixteenth of its order.
 struct FirstQuiz {
   std::string title;
+  std::string file_name;
   int32_t next_item = -1;
   int32_t seventeenth = -1;
 };
@@ -89,6 +91,7 @@ FirstQuiz first_quiz(const std::string& data) {
   q.title = xbase::strip_trailing_blanks(kit.table_get_text(kit.table_field("TITLE")));
   q.next_item = kit.table_get_number(kit.table_field("NEXT_ITEM"));
   const std::string f = xbase::strip_trailing_blanks(kit.table_get_text(kit.table_field("FILENAME")));
+  q.file_name = f;
   // Before the first game the order may not exist yet.
   if (!xbase::file_exists(data + "/" + f + "3.NTX")) {
     kit.table_close_all();
@@ -183,6 +186,15 @@ class GridwitInTmux : public ::testing::Test {
     EXPECT_EQ(read_file(folder_ + "/stty.after"), read_file(folder_ + "/stty.before"));
   }
 
+  // gwdb's full check of an index against its table.
+  void expect_index_sound(const std::string& table, const std::string& index) const {
+    if (!fs::exists(kGwdb)) return;
+    const std::string data = folder_ + "/data/";
+    const std::string out = run_command(shell_quote(kGwdb) + " check " + shell_quote(data + table) + " " +
+                                        shell_quote(data + index) + " 2>&1; echo \"exit=$?\"");
+    EXPECT_NE(out.find("OK\nexit=0"), std::string::npos) << index << ": " << out;
+  }
+
   // One game was dealt from a fresh shuffle: NEXT_ITEM names the record
   // after the sixteenth of the order now on disk.
   void expect_next_item_of_one_game() const {
@@ -213,6 +225,11 @@ TEST_F(GridwitInTmux, TitleToTheBoardAndBackThenQuit) {
   EXPECT_EQ(t.screen().find("Select Quiz"), std::string::npos);
   expect_terminal_given_back();
   expect_next_item_of_one_game();
+  // Every index the game wrote or rebuilt.
+  const std::string f = first_quiz(folder_ + "/data").file_name;
+  expect_index_sound("GW.DBF", "GW.NTX");
+  expect_index_sound(f + "1.DBF", f + "3.NTX");
+  expect_index_sound(f + "4.DBF", f + "5.NTX");
 }
 
 // SIGTERM from outside mid-quiz: the game leaves every screen, writes the
