@@ -62,3 +62,27 @@ TEST(FileNames, KitOpensALowerCaseFileByTheUpperCaseName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FileNames, ARebuiltIndexKeepsTheNameAndModeOfTheFileItReplaces) {
+  xbase_test::ScratchDir dir;
+  dir.copy_fixture("GW.DBF");
+  std::string old_index = dir.copy_fixture("GW.NTX", "gw.Ntx");
+  ::chmod(old_index.c_str(), 0640);
+  xbase_test::RecordingReporter reporter;
+  xbase::TableKit kit(reporter);
+  kit.table_open(dir.file("GW.DBF"));
+  ASSERT_GT(kit.index_create(dir.file("GW.NTX"), "TITLE"), 0) << reporter.text();
+  struct stat st;
+  ASSERT_EQ(::stat(old_index.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(::stat(dir.file("GW.NTX").c_str(), &st), -1) << "no second file";
+  EXPECT_EQ(::stat((old_index + ".new").c_str(), &st), -1);
+  kit.table_top();
+  EXPECT_EQ(kit.table_record_number(), 6) << "TITLE in byte order: Apple Pie first";
+  ASSERT_GT(kit.index_create(dir.file("quiza3"), "TITLE"), 0);
+  EXPECT_EQ(::stat(dir.file("QUIZA3.NTX").c_str(), &st), 0) << "a new file gets the upper-case name";
+}
+
+}  // namespace
