@@ -24,18 +24,23 @@ class QuietReporter : public xbase::Reporter {
   int errors = 0;
 };
 
-// A scratch folder for the whole run, removed at exit.
-const std::string& scratch() {
-  static const std::string dir = [] {
-    char pattern[] = "/tmp/gw-xbase-bench-XXXXXX";
-    std::string d = ::mkdtemp(pattern);
-    std::atexit([] {
-      std::string cmd = "rm -rf " + scratch();
-      if (std::system(cmd.c_str()) != 0) std::perror("rm");
-    });
-    return d;
+// A scratch folder for the whole run, removed at exit. The name is kept in
+// a plain array, which outlives the exit handler.
+char scratch_dir[] = "/tmp/gw-xbase-bench-XXXXXX";
+
+void remove_scratch() {
+  std::string cmd = std::string("rm -rf ") + scratch_dir;
+  if (std::system(cmd.c_str()) != 0) std::perror("rm");
+}
+
+std::string scratch() {
+  static const bool made = [] {
+    if (::mkdtemp(scratch_dir) == nullptr) return false;
+    std::atexit(remove_scratch);
+    return true;
   }();
-  return dir;
+  (void)made;
+  return scratch_dir;
 }
 
 std::vector<xbase::FieldSpec> quiz_fields() {
