@@ -56,6 +56,7 @@ struct TableRows {
   std::vector<int32_t> records;  // live records, in record order
   std::vector<std::vector<std::string>> texts;
   int32_t record_count = 0;  // the header's count, deleted records included
+  std::vector<int32_t> deleted_first_numbers;  // the first field of each deleted record
 };
 
 struct CatalogueRow {
@@ -169,7 +170,11 @@ class Checker {
     rows->record_count = kit_.table_record_count();
     for (kit_.table_top_unfiltered(); !kit_.table_eof() && reporter_.errors_empty(); kit_.table_skip_unfiltered(1)) {
       std::string_view buffer = kit_.record_buffer();
-      if (buffer.empty() || buffer[0] == '*') continue;
+      if (buffer.empty()) continue;
+      if (buffer[0] == '*') {
+        if (!fields.empty()) rows->deleted_first_numbers.push_back(kit_.table_get_number(fields[0]));
+        continue;
+      }
       rows->records.push_back(kit_.table_record_number());
       std::vector<std::string> texts;
       std::vector<int32_t> values;
@@ -354,11 +359,18 @@ class Checker {
                 "the item has " + std::to_string(n) + " clue lines; the game shows the first " +
                     std::to_string(kMaxClues));
     }
-    for (const auto& [id, n] : count)
-      if (!item_ids.count(id))
+    std::set<int16_t> deleted_ids;
+    for (int32_t id : items.deleted_first_numbers) deleted_ids.insert(static_cast<int16_t>(id));
+    for (const auto& [id, n] : count) {
+      if (item_ids.count(id)) continue;
+      const std::string lines_told = n > 1 ? " (" + std::to_string(n) + " lines)" : std::string();
+      if (deleted_ids.count(id))
+        warning(clues, first_line[id],
+                "clue line of ID " + std::to_string(id) + ", whose item in " + data + " is deleted" + lines_told);
+      else
         problem(clues, first_line[id],
-                "clue line of ID " + std::to_string(id) + ", which no item of " + data + " has" +
-                    (n > 1 ? " (" + std::to_string(n) + " lines)" : std::string()));
+                "clue line of ID " + std::to_string(id) + ", which no item of " + data + " has" + lines_told);
+    }
   }
 
   std::string dir_;

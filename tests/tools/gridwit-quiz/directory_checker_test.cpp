@@ -215,6 +215,21 @@ TEST_F(CheckerTest, EachDamageIsReportedWithItsFileAndRecord) {
         d + "GW.DBF record 4: FILENAME good is also the file name of record 1",
         "warning: " + d + "GW.DBF record 5: the title is blank: the quiz menu shows an empty entry",
         d + "GW.DBF record 5: FILENAME \"\" must be 1 to 8 letters, digits or _"}},
+      {"a deleted item",
+       [&] {
+         QuietReporter reporter;
+         xbase::TableKit kit(reporter);
+         kit.table_open(path("GOOD1.DBF"));
+         kit.table_go(20);
+         std::string record(kit.record_buffer());
+         record[0] = '*';
+         kit.table_close();
+         std::string bytes = quiztest::read_bytes(path("GOOD1.DBF"));
+         bytes.replace(bytes.find(record.substr(1)) - 1, 1, "*");
+         quiztest::write_bytes(path("GOOD1.DBF"), bytes);
+       },
+       {"warning: " + d + "GOOD4.DBF record 39: clue line of ID 20, whose item in " + d +
+        "GOOD1.DBF is deleted (2 lines)"}},
       {"fields of the wrong kind",
        [&] {
          write_table(path("GOOD4.DBF"), {{"ID", 'C', 5, 0}, {"CLUE", 'C', 70, 0}}, {{"1", "x"}});
