@@ -57,7 +57,7 @@ TEST_F(CommandsTest, BadUsageExitsWithTwo) {
 TEST_F(CommandsTest, NewAddListExportCheck) {
   ASSERT_EQ(run({"new", data()}).code, 0);
   EXPECT_EQ(run({"new", data()}).code, 1);
-  const std::string source = scratch_.write("caps.quiz", "title: Zebra\nfile: zeb\n" + quiztest::numbered_source(16).substr(29));
+  const std::string source = scratch_.write("caps.quiz", "title: Zebra\nfile: zeb\n" + quiztest::numbered_items(16));
   Outcome added = run({"add", data(), source});
   EXPECT_EQ(added.code, 0) << added.err;
   EXPECT_EQ(added.out, "added ZEB (\"Zebra\", 16 items)\n");

@@ -75,7 +75,7 @@ const char kIntroSource[] =
     "title: World Capitals\nfile: caps\nintro:\nEvery block\nhides a city.\n\nAnswer early.\n";
 
 std::string capitals_source(int items) {
-  return kIntroSource + quiztest::numbered_source(items).substr(std::string("title: Numbers\nfile: NUMBERS\n").size());
+  return kIntroSource + quiztest::numbered_items(items);
 }
 
 TEST_F(DataDirectoryTest, NewMakesAnEmptyCatalogueOnce) {
@@ -99,9 +99,9 @@ TEST_F(DataDirectoryTest, NewMakesAnEmptyCatalogueOnce) {
 // The directory opens as the game opens it, and every index walks in order.
 TEST_F(DataDirectoryTest, QuizOpensThroughTheKitWithItsIndexes) {
   ASSERT_TRUE(add(capitals_source(17))) << last_error_;
-  ASSERT_TRUE(add("title: apple\nfile: APPLE\n" + quiztest::numbered_source(16).substr(29))) << last_error_;
-  ASSERT_TRUE(add("title: BANANA\nfile: BANANA\n" + quiztest::numbered_source(16).substr(29))) << last_error_;
-  ASSERT_TRUE(add("title: Apple Pie\nfile: APIE\n" + quiztest::numbered_source(16).substr(29))) << last_error_;
+  ASSERT_TRUE(add("title: apple\nfile: APPLE\n" + quiztest::numbered_items(16))) << last_error_;
+  ASSERT_TRUE(add("title: BANANA\nfile: BANANA\n" + quiztest::numbered_items(16))) << last_error_;
+  ASSERT_TRUE(add("title: Apple Pie\nfile: APIE\n" + quiztest::numbered_items(16))) << last_error_;
   EXPECT_EQ(quiztest::read_bytes(path("CAPS.TXT")), "Every block hides a city.\r\n\r\nAnswer early.\r\n");
   EXPECT_FALSE(std::filesystem::exists(path("APPLE.TXT")));
 
@@ -148,7 +148,7 @@ TEST_F(DataDirectoryTest, QuizOpensThroughTheKitWithItsIndexes) {
 
 TEST_F(DataDirectoryTest, ReplacingKeepsTheHighScoreAndShufflesAnew) {
   ASSERT_TRUE(add(capitals_source(20)));
-  ASSERT_TRUE(add("title: Other\nfile: OTHER\n" + quiztest::numbered_source(16).substr(29)));
+  ASSERT_TRUE(add("title: Other\nfile: OTHER\n" + quiztest::numbered_items(16)));
   {
     KeepReports reports;
     xbase::TableKit kit(reports);
@@ -159,7 +159,7 @@ TEST_F(DataDirectoryTest, ReplacingKeepsTheHighScoreAndShufflesAnew) {
     kit.table_write_record(1);
   }
   quiztool::AddResult result;
-  ASSERT_TRUE(add("title: Capitals Again\nfile: CAPS\n" + quiztest::numbered_source(16).substr(29), &result))
+  ASSERT_TRUE(add("title: Capitals Again\nfile: CAPS\n" + quiztest::numbered_items(16), &result))
       << last_error_;
   EXPECT_TRUE(result.replaced);
   EXPECT_EQ(result.high_score, 120);
@@ -241,7 +241,7 @@ TEST_F(DataDirectoryTest, FailedRenamesLeaveAUsableDirectory) {
   for (int n = 1;; ++n) {
     xbase::FaultyFileSystem faulty(disk_);
     faulty.fail_rename_at(n);
-    const bool done = add("title: New\nfile: NEWQ\n" + quiztest::numbered_source(16).substr(29), nullptr, &faulty);
+    const bool done = add("title: New\nfile: NEWQ\n" + quiztest::numbered_items(16), nullptr, &faulty);
     for (const quiztool::Finding& f : quiztool::check_data_directory(dir_, disk_))
       EXPECT_EQ(f.kind, quiztool::Finding::Kind::kWarning) << "rename " << n << ": " << quiztool::describe(f);
     for (const auto& [name, bytes] : snapshot()) EXPECT_EQ(name.find("-NEW"), std::string::npos) << name;
@@ -265,7 +265,7 @@ TEST_F(DataDirectoryTest, TheHundredAndFirstQuizIsRefused) {
   }
   EXPECT_FALSE(add(capitals_source(16)));
   EXPECT_EQ(last_error_, "the catalogue of " + dir_ + " already holds 100 quizzes; the game shows 100 at most");
-  EXPECT_TRUE(add("title: Replaced\nfile: q7\n" + quiztest::numbered_source(16).substr(29))) << last_error_;
+  EXPECT_TRUE(add("title: Replaced\nfile: q7\n" + quiztest::numbered_items(16))) << last_error_;
 }
 
 // A catalogue that another tool made keeps its deleted records and layout.

@@ -73,7 +73,7 @@ class CheckerTest : public ::testing::Test {
     quiztool::Quiz quiz;
     std::vector<quiztool::SourceError> errors;
     ASSERT_TRUE(quiztool::read_text_source("title: Good\nfile: GOOD\nintro:\nHello.\n" +
-                                               quiztest::numbered_source(20).substr(29),
+                                               quiztest::numbered_items(20),
                                            "g.quiz", &quiz, &errors));
     quiztool::AddResult result;
     ASSERT_TRUE(dir.add(quiz, &result, &error)) << error;

@@ -52,6 +52,12 @@ inline std::string numbered_source(int items, const std::string& file_name = "NU
   return s.str();
 }
 
+// The items of numbered_source alone, to follow a header of a test's own.
+inline std::string numbered_items(int items) {
+  const std::string source = numbered_source(items);
+  return source.substr(source.find("\nitem:"));
+}
+
 // A folder under the system's temporary folder, removed with everything in it.
 class ScratchDir {
  public:

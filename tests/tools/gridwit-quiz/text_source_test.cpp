@@ -36,7 +36,7 @@ TEST(TextSource, ReadsTitleFileIntroAndItems) {
       "It is the capital of Argentina.\r\n"
       "item:Paris\r\n"
       "Capitale de la France, sur la Seine.\r\n" +
-      quiztest::numbered_source(14).substr(std::string("title: Numbers\nfile: NUMBERS\n").size());
+      quiztest::numbered_items(14);
   Quiz quiz;
   std::vector<SourceError> errors;
   ASSERT_TRUE(quiztool::read_text_source(source, "caps.quiz", &quiz, &errors)) << all_errors(errors);
@@ -60,7 +60,7 @@ TEST(TextSource, ConvertsToCodePage437) {
   Quiz quiz;
   std::vector<SourceError> errors;
   std::string source = "title: Städte\nfile: CITY\nitem: Zürich\nÜber 400 000 Einwohner, ½ des Sees.\n" +
-                       quiztest::numbered_source(15).substr(std::string("title: Numbers\nfile: NUMBERS\n").size());
+                       quiztest::numbered_items(15);
   ASSERT_TRUE(quiztool::read_text_source(source, "c.quiz", &quiz, &errors)) << all_errors(errors);
   EXPECT_EQ(quiz.title, "St\x84" "dte");
   EXPECT_EQ(quiz.items[0].name1, "Z\x81rich");
@@ -71,14 +71,14 @@ TEST(TextSource, KeywordsCountOnlyAtTheStartOfALine) {
   Quiz quiz;
   std::vector<SourceError> errors;
   std::string source = "title: T\nfile: F\nitem: A\n item: not a new item\n" +
-                       quiztest::numbered_source(15).substr(std::string("title: Numbers\nfile: NUMBERS\n").size());
+                       quiztest::numbered_items(15);
   ASSERT_TRUE(quiztool::read_text_source(source, "k.quiz", &quiz, &errors)) << all_errors(errors);
   EXPECT_EQ(quiz.items[0].clues, std::vector<std::string>{"item: not a new item"});
 }
 
 // Each broken rule gives its message at its line, and nothing is read.
 TEST(TextSource, ErrorsNameTheFileAndLine) {
-  const std::string body = quiztest::numbered_source(16).substr(std::string("title: Numbers\nfile: NUMBERS\n").size());
+  const std::string body = quiztest::numbered_items(16);
   const std::string long_clue(71, 'x');
   struct Case {
     std::string source;
@@ -122,7 +122,7 @@ TEST(TextSource, ErrorsNameTheFileAndLine) {
 }
 
 TEST(TextSource, TwentyClueLinesAreTheMost) {
-  const std::string body = quiztest::numbered_source(16).substr(std::string("title: Numbers\nfile: NUMBERS\n").size());
+  const std::string body = quiztest::numbered_items(16);
   std::string twenty = "title: T\nfile: F\nitem: A\n";
   for (int i = 0; i < 20; ++i) twenty += "clue " + std::to_string(i) + "\n";
   Quiz quiz;
@@ -145,7 +145,7 @@ TEST(TextSource, NineThousandNineHundredNinetyNineItemsAreTheMost) {
 }
 
 TEST(TextSource, LimitsHoldAtTheirEdge) {
-  const std::string body = quiztest::numbered_source(15).substr(std::string("title: Numbers\nfile: NUMBERS\n").size());
+  const std::string body = quiztest::numbered_items(15);
   std::string source = "title: " + std::string(30, 'T') + "\nfile: A_b_1234\nitem: " + std::string(15, 'n') + " | " +
                        std::string(15, 'm') + "\n" + std::string(70, 'c') + "\n" + body;
   Quiz quiz;
