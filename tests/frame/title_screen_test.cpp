@@ -49,10 +49,13 @@ TEST(TitleScreen, CopiesAreRecolouredInTurnUntilAKey) {
     // One frame per copy drawn (each waits 50 ms), then the frame of the key.
     ASSERT_GE(run.frames().size(), 21u);
     console::Random random;
+    // Through a pointer: indexing the conditional of the two arrays directly
+    // miscompiles under g++ 12 with -O0 and UBSan.
+    const uint8_t* title_colours = colour ? kColourTitle : kMonoTitle;
     for (int i = 0; i < 20; ++i) {
       const int row = 1 + (i / 4) % 3;
       const int column = 12 + 14 * (i % 4);
-      const uint8_t expected = (colour ? kColourTitle : kMonoTitle)[random.next() % 13];
+      const uint8_t expected = title_colours[random.next() % 13];
       const ScreenView f = run.frame(static_cast<size_t>(i));
       EXPECT_EQ(f.text(row, column, 14), "G R I D W I T ") << i;
       EXPECT_EQ(f.attr(row, column), expected) << i;
