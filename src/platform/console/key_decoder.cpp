@@ -91,7 +91,8 @@ std::vector<int> parameters(const std::string& p) {
   std::vector<int> out(1, 0);
   for (char c : p) {
     if (c >= '0' && c <= '9') {
-      out.back() = out.back() * 10 + (c - '0');
+      // No key has a number this long; a flood of digits must not overflow.
+      if (out.back() < 100000) out.back() = out.back() * 10 + (c - '0');
     } else if (c == ';' || c == ':') {
       out.push_back(0);
     }
