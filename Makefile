@@ -4,8 +4,10 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 DEB_PACKAGES = g++ cmake pkg-config libncurses-dev libgtest-dev libbenchmark-dev tmux
+# clang and its runtime for the fuzz targets (make fuzz; CI runs them briefly).
+DEB_PACKAGES += clang libclang-rt-14-dev
 
-.PHONY: all deps build play test test-asan bench clean
+.PHONY: all deps build play test test-asan bench clean fuzz
 
 all: build
 
@@ -38,3 +40,10 @@ bench: build
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
+
+# Every fuzz target for FUZZ_SECONDS seconds (all at once) under ASan and
+# UBSan, in its own clang tree; see fuzz/run.
+FUZZ_SECONDS ?= 60
+FUZZ_BUILD   ?= build-fuzz
+fuzz:
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_BUILD=$(FUZZ_BUILD) JOBS=$(JOBS) ./fuzz/run
