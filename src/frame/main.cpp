@@ -47,7 +47,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gridwit: %s\n", error.c_str());
     return 1;
   }
-  std::unique_ptr<printer::Printer> printer = printer::make_system_printer();
+  // After a hang-up the game ends without waiting for a slow print command.
+  std::unique_ptr<printer::Printer> printer =
+      printer::make_system_printer([&console] { return console && console->hung_up(); });
   // A memory error of the table kit ends the run: the terminal is given back
   // first.
   return main_routine(argc, argv, *console, *printer, [&console] {

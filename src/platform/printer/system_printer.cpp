@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+
 extern char** environ;
 
 namespace printer {
@@ -138,7 +140,8 @@ class FilePrinter : public StreamPrinter {
 // the command still runs.
 class CommandPrinter : public StreamPrinter {
  public:
-  explicit CommandPrinter(std::string command) : command_(std::move(command)) {
+  CommandPrinter(std::string command, std::function<bool()> stop_waiting)
+      : command_(std::move(command)), stop_waiting_(std::move(stop_waiting)) {
     valid_ = split_command(command_, words_) && !words_.empty();
   }
   ~CommandPrinter() override {
@@ -156,7 +159,14 @@ class CommandPrinter : public StreamPrinter {
       flush();
       ::close(fd_);
       fd_ = -1;
-      if (!exited_) wait_for_command(0);
+      if (!exited_ && !wait_unless_stopped()) {
+        // The program is ending: the command is left to print the sheet,
+        // which it reads from the pipe on its own.
+        ::close(read_copy_);
+        read_copy_ = -1;
+        pid_ = 0;
+        return end_run(error);
+      }
       check_exit();
       int unread = 0;
       if (::ioctl(read_copy_, FIONREAD, &unread) == 0 && unread > 0) stopped_early();
@@ -229,6 +239,8 @@ class CommandPrinter : public StreamPrinter {
         if (wait_for_command(WNOHANG)) {
           check_exit();
           stopped_early();
+        } else if (stopped()) {
+          fail(words_[0] + ": the sheet was cut short as the program ended");
         } else {
           pollfd p = {fd_, POLLOUT, 0};
           ::poll(&p, 1, 100);
@@ -237,6 +249,19 @@ class CommandPrinter : public StreamPrinter {
         fail(describe(words_[0], errno));
       }
     }
+  }
+
+  bool stopped() const { return stop_waiting_ && stop_waiting_(); }
+
+  // Waits for the command to end; false when the program stopped waiting
+  // first, with the command still running.
+  bool wait_unless_stopped() {
+    if (!stop_waiting_) return wait_for_command(0);
+    while (!wait_for_command(WNOHANG)) {
+      if (stopped()) return false;
+      ::poll(nullptr, 0, 50);
+    }
+    return true;
   }
 
   // True once the command has ended; its status is kept.
@@ -264,6 +289,7 @@ class CommandPrinter : public StreamPrinter {
   void stopped_early() { fail(words_[0] + ": ended before the end of the sheet"); }
 
   std::string command_;
+  std::function<bool()> stop_waiting_;
   std::vector<std::string> words_;
   bool valid_ = false;
   pid_t pid_ = 0;
@@ -348,17 +374,17 @@ std::string find_on_path(const std::string& name) {
   return "";
 }
 
-std::unique_ptr<Printer> make_printer_for(const std::string& destination) {
+std::unique_ptr<Printer> make_printer_for(const std::string& destination, std::function<bool()> stop_waiting) {
   // A print command that stops reading must not end the game.
   std::signal(SIGPIPE, SIG_IGN);
   if (destination.empty()) return std::make_unique<FilePrinter>(kDefaultPrinterFile);
-  if (destination[0] == '|') return std::make_unique<CommandPrinter>(destination.substr(1));
+  if (destination[0] == '|') return std::make_unique<CommandPrinter>(destination.substr(1), std::move(stop_waiting));
   return std::make_unique<FilePrinter>(destination);
 }
 
-std::unique_ptr<Printer> make_system_printer() {
+std::unique_ptr<Printer> make_system_printer(std::function<bool()> stop_waiting) {
   const char* value = std::getenv(kPrinterVariable);
-  return make_printer_for(value ? value : "");
+  return make_printer_for(value ? value : "", std::move(stop_waiting));
 }
 
 }  // namespace printer

@@ -8,6 +8,7 @@
 // reports kPrinterReady; anything else kPrinterNotReady.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,10 +20,14 @@ namespace printer {
 inline constexpr const char* kPrinterVariable = "GRIDWIT_PRINTER";
 inline constexpr const char* kDefaultPrinterFile = "GWSTUDY.PRN";
 
-// The printer that GRIDWIT_PRINTER names, read once now.
-std::unique_ptr<Printer> make_system_printer();
+// The printer that GRIDWIT_PRINTER names, read once now. A print command is
+// waited for (a full pipe, its end) only while `stop_waiting` is false, so a
+// program that is ending does not hang on a slow command; the command then
+// goes on with what it was given.
+std::unique_ptr<Printer> make_system_printer(std::function<bool()> stop_waiting = {});
 // The printer for a destination written as GRIDWIT_PRINTER would hold it.
-std::unique_ptr<Printer> make_printer_for(const std::string& destination);
+std::unique_ptr<Printer> make_printer_for(const std::string& destination,
+                                          std::function<bool()> stop_waiting = {});
 
 // Splits a print command into its words: blanks and tabs separate words;
 // '...' keeps everything literally, "..." keeps everything but a backslash
