@@ -24,10 +24,12 @@ void close_quiz_tables(ProgramState& s) {
 }  // namespace
 
 int main_routine(int argc, char** argv, console::Console& console, printer::Printer& printer,
-                 std::function<void()> on_fatal) {
+                 std::function<void()> on_fatal, xbase::FileSystem* file_system) {
   screen::WindowKit wk(console);
   KitErrorWindow reporter(wk, std::move(on_fatal));
-  xbase::TableKit kit(reporter);
+  xbase::KitOptions options;
+  options.file_system = file_system;
+  xbase::TableKit kit(reporter, options);
   ProgramState s(kit, wk, console, printer);
 
   read_command_line(s, argc, argv);
