@@ -12,6 +12,9 @@ xbase::IndexHandle create_index_shown(ProgramState& s, const std::string& path,
   screen::WindowKit& wk = s.wk;
   wk.window_activate(s.windows.indexing_window);
   wk.window_write_centred(1, "Indexing...");
+  // A large table takes a while to index: the window is put on the
+  // terminal before the build starts, not after it.
+  s.console.present();
   const xbase::IndexHandle index = s.kit.index_create(path, key_expression);
   wk.window_deactivate(s.windows.indexing_window);
   return index;

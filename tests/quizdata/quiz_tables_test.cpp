@@ -105,6 +105,8 @@ TEST(QuizTables, MissingIndexesAreBuiltOnceBehindTheIndexingWindow) {
       GameRun run(dir, choose_first_then_leave(), o);
       const std::vector<int> shown = run.appearances("Indexing...");
       ASSERT_EQ(shown.size(), c.windows);
+      // Shown on the terminal while the index is built.
+      EXPECT_EQ(static_cast<size_t>(run.count_frames_with("Indexing...")), c.windows);
       const ScreenView w(run.changes()[static_cast<size_t>(shown[0])]);
       EXPECT_EQ(w.text(11, 35, 11), "Indexing...");
       EXPECT_EQ(w.attr(11, 35), 0x71);
