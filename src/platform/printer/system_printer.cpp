@@ -117,9 +117,14 @@ class FilePrinter : public StreamPrinter {
   void write_block(const std::string& bytes) override {
     if (!write_all(fd_, bytes)) fail(describe(path_, errno));
   }
+  // Opened without waiting: a FIFO that nobody reads, or a device that is
+  // not there, answers at once and counts as not ready. The sheet itself is
+  // then written with ordinary, waiting writes.
   bool open_file() {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    return fd_ >= 0;
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd_ < 0) return false;
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    return true;
   }
   void close_file() {
     if (fd_ >= 0) ::close(fd_);

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -119,6 +123,35 @@ TEST_F(SystemPrinterTest, UnwritableDestinationIsNotReady) {
     EXPECT_FALSE(p->finish(error)) << d;
     EXPECT_NE(error.find(d), std::string::npos) << error;
   }
+}
+
+// A FIFO is a printer that answers at once: not ready while nobody reads it,
+// ready and fed byte for byte once somebody does.
+TEST_F(SystemPrinterTest, FifoAnswersTheStatusAtOnce) {
+  const fs::path fifo = dir_ / "printer";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto p = make_printer_for(fifo.string());
+  auto status = std::async(std::launch::async, [&] { return p->status(); });
+  if (status.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    // Let the waiting open go on so that the test can end.
+    const int release = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    status.wait();
+    ::close(release);
+    FAIL() << "the status waited for a reader";
+  }
+  EXPECT_EQ(status.get(), kPrinterNotReady);
+  std::string error;
+  p->finish(error);
+
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(p->status(), kPrinterReady);
+  print(*p, "ab\n\f");
+  EXPECT_TRUE(p->finish(error)) << error;
+  char got[8] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 4);
+  EXPECT_EQ(std::string(got, 4), "ab\n\f");
+  ::close(reader);
 }
 
 TEST_F(SystemPrinterTest, WithoutVariableAppendsToFileInCurrentFolder) {
