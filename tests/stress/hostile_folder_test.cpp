@@ -207,7 +207,9 @@ TEST(HostileFolder, FileNamesThatLeaveTheDataFolderAreRefused) {
     EXPECT_EQ(changed_files(before, after), std::vector<std::string>{});
     // No index was built for the files it names.
     for (const auto& [file, bytes] : after) {
-      if (before.count(file) == 0) EXPECT_EQ(file.find("EVIL"), std::string::npos) << file << " was made";
+      if (before.count(file) == 0) {
+        EXPECT_EQ(file.find("EVIL"), std::string::npos) << file << " was made";
+      }
     }
   }
 }
