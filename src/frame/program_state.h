@@ -11,6 +11,7 @@
 #include "platform/console/random.h"
 #include "platform/printer/printer.h"
 #include "platform/screen/window_kit.h"
+#include "platform/xbase/folder_lock.h"
 #include "platform/xbase/table_kit.h"
 
 // Colour attributes by role, chosen once at start-up.
@@ -55,6 +56,9 @@ struct QuizList {
   xbase::FieldHandle high_score_field = 0;
   std::string catalogue_path;
   std::string catalogue_index_path;
+  // The file opened at start-up; another program may put a new one in its
+  // place while the game runs.
+  xbase::FileIdentity catalogue_identity;
   int16_t quiz_count = 0;
   int16_t quit_choice = 0;
   // Entry quit_choice holds "Quit" and 26 blanks. The quiz menu keeps
@@ -78,6 +82,10 @@ struct QuizTables {
   xbase::FieldHandle name1_field = 0;
   xbase::FieldHandle name2_field = 0;
   xbase::FieldHandle sequence_field = 0;
+  // The quiz data table and the SEQUENCE index the game has open, as they
+  // were when it opened them (another player's shuffle replaces the index).
+  xbase::FileIdentity data_table_identity;
+  xbase::FileIdentity sequence_index_identity;
 };
 
 // The sorted answers of the current game and the menu that offers them.

@@ -171,7 +171,8 @@ void play_quiz(ProgramState& s) {
     g.cursor_row = 1;
     g.cursor_column = 1;
     draw_status_line(s);
-    select_items(s);
+    // Another player's program holds the quiz: back to the menu.
+    if (!select_items(s)) break;
     g.current_player = 1;
 
     while (g.blocks_used < 16 && !quit) {

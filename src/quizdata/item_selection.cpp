@@ -1,6 +1,7 @@
 #include "quizdata/item_selection.h"
 
 #include "play/board.h"
+#include "quizdata/folder_lock.h"
 #include "quizdata/help_list.h"
 
 namespace {
@@ -30,7 +31,27 @@ void shuffle(ProgramState& s) {
     kit.table_skip(1);
   }
   t.sequence_index = kit.index_create(t.sequence_index_path, "SEQUENCE");
+  t.sequence_index_identity = xbase::file_identity(t.sequence_index_path);
   kit.table_top();
+}
+
+// Under the data folder's lock: true when the quiz data table open is still
+// the folder's, with the SEQUENCE index opened anew when another player's
+// shuffle has replaced it since.
+bool quiz_files_still_ours(ProgramState& s) {
+  xbase::TableKit& kit = s.kit;
+  QuizTables& t = s.quiz;
+  const std::string data_path = s.data_directory + s.quizzes.quiz_file_names[s.quizzes.chosen_quiz] + "1.DBF";
+  // A new quiz put in its place by the quiz tool: a shuffle of the old one
+  // would write its index over the new quiz's.
+  if (t.data_table_identity.known() && xbase::file_identity(data_path) != t.data_table_identity) return false;
+  const xbase::FileIdentity index_now = xbase::file_identity(t.sequence_index_path);
+  if (index_now.known() && t.sequence_index_identity.known() && index_now != t.sequence_index_identity) {
+    kit.index_close(t.sequence_index);
+    t.sequence_index = kit.index_open(t.sequence_index_path);
+    t.sequence_index_identity = index_now;
+  }
+  return true;
 }
 
 // Loads the item on which the quiz data table stands, and its clue lines,
@@ -69,7 +90,7 @@ void load_block(ProgramState& s, int i) {
 
 }  // namespace
 
-void select_items(ProgramState& s) {
+bool select_items(ProgramState& s) {
   xbase::TableKit& kit = s.kit;
   QuizTables& t = s.quiz;
   int16_t& next_item = s.quizzes.quiz_next_items[s.quizzes.chosen_quiz];
@@ -78,6 +99,16 @@ void select_items(ProgramState& s) {
   s.help.help_list[0].clear();
   draw_all_blocks(s);
   kit.table_select(t.quiz_data_table);
+
+  // The shuffle and the deal run under the data folder's lock, so that they
+  // never meet another player's shuffle of the same quiz.
+  xbase::FolderLock lock;
+  if (!lock_data_folder(s, lock)) return false;
+  if (!quiz_files_still_ours(s)) {
+    lock.release();
+    s.wk.message_box("", {"Quiz In Use, Try Again Later.", "Press Any Key..."});
+    return false;
+  }
 
   // A NEXT_ITEM beyond the table (it was replaced by a smaller one since)
   // starts the order anew.
@@ -108,11 +139,13 @@ void select_items(ProgramState& s) {
     }
   }
   next_item = wrapped ? 0 : static_cast<int16_t>(kit.table_record_number());
+  lock.release();
 
   sort_help_list(s.help);
   busy_flash(s);
   build_help_list_menu(s);
   draw_all_blocks(s);
+  return true;
 }
 
 std::string build_answer(const ProgramState& s, int block) {

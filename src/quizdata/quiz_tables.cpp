@@ -1,5 +1,7 @@
 #include "quizdata/quiz_tables.h"
 
+#include "quizdata/folder_lock.h"
+
 namespace {
 
 constexpr char kFilesMissing[] = "Data Or Clue File Missing.";
@@ -56,6 +58,11 @@ bool open_chosen_quiz(ProgramState& s, std::string& message) {
   }
   const std::string clue_path = d + f + "4.DBF";
   const std::string data_path = d + f + "1.DBF";
+  // Opened, and missing indexes built, under the data folder's lock: no
+  // other player's program builds or replaces them meanwhile. When it stays
+  // taken, the message has been shown.
+  xbase::FolderLock lock;
+  if (!lock_data_folder(s, lock)) return false;
 
   if (!xbase::file_exists(clue_path)) {
     message = kFilesMissing;
@@ -91,6 +98,8 @@ bool open_chosen_quiz(ProgramState& s, std::string& message) {
     t.name1_field = kit.table_field("NAME1");
     t.name2_field = kit.table_field("NAME2");
     t.sequence_field = kit.table_field("SEQUENCE");
+    t.data_table_identity = xbase::file_identity(data_path);
+    t.sequence_index_identity = xbase::file_identity(t.sequence_index_path);
     if (kit.table_record_count() < kItemsPerGame) {
       message = kTooFewRecords;
       ok = false;
@@ -103,6 +112,7 @@ bool open_chosen_quiz(ProgramState& s, std::string& message) {
     t.clue_table = 0;
     return false;
   }
+  lock.release();
   show_intro_if_any(s, d + f + ".TXT");
   return true;
 }

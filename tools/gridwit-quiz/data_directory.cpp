@@ -8,6 +8,7 @@
 #include <map>
 
 #include "intro_text.h"
+#include "platform/xbase/folder_lock.h"
 #include "quiz_limits.h"
 #include "quiz_rules.h"
 #include "safe_files.h"
@@ -59,6 +60,14 @@ struct DataDirectory::CatalogueFields {
 DataDirectory::DataDirectory(const std::string& dir, xbase::FileSystem& fs, std::ostream& err, bool read_only)
     : dir_(dir), prefix_(folder_prefix(dir)), fs_(fs), reporter_(err), kit_(reporter_, kit_options(fs, read_only)) {}
 
+// Every change of the folder is made under its lock, which the game takes
+// too before it shuffles, builds an index or writes the catalogue back.
+bool DataDirectory::lock_folder(xbase::FolderLock* lock, std::string* error) {
+  if (lock->acquire(prefix_)) return true;
+  *error = dir_ + " is in use by a game that is changing it; try again later";
+  return false;
+}
+
 bool DataDirectory::kit_failed(const std::string& what, std::string* error) const {
   if (!reporter_.failed()) return false;
   *error = what;
@@ -76,6 +85,8 @@ bool DataDirectory::create(std::string* error) {
     *error = dir_ + " is not a folder";
     return false;
   }
+  xbase::FolderLock lock;
+  if (!lock_folder(&lock, error)) return false;
   if (xbase::file_exists(path(kCatalogueTable))) {
     *error = dir_ + " already holds a catalogue (" + kCatalogueTable + ")";
     return false;
@@ -291,6 +302,9 @@ bool DataDirectory::add(const Quiz& quiz, AddResult* result, std::string* error)
     *error = "the file name \"" + quiz.file_name + "\" must be 1 to 8 letters, digits or _";
     return false;
   }
+  // A folder without a catalogue is refused below and gets no lock file.
+  xbase::FolderLock lock;
+  if (xbase::file_exists(path(kCatalogueTable)) && !lock_folder(&lock, error)) return false;
   std::vector<CatalogueEntry> entries;
   if (!read_catalogue(&entries, error)) return false;
   for (const CatalogueEntry& e : entries) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/xbase/file_system.h"
+#include "platform/xbase/folder_lock.h"
 #include "platform/xbase/table_kit.h"
 #include "quiz.h"
 #include "tool_reporter.h"
@@ -87,6 +88,7 @@ class DataDirectory {
   bool commit_quiz(const Quiz& quiz, std::string* error);
   bool commit_catalogue(std::string* error);
   bool kit_failed(const std::string& what, std::string* error) const;
+  bool lock_folder(xbase::FolderLock* lock, std::string* error);
 
   std::string dir_;
   std::string prefix_;

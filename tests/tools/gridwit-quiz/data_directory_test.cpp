@@ -89,7 +89,9 @@ TEST_F(DataDirectoryTest, NewMakesAnEmptyCatalogueOnce) {
   EXPECT_GT(kit.index_open(path("GW.NTX")), 0);
   EXPECT_EQ(reports.text, "");
   kit.table_close_all();
-  EXPECT_EQ(snapshot().size(), 2u);
+  // GW.DBF, GW.NTX and the folder's lock file.
+  EXPECT_EQ(snapshot().size(), 3u);
+  EXPECT_EQ(snapshot().count("GW.LCK"), 1u);
 
   std::string error;
   EXPECT_FALSE(make().create(&error));
@@ -187,7 +189,7 @@ TEST_F(DataDirectoryTest, FilesInOtherCasesAreReplacedNotDoubled) {
   EXPECT_EQ(files.count("caps1.dbf"), 0u);
   EXPECT_EQ(files.count("Caps.txt"), 0u);
   EXPECT_EQ(files.count("CAPS1.DBF"), 1u);
-  EXPECT_EQ(files.size(), 7u);
+  EXPECT_EQ(files.size(), 8u);  // the lock file GW.LCK besides the seven
   EXPECT_EQ(make().live_item_count("CAPS"), 18);
 }
 

@@ -1,0 +1,9 @@
+#include "quizdata/folder_lock.h"
+
+bool lock_data_folder(ProgramState& s, xbase::FolderLock& lock, int tries) {
+  for (int attempt = 1;; ++attempt) {
+    if (lock.acquire(s.data_directory)) return true;
+    s.wk.message_box("", {"Quiz In Use, Try Again Later.", "Press Any Key..."});
+    if (attempt >= tries || s.console.hung_up()) return false;
+  }
+}

@@ -1,0 +1,12 @@
+// The data folder's lock as the game takes it: a short wait, then the
+// program's own message when another player's program holds it.
+#pragma once
+
+#include "frame/program_state.h"
+#include "platform/xbase/folder_lock.h"
+
+// Takes the lock of the data folder. When another process holds it all the
+// while, shows "Quiz In Use, Try Again Later." and tries again, at most
+// `tries` times in all, and never again after a hang-up; false when every
+// try failed.
+bool lock_data_folder(ProgramState& s, xbase::FolderLock& lock, int tries = 1);
