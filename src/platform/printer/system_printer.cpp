@@ -117,13 +117,17 @@ class FilePrinter : public StreamPrinter {
   void write_block(const std::string& bytes) override {
     if (!write_all(fd_, bytes)) fail(describe(path_, errno));
   }
-  // Opened without waiting: a FIFO that nobody reads, or a device that is
-  // not there, answers at once and counts as not ready. The sheet itself is
-  // then written with ordinary, waiting writes.
+  // A FIFO is opened without waiting, so that one nobody reads answers at
+  // once and counts as not ready; the sheet itself is then written with
+  // ordinary, waiting writes. Devices keep their usual open, since a printer
+  // driver may take O_NONBLOCK to mean "skip the status test".
   bool open_file() {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    struct stat st;
+    const bool fifo = ::stat(path_.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+    const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | (fifo ? O_NONBLOCK : 0);
+    fd_ = ::open(path_.c_str(), flags, 0666);
     if (fd_ < 0) return false;
-    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    if (fifo) ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     return true;
   }
   void close_file() {
