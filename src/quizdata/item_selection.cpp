@@ -1,5 +1,9 @@
 #include "quizdata/item_selection.h"
 
+#include <cstdio>
+
+#include <algorithm>
+
 #include "play/board.h"
 #include "quizdata/folder_lock.h"
 #include "quizdata/help_list.h"
@@ -9,8 +13,13 @@ namespace {
 constexpr int kMaxNameLength = 15;
 constexpr size_t kMaxClueLength = 70;
 
+// A field's text as the block record holds it: up to its first zero byte,
+// without trailing blanks, cut to `max_length` (and the blanks that the cut
+// leaves at the end removed as well).
 std::string field_text(ProgramState& s, xbase::FieldHandle field, size_t max_length) {
-  return xbase::strip_trailing_blanks(s.kit.table_get_text(field)).substr(0, max_length);
+  std::string text = s.kit.table_get_text(field);
+  text.resize(std::min(text.find('\0'), text.size()));
+  return xbase::strip_trailing_blanks(xbase::strip_trailing_blanks(text).substr(0, max_length));
 }
 
 void draw_all_blocks(ProgramState& s) {
@@ -23,6 +32,12 @@ void shuffle(ProgramState& s) {
   xbase::TableKit& kit = s.kit;
   QuizTables& t = s.quiz;
   kit.index_close(t.sequence_index);
+  // Once SEQUENCE is rewritten the old index no longer fits the records: it
+  // goes first, so that a shuffle cut short (a full disk, a killed run)
+  // leaves no index at all, which the next opening builds, rather than a
+  // wrong one.
+  const std::string old_index = xbase::resolve_file_name(t.sequence_index_path);
+  if (!old_index.empty()) std::remove(old_index.c_str());
   kit.table_top();
   while (!kit.table_eof()) {
     busy_flash(s);

@@ -97,6 +97,12 @@ TEST(ItemSelection, BlocksHoldTheirItemAndItsClueLines) {
   for (int c = 1; c <= 25; ++c) quiz.items[1].clues.push_back("Line " + std::to_string(c));
   quiz.items[2].clues = {std::string(70, 'x') + "     ", std::string(75, 'y'), "short"};
   quiz.items[3].name2 = "";
+  // Cut to 15 and 70 characters, the blanks then at the end are removed too.
+  quiz.items[4].name1 = "Leonardo da    Vinci";
+  quiz.items[4].clues = {std::string(66, 'z') + "    tail"};
+  // A text ends at its first zero byte.
+  quiz.items[5].name2 = std::string("Mona\0Lisa", 9);
+  quiz.items[5].clues = {std::string("Seen\0 in Paris", 14)};
   dir.write({quiz});
   ProgramRig rig(dir);
   open_first(rig);
@@ -127,6 +133,18 @@ TEST(ItemSelection, BlocksHoldTheirItemAndItsClueLines) {
         break;
       case 4:
         EXPECT_EQ(b.answer, "Name 04");
+        break;
+      case 5:
+        EXPECT_EQ(b.name1, "Leonardo da");
+        EXPECT_EQ(b.answer, "Leonardo da Item");
+        EXPECT_EQ(b.clue_lines[0], std::string(66, 'z'));
+        EXPECT_EQ(b.clue_width, 66);
+        break;
+      case 6:
+        EXPECT_EQ(b.name2, "Mona");
+        EXPECT_EQ(b.answer, "Name 06 Mona");
+        EXPECT_EQ(b.clue_lines[0], "Seen");
+        EXPECT_EQ(b.clue_width, 4);
         break;
       default: {
         char name[16];
@@ -241,6 +259,87 @@ TEST(ItemSelection, NextItemBeyondTheTableStartsANewOrder) {
   const std::vector<int32_t> order = order_of(dir);
   EXPECT_EQ(dealt(rig.state()), take(order, {{0, 16}}));
   EXPECT_EQ(next_item(rig.state()), order[16]);
+  EXPECT_EQ(rig.kit_errors(), 0);
+}
+
+// The shuffle walks the live records in record order, each value drawn after
+// the two draws of its flash (none on a monochrome display); a deleted
+// record keeps its SEQUENCE.
+TEST(ItemSelection, ShuffleValuesFollowTheFlashesAndSkipDeletedRecords) {
+  for (bool colour : {true, false}) {
+    SCOPED_TRACE(colour);
+    DataDir dir;
+    Quiz quiz = numbered_quiz("Rome", "ROME", 20);
+    const std::set<size_t> deleted = {2, 7, 19};
+    for (size_t i : deleted) quiz.items[i].deleted = true;
+    dir.write({quiz});
+    ProgramRig rig(dir, colour);
+    open_first(rig);
+    ProgramState& s = rig.state();
+    s.console.sleep_ms(30000 * 1000);  // 20:20, past 65535 seconds: the low 16 bits seed
+    ASSERT_GT(s.console.time_of_day_seconds(), 65535);
+    console::Random expected;
+    expected.seed(static_cast<uint32_t>(s.console.time_of_day_seconds()) & 0xFFFF);
+    select_items(s);
+
+    const std::vector<int32_t> seq = dir.read_numbers("ROME1.DBF", "SEQUENCE");
+    ASSERT_EQ(seq.size(), 20u);
+    for (size_t i = 0; i < 20; ++i) {
+      SCOPED_TRACE(i);
+      if (deleted.count(i) != 0) {
+        EXPECT_EQ(seq[i], static_cast<int32_t>(i + 1));
+        continue;
+      }
+      if (colour) {
+        expected.next();
+        expected.next();
+      }
+      EXPECT_EQ(seq[i], expected.next() % 1000);
+    }
+    EXPECT_EQ(dir.index_faults("ROME1.DBF", "ROME3.NTX"), std::vector<std::string>{});
+    EXPECT_EQ(rig.kit_errors(), 0);
+  }
+}
+
+// Clue records: the one the seek lands on is read even when deleted, the
+// deleted ones after it are passed over; IDs are compared in their low 16
+// bits.
+TEST(ItemSelection, ClueRecordsDeletedAndIdsComparedInSixteenBits) {
+  DataDir dir;
+  Quiz quiz = numbered_quiz("Rome", "ROME", 16);
+  quiz.items[0].clues = {"One a", "One b", "One c"};  // clue records 1 to 3
+  quiz.items[1].clues = {"Two a", "Two b", "Two c"};  // 4 to 6
+  quiz.items[15].id = 65536 + 16;  // item_id 16; the seek of 16 stands on 65552
+  quiz.items[15].clues.clear();
+  quiz.extra_clues = {{65536 + 16, "Sixteen"}};
+  dir.write({quiz});
+  dir.mark_deleted("ROME4.DBF", 1);  // the seek's record
+  dir.mark_deleted("ROME4.DBF", 5);  // the middle one of item 2
+  ProgramRig rig(dir);
+  open_first(rig);
+  ProgramState& s = rig.state();
+  select_items(s);
+  for (int i = 1; i <= 16; ++i) {
+    const BlockRecord& b = s.game.blocks[i];
+    SCOPED_TRACE(b.record_number);
+    switch (b.record_number) {
+      case 1:
+        ASSERT_EQ(b.clue_count, 3);
+        EXPECT_EQ(b.clue_lines[0], "One a");
+        break;
+      case 2:
+        ASSERT_EQ(b.clue_count, 2);
+        EXPECT_EQ(b.clue_lines[1], "Two c");
+        break;
+      case 16:
+        EXPECT_EQ(b.item_id, 16);
+        ASSERT_EQ(b.clue_count, 1);
+        EXPECT_EQ(b.clue_lines[0], "Sixteen");
+        break;
+      default:
+        EXPECT_EQ(b.clue_count, 3);
+    }
+  }
   EXPECT_EQ(rig.kit_errors(), 0);
 }
 
