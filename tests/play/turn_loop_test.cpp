@@ -258,6 +258,44 @@ TEST(TurnLoop, RevealingTheLastOpenBlockEndsTheGameAtOnce) {
   EXPECT_GE(second, 0);
 }
 
+// The deal of the next game first draws every block as the cursor would, so
+// the faces left by the last game show in the board colour (revealed ones
+// too), then blanks them all.
+TEST(TurnLoop, TheNextDealDrawsTheOldFacesInTheBoardColourThenBlanks) {
+  for (bool colour : {true, false}) {
+    SCOPED_TRACE(colour);
+    const uint8_t board = colour ? 0x1F : 0x70;
+    DataDir dir;
+    const auto items = play_script::filled({});
+    dir.write({play_script::quiz("Rome", items)});
+    Turns t(items);
+    for (int b = 1; b <= 16; ++b) t.reveal(b);
+    t.new_game(items).esc();
+    RunOptions o;
+    o.colour = colour;
+    o.trace_changes = true;
+    GameRun run(dir, keys(start(), t.keys(), Esc), o);
+
+    auto faces = [&](const ScreenView& v, bool shown) {
+      for (int b = 1; b <= 16; ++b) {
+        char name[24];
+        std::snprintf(name, sizeof name, "     Name %02d     ", b);
+        if (block_name_row(v, b) != (shown ? std::string(name) : std::string(17, ' '))) return false;
+        if (!v.all_attr(block_top(b), block_left(b), block_top(b) + 3, block_left(b) + 16, board)) return false;
+      }
+      return true;
+    };
+    int old_faces = -1;
+    for (size_t i = 0; i < run.changes().size() && old_faces < 0; ++i)
+      if (faces(ScreenView(run.changes()[i]), true)) old_faces = static_cast<int>(i);
+    ASSERT_GE(old_faces, 0);
+    bool blanked = false;
+    for (size_t i = static_cast<size_t>(old_faces); i < run.changes().size() && !blanked; ++i)
+      blanked = faces(ScreenView(run.changes()[i]), false);
+    EXPECT_TRUE(blanked);
+  }
+}
+
 TEST(TurnLoop, OnePlayerNeverBlinks) {
   DataDir dir;
   const auto items = play_script::filled({});
