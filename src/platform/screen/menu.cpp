@@ -52,7 +52,9 @@ void draw_menu(WindowKit::State& s, Window& w, const MenuView& view) {
 }
 
 // The next item after the barred one whose hot key is `key`, going round.
+// An extended key is no character and matches no item.
 int next_hot_item(const Window& w, int bar, int key) {
+  if (key > 0xFF) return -1;
   const int n = static_cast<int>(w.items.size());
   for (int step = 1; step <= n; ++step) {
     const int i = (bar + step) % n;

@@ -198,6 +198,16 @@ TEST_F(MenuTest, HotKeysMoveToTheNextMatchingItemInEitherCase) {
   EXPECT_EQ(value, 6);
 }
 
+TEST_F(MenuTest, ExtendedKeysMatchNoHotKey) {
+  // The empty text's hot key is the character 0, which no extended key is.
+  WindowHandle m = quiz_menu({"Alpha", "", "Quit"});
+  EXPECT_EQ(run(m, {kKeyF1, kKeyF2, kKeyShiftTab, kKeyIns, kKeyCtrlHome, kKeyEnter}), 1);
+  for (size_t i = 1; i <= 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(bar_row(after(i)), 7);
+  }
+}
+
 TEST_F(MenuTest, ChooseOnKeyAndDefaultValues) {
   texts = {"One", "Two", "Three"};
   WindowHandle m = kit.window_define(-1, -1, -1, -1);
