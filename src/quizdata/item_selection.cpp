@@ -121,6 +121,8 @@ bool select_items(ProgramState& s) {
   if (!lock_data_folder(s, lock)) return false;
   if (!quiz_files_still_ours(s)) {
     lock.release();
+    // The order kept for the old quiz means nothing in the new one.
+    next_item = 0;
     s.wk.message_box("", {"Quiz In Use, Try Again Later.", "Press Any Key..."});
     return false;
   }

@@ -37,52 +37,12 @@ class SignalsInTmux : public ::testing::Test {
   ScratchFolder folder_;
 };
 
-void to_title(const Pane& p) { ASSERT_TRUE(p.shows("G R I D W I T")) << p.screen(); }
-
-void to_menu(const Pane& p) {
-  to_title(p);
-  p.keys("Enter");
-  ASSERT_TRUE(p.shows("Select Quiz")) << p.screen();
-}
-
-void to_setup(const Pane& p) {
-  to_menu(p);
-  p.keys("Enter");
-  ASSERT_TRUE(p.shows("Name Of Player 1")) << p.screen();
-}
-
-// One player, Ann; help list and one clue at a time; the study sheet as asked.
-void to_board(const Pane& p, bool study) {
-  to_setup(p);
-  p.type("ann");
-  p.keys("Enter Enter");
-  p.type(study ? "YYY" : "YYN");
-  ASSERT_TRUE(p.shows("F1=Help")) << p.screen();
-}
-
-// The block under the cursor answered right on its first clue line.
-void answer_right(const Pane& p, int record) {
-  p.keys("Enter");
-  ASSERT_TRUE(p.shows("100 Pts.")) << p.screen();
-  p.keys("Enter");
-  ASSERT_TRUE(p.shows("Answer:")) << p.screen();
-  p.type("name " + std::to_string(record) + " item");
-  p.keys("Enter");
-  ASSERT_TRUE(p.shows("Ann   100")) << p.screen();
-}
-
 // A first game of 100 points, then the second game's first block open.
 void to_block_play(const Pane& p) {
   to_board(p, false);
   answer_right(p, 1);
-  p.keys("Escape");
-  ASSERT_TRUE(p.shows("Quiz Over!")) << p.screen();
-  p.keys("Enter");
-  ASSERT_TRUE(p.shows("Select Quiz")) << p.screen();
-  p.keys("Enter");
-  ASSERT_TRUE(p.shows("Name Of Player 1")) << p.screen();
-  p.keys("NPage");
-  ASSERT_TRUE(p.shows("F1=Help")) << p.screen();
+  leave_quiz(p);
+  replay(p);
   p.keys("Enter");
   ASSERT_TRUE(p.shows("Clue of item 17")) << p.screen();
 }

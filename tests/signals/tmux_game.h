@@ -152,6 +152,62 @@ inline void expect_terminal_given_back(const Pane& pane, const std::string& fold
   EXPECT_EQ(pane.format("#{cursor_flag}"), "1") << "the cursor is hidden";
 }
 
+// The ways of a player from the title screen to the board (with
+// numbered_items quizzes: the answer of record k is "Name k Item").
+inline void to_title(const Pane& p) { ASSERT_TRUE(p.shows("G R I D W I T")) << p.screen(); }
+
+inline void to_menu(const Pane& p) {
+  to_title(p);
+  p.keys("Enter");
+  ASSERT_TRUE(p.shows("Select Quiz")) << p.screen();
+}
+
+inline void to_setup(const Pane& p) {
+  to_menu(p);
+  p.keys("Enter");
+  ASSERT_TRUE(p.shows("Name Of Player 1")) << p.screen();
+}
+
+// One player, Ann; help list and one clue at a time; the study sheet as asked.
+inline void to_board(const Pane& p, bool study) {
+  to_setup(p);
+  p.type("ann");
+  p.keys("Enter Enter");
+  p.type(study ? "YYY" : "YYN");
+  ASSERT_TRUE(p.shows("F1=Help")) << p.screen();
+}
+
+// The block under the cursor answered right on its first clue line.
+// `score` is Ann's score after it, as the status line shows it.
+inline void answer_right(const Pane& p, int record, const std::string& score = "Ann   100") {
+  p.keys("Enter");
+  ASSERT_TRUE(p.shows("100 Pts.")) << p.screen();
+  p.keys("Enter");
+  ASSERT_TRUE(p.shows("Answer:")) << p.screen();
+  p.type("name " + std::to_string(record) + " item");
+  p.keys("Enter");
+  ASSERT_TRUE(p.shows(score)) << p.screen();
+}
+
+// Esc on the board: the result (shown only after points), then the menu
+// (no study sheet was asked).
+inline void leave_quiz(const Pane& p, bool scored = true) {
+  p.keys("Escape");
+  if (scored) {
+    ASSERT_TRUE(p.shows("Quiz Over!")) << p.screen();
+    p.keys("Enter");
+  }
+  ASSERT_TRUE(p.shows("Select Quiz")) << p.screen();
+}
+
+// From the menu to the board again, with the names and options kept.
+inline void replay(const Pane& p) {
+  p.keys("Enter");
+  ASSERT_TRUE(p.shows("Name Of Player 1")) << p.screen();
+  p.keys("NPage");
+  ASSERT_TRUE(p.shows("F1=Help")) << p.screen();
+}
+
 class KitErrors : public xbase::Reporter {
  public:
   void report(const xbase::KitError& e) override {
