@@ -168,9 +168,27 @@ Status DbfTable::create(FileSystem& fs, const std::string& path, unsigned mode, 
   b[header_length - 2] = kFieldsEnd;
   b[header_length] = kFileEnd;
 
-  std::unique_ptr<File> file = fs.create(path, mode);
-  if (!file) return Status::error(kErrorCreate, path, "");
-  if (!file->write_at(0, image.data(), image.size())) return Status::error(kErrorWrite, path, "");
+  // Written beside its final name and renamed over it: a creation that
+  // fails or is cut short leaves the old file as it was, never a file
+  // without a whole header. A replaced file keeps its permission bits.
+  const std::string temp = path + ".new";
+  unsigned old_mode = 0;
+  const bool replacing = fs.mode_of(path, &old_mode);
+  std::unique_ptr<File> file = fs.create(temp, mode);
+  if (!file) return Status::error(kErrorCreate, temp, "");
+  if (replacing) fs.set_mode(temp, old_mode);
+  Status s;
+  if (!file->write_at(0, image.data(), image.size()))
+    s = Status::error(kErrorWrite, temp, "");
+  else if (!file->sync())
+    s = Status::error(kErrorWrite, temp, "flush failed");
+  else if (!fs.rename(temp, path))
+    s = Status::error(kErrorWrite, path, "cannot replace the file");
+  if (!s.is_ok()) {
+    file.reset();
+    fs.remove(temp);
+    return s;
+  }
 
   std::unique_ptr<DbfTable> table(new DbfTable());
   table->file_ = std::move(file);
