@@ -9,6 +9,7 @@ namespace {
 
 constexpr const char* kStudyTablePath = "GWSTUDY.DBF";
 constexpr const char* kStudyIndexPath = "GWSTUDY";
+constexpr const char* kStudyIndexFile = "GWSTUDY.NTX";
 constexpr const char* kStudyKey = "STR(PLAYER,1)+STR(RECORD,4)";
 
 }  // namespace
@@ -28,6 +29,12 @@ void create_study_table(ProgramState& s) {
     kit.table_close();
     study = StudyTable{};
   }
+
+  // The old index would name records the new table lacks: it goes before
+  // the table is made anew, so that a creation cut short leaves no index
+  // rather than a wrong one.
+  const std::string old_index = xbase::resolve_file_name(kStudyIndexFile);
+  if (!old_index.empty()) std::remove(old_index.c_str());
 
   const xbase::TableHandle table = kit.table_create(
       kStudyTablePath, {{"PLAYER", 'N', 1, 0}, {"RECORD", 'N', 4, 0}});
