@@ -27,6 +27,43 @@ std::string seek_key_of_number(double value, const NtxIndex& index) {
   return std::string(static_cast<size_t>(width), value < 0 ? '\x00' : '\xFF');
 }
 
+// Builds an index of `expression` over every record of the table, deleted
+// ones too, into a file beside `target` that is then renamed over it. A
+// stable sort keeps equal keys in record order.
+Status build_index(FileSystem& fs, const DbfTable& dbf, const std::string& target, const KeyExpression& expression,
+                   unsigned mode, bool keep_mode, std::unique_ptr<NtxIndex>* out) {
+  std::vector<NtxEntry> entries;
+  const int32_t count = dbf.record_count();
+  entries.reserve(static_cast<size_t>(count));
+  const int32_t chunk = std::max<int32_t>(1, static_cast<int32_t>(kBuildReadBytes / dbf.record_length()));
+  std::string records;
+  const auto length = static_cast<size_t>(dbf.record_length());
+  for (int32_t first = 1; first <= count; first += chunk) {
+    int32_t n = std::min(chunk, count - first + 1);
+    Status s = dbf.read_records(first, n, &records);
+    if (!s.is_ok()) return s;
+    for (int32_t i = 0; i < n; ++i)
+      entries.push_back(NtxEntry{expression.evaluate(std::string_view(records).substr(i * length, length)),
+                                 static_cast<uint32_t>(first + i)});
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const NtxEntry& a, const NtxEntry& b) { return a.key < b.key; });
+  return NtxIndex::build(fs, target, mode, keep_mode, expression, entries, out);
+}
+
+// After a change of an index in place failed part way (a full disk), the
+// file may hold half of it: the index is made again from its table, the
+// same way index_create makes it, and replaces the broken one.
+Status rebuild_index(FileSystem& fs, const DbfTable& dbf, OpenIndex* index) {
+  const std::string path = index->ntx->path();
+  const KeyExpression expression = index->ntx->expression();
+  unsigned mode = kNewFileMode;
+  const bool keep_mode = fs.mode_of(path, &mode);
+  std::unique_ptr<NtxIndex> ntx;
+  Status s = build_index(fs, dbf, path, expression, mode, keep_mode, &ntx);
+  if (s.is_ok()) index->ntx = std::move(ntx);
+  return s;
+}
+
 }  // namespace
 
 NtxIndex* TableKit::controlling_index(OpenTable& t) {
@@ -204,14 +241,13 @@ bool TableKit::store_record(OpenTable& t, int32_t record_number) {
     s = oi.ntx->remove(old_key, static_cast<uint32_t>(record_number), &found);
     if (s.is_ok() && !found)
       s = Status::error(kErrorCorruptIndex, {oi.ntx->path(), "no entry for the record", record_detail(record_number)});
+    if (s.is_ok()) s = oi.ntx->insert(new_key, static_cast<uint32_t>(record_number));
     if (!s.is_ok()) {
       report(s);
       ok = false;
-    }
-    s = oi.ntx->insert(new_key, static_cast<uint32_t>(record_number));
-    if (!s.is_ok()) {
-      report(s);
-      ok = false;
+      s = rebuild_index(*state_->fs, *t.dbf, &oi);
+      if (!s.is_ok()) report(s);
+      forget_position(t);
     }
   }
   return ok;
@@ -230,7 +266,12 @@ void TableKit::append_buffer(OpenTable& t) {
   forget_position(t);
   for (OpenIndex& oi : t.indexes) {
     s = oi.ntx->insert(oi.ntx->expression().evaluate(t.record), static_cast<uint32_t>(number));
-    if (!s.is_ok()) report(s);
+    if (!s.is_ok()) {
+      report(s);
+      s = rebuild_index(*state_->fs, *t.dbf, &oi);
+      if (!s.is_ok()) report(s);
+      forget_position(t);
+    }
   }
 }
 
@@ -310,32 +351,10 @@ IndexHandle TableKit::index_create(const std::string& path, const std::string& k
       report(s.add_detail(target));
       return -1;
     }
-    // Every record, deleted ones too, in record order; a stable sort keeps
-    // equal keys in that order.
-    std::vector<NtxEntry> entries;
-    const int32_t count = t->dbf->record_count();
-    entries.reserve(static_cast<size_t>(count));
-    const int32_t chunk = std::max<int32_t>(1, static_cast<int32_t>(kBuildReadBytes / t->dbf->record_length()));
-    std::string records;
-    const auto length = static_cast<size_t>(t->dbf->record_length());
-    for (int32_t first = 1; first <= count; first += chunk) {
-      int32_t n = std::min(chunk, count - first + 1);
-      s = t->dbf->read_records(first, n, &records);
-      if (!s.is_ok()) {
-        report(s);
-        return -1;
-      }
-      for (int32_t i = 0; i < n; ++i)
-        entries.push_back(NtxEntry{expression.evaluate(std::string_view(records).substr(i * length, length)),
-                                   static_cast<uint32_t>(first + i)});
-    }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const NtxEntry& a, const NtxEntry& b) { return a.key < b.key; });
-
     unsigned mode = kNewFileMode;
     bool keep_mode = !existing.empty() && state_->fs->mode_of(existing, &mode);
     std::unique_ptr<NtxIndex> ntx;
-    s = NtxIndex::build(*state_->fs, target, mode, keep_mode, expression, entries, &ntx);
+    s = build_index(*state_->fs, *t->dbf, target, expression, mode, keep_mode, &ntx);
     if (!s.is_ok()) {
       report(s);
       return -1;
