@@ -7,7 +7,7 @@ DEB_PACKAGES = g++ cmake pkg-config libncurses-dev libgtest-dev libbenchmark-dev
 # clang and its runtime for the fuzz targets (make fuzz; CI runs them briefly).
 DEB_PACKAGES += clang libclang-rt-14-dev
 
-.PHONY: all deps build play test test-asan bench clean fuzz
+.PHONY: all deps build play test test-asan bench clean fuzz test-long
 
 all: build
 
@@ -47,3 +47,8 @@ FUZZ_SECONDS ?= 60
 FUZZ_BUILD   ?= build-fuzz
 fuzz:
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_BUILD=$(FUZZ_BUILD) JOBS=$(JOBS) ./fuzz/run
+
+# The long stress runs (a hundred and more kill -9 trials of the real
+# binary), which `make test` skips.
+test-long: build
+	cd $(BUILD) && GRIDWIT_LONG_TESTS=1 ctest --output-on-failure -L '^long$$'

@@ -1,5 +1,6 @@
 #include "stress/folder_check.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -39,18 +40,27 @@ std::vector<std::string> pair_faults(const std::string& table_path, const std::s
   return faults;
 }
 
-std::vector<std::string> folder_faults(const harness::DataDir& dir) {
-  std::vector<std::string> faults;
-  auto add = [&faults](const std::vector<std::string>& more) { faults.insert(faults.end(), more.begin(), more.end()); };
-  add(pair_faults(dir.path("GW.DBF"), dir.path("GW.NTX")));
-  if (faults.empty()) {
-    for (const harness::CatalogueRecord& quiz : dir.read_catalogue()) {
-      add(pair_faults(dir.path(quiz.file_name + "1.DBF"), dir.path(quiz.file_name + "3.NTX")));
-      add(pair_faults(dir.path(quiz.file_name + "4.DBF"), dir.path(quiz.file_name + "5.NTX")));
+std::vector<std::string> data_folder_faults(const harness::DataDir& dir) {
+  std::vector<std::string> faults = pair_faults(dir.path("GW.DBF"), dir.path("GW.NTX"));
+  if (!faults.empty()) return faults;
+  for (const harness::CatalogueRecord& quiz : dir.read_catalogue()) {
+    for (const auto& [table, index] : {std::pair{"1.DBF", "3.NTX"}, std::pair{"4.DBF", "5.NTX"}}) {
+      std::vector<std::string> more = pair_faults(dir.path(quiz.file_name + table), dir.path(quiz.file_name + index));
+      for (std::string& f : more)
+        if (std::find(faults.begin(), faults.end(), f) == faults.end()) faults.push_back(std::move(f));
     }
   }
-  const std::string study = dir.work() + "/GWSTUDY.DBF";
-  if (fs::exists(study) || fs::exists(dir.work() + "/GWSTUDY.NTX")) add(pair_faults(study, dir.work() + "/GWSTUDY.NTX"));
+  return faults;
+}
+
+std::vector<std::string> study_table_faults(const harness::DataDir& dir) {
+  return pair_faults(dir.work() + "/GWSTUDY.DBF", dir.work() + "/GWSTUDY.NTX");
+}
+
+std::vector<std::string> folder_faults(const harness::DataDir& dir) {
+  std::vector<std::string> faults = data_folder_faults(dir);
+  const std::vector<std::string> study = study_table_faults(dir);
+  faults.insert(faults.end(), study.begin(), study.end());
   return faults;
 }
 

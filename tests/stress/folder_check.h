@@ -15,6 +15,10 @@ namespace stress {
 // file may be missing (the game builds it again); a table named in the
 // catalogue may not.
 std::vector<std::string> folder_faults(const harness::DataDir& dir);
+// The same, split: the data folder (catalogue and quizzes), and the study
+// table with its index in the work folder.
+std::vector<std::string> data_folder_faults(const harness::DataDir& dir);
+std::vector<std::string> study_table_faults(const harness::DataDir& dir);
 
 // One table with its index: faults, each starting with the file's name.
 // Neither file there is no fault; an index without its table is.

@@ -1,0 +1,21 @@
+// A few kill -9 trials of the real binary in the normal suite; the long
+// run (make test-long) does a hundred and more.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "stress/kill_trials.h"
+
+namespace stress {
+namespace {
+
+TEST(KillTrials, AFewKillsLeaveTheDataFolderSound) {
+  const KillReport r = run_kill_trials(std::string(GRIDWIT_BINARY_DIR) + "/gridwit", 3, 20240601);
+  EXPECT_EQ(r.faults, std::vector<std::string>{});
+  EXPECT_EQ(r.trials, 3);
+  RecordProperty("killed", r.killed);
+  RecordProperty("study_index_behind", r.study_index_behind);
+}
+
+}  // namespace
+}  // namespace stress
