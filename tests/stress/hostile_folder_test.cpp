@@ -11,6 +11,7 @@
 
 #include "harness/game_harness.h"
 #include "stress/damage.h"
+#include "stress/folder_check.h"
 #include "stress/stress_run.h"
 
 namespace stress {
@@ -28,6 +29,15 @@ Keys open_and_leave() { return keys(harness::Esc, harness::Enter, harness::Esc);
 Keys play_a_little() {
   return keys(harness::Esc, harness::Enter, "ann", harness::PgDn, '?', harness::Right, '?', harness::Right,
               harness::Enter, harness::Esc, harness::Esc, harness::Esc);
+}
+
+// The same with the study sheet on: three blocks missed, then revealed;
+// the quiz left and the study sheet printed.
+Keys miss_and_print() {
+  Keys k = keys(harness::Esc, harness::Enter, "ann", harness::Enter, harness::Enter, harness::Enter, harness::Enter,
+                'y');
+  for (int b = 0; b < 3; ++b) k.add(keys(harness::Enter, harness::Esc, '?', harness::Right));
+  return k.add(keys(harness::Esc, 'y'));
 }
 
 // A quiz of 100 items of three clue lines, so that both of its indexes have
@@ -107,6 +117,25 @@ std::vector<Case> cases() {
   return out;
 }
 
+// The flows on the sound folder: nothing reported, the sheet printed with
+// the three missed items, the catalogue's NEXT_ITEM moved on.
+TEST(HostileFolder, TheSoundFolderRunsEveryFlowCleanly) {
+  for (int flow = 0; flow < 3; ++flow) {
+    const Keys script = flow == 0 ? open_and_leave() : flow == 1 ? play_a_little() : miss_and_print();
+    DataDir dir;
+    write_standard_folder(dir);
+    const RunResult run = run_program(dir, script);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.reports(), 0) << run.last_screen();
+    EXPECT_EQ(run.count(Dismissed::kIntro), 1);
+    EXPECT_EQ(folder_faults(dir), std::vector<std::string>{});
+    if (flow == 2) {
+      EXPECT_EQ(dir.read_numbers("../work/GWSTUDY.DBF", "RECORD").size(), 3u);
+      EXPECT_NE(run.printed.find("    3.) Clue 1 of item"), std::string::npos) << run.printed;
+    }
+  }
+}
+
 void PrintTo(const Case& c, std::ostream* os) { *os << c.file << " " << c.name; }
 
 class DamagedFile : public testing::TestWithParam<Case> {};
@@ -120,14 +149,20 @@ std::string case_name(const testing::TestParamInfo<Case>& info) {
 TEST_P(DamagedFile, IsReportedAndThePlayGoesOnWithTheFilesLeftAlone) {
   const Case& c = GetParam();
   int reports = 0;
-  for (bool play : {false, true}) {
-    SCOPED_TRACE(play ? "a game played" : "the quiz opened and left");
+  const std::pair<const char*, Keys> flows[] = {
+      {"the quiz opened and left", open_and_leave()},
+      {"a game played", play_a_little()},
+      {"blocks missed and the study sheet printed", miss_and_print()},
+  };
+  for (const auto& [flow, script] : flows) {
+    SCOPED_TRACE(flow);
+    const bool play = script.list().size() > 3;
     DataDir dir;
     write_standard_folder(dir);
     dir.write_file(c.file, c.damage(dir, dir.read_file(c.file)));
     const Snapshot before = snapshot(dir.root());
 
-    const RunResult run = run_program(dir, play ? play_a_little() : open_and_leave());
+    const RunResult run = run_program(dir, script);
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_FALSE(run.runaway) << run.dismissed.size() << " windows; the last screen:\n" << run.last_screen();
     reports += run.reports();
