@@ -29,6 +29,8 @@ test: build
 
 # The table kit's and the text codec's tests again under AddressSanitizer and UBSan.
 ASAN_TESTS = text_tests xbase_tests
+# And the whole program on damaged folders and failing disks.
+ASAN_TESTS += stress_tests
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DGRIDWIT_SANITIZE=ON -DGRIDWIT_BENCH=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target $(ASAN_TESTS)

@@ -10,6 +10,9 @@ namespace stress {
 namespace {
 
 TEST(KillTrials, AFewKillsLeaveTheDataFolderSound) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizers make the real binary too slow for this";
+#endif
   const KillReport r = run_kill_trials(std::string(GRIDWIT_BINARY_DIR) + "/gridwit", 3, 20240601);
   EXPECT_EQ(r.faults, std::vector<std::string>{});
   EXPECT_EQ(r.trials, 3);
