@@ -182,7 +182,8 @@ class GridwitInTmux : public ::testing::Test {
 
   // The terminal settings after the game are those from before it.
   void expect_terminal_given_back() const {
-    ASSERT_TRUE(wait_for([&] { return fs::exists(folder_ + "/stty.after"); }));
+    // The shell makes the file before stty has written its one line.
+    ASSERT_TRUE(wait_for([&] { return !read_file(folder_ + "/stty.after").empty(); }));
     EXPECT_EQ(read_file(folder_ + "/stty.after"), read_file(folder_ + "/stty.before"));
   }
 
