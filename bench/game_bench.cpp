@@ -149,8 +149,9 @@ void BM_SelectItemsDealOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_SelectItemsDealOnly)->Unit(benchmark::kMicrosecond);
 
-// Opening the quiz when both its indexes are missing: the clue index on
-// 65,534 records and the SEQUENCE index on 32,767, behind "Indexing...".
+// Start-up and the opening of the quiz when both its indexes are missing:
+// the clue index on 65,534 records and the SEQUENCE index on 32,767, behind
+// "Indexing...".
 void BM_OpenQuizBuildingIndexes(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
