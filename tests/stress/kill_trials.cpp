@@ -91,6 +91,11 @@ KillReport run_kill_trials(const std::string& binary, int trials, unsigned seed)
       if (game.wait(5000) == -1) report.faults.push_back(label + ": the program did not end");
     }
     ++report.trials;
+    if (!dir.exists("ROME3.NTX")) ++report.in_shuffle;
+    const size_t studied =
+        fs::exists(dir.work() + "/GWSTUDY.DBF") ? dir.read_numbers("../work/GWSTUDY.DBF", "RECORD").size() : 0;
+    if (studied > 0 && studied < static_cast<size_t>(16 * kKillGames)) ++report.in_appends;
+    if (data_folder_faults(dir).empty() && dir.read_catalogue().front().next_item != 0) ++report.in_write_back;
     for (const std::string& f : data_folder_faults(dir)) report.faults.push_back(label + ": " + f);
     for (const std::string& f : study_table_faults(dir)) {
       if (f.rfind("GWSTUDY.NTX: ", 0) == 0) {

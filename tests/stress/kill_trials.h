@@ -19,6 +19,13 @@ struct KillReport {
   // half of a page split, when the kill came: the game never reads an
   // earlier run's study table (every quiz makes it anew).
   int study_index_behind = 0;
+  // Where the kills fell, told by what they left: the SEQUENCE index
+  // missing (in the shuffle or its rebuild), the study table part filled
+  // (in its appends), the catalogue holding the run's NEXT_ITEM (in or after
+  // the write-back).
+  int in_shuffle = 0;
+  int in_appends = 0;
+  int in_write_back = 0;
   std::vector<std::string> faults;  // broken promises, each with its trial
 };
 

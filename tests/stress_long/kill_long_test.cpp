@@ -16,8 +16,10 @@ TEST(KillTrialsAtLength, AHundredAndTwentyKillsLeaveTheDataFolderSound) {
   const KillReport r = run_kill_trials(std::string(GRIDWIT_BINARY_DIR) + "/gridwit", 120, 7);
   EXPECT_EQ(r.faults, std::vector<std::string>{});
   EXPECT_EQ(r.trials, 120);
-  std::printf("kill trials: %d, %d killed before the end, study index behind after %d; %ld write calls a run\n",
-              r.trials, r.killed, r.study_index_behind, r.calls_in_a_run);
+  std::printf(
+      "kill trials: %d, %d killed before the end (%d in the shuffle, %d in the study appends, %d in the write-back); "
+      "study index behind after %d; %ld write calls a run\n",
+      r.trials, r.killed, r.in_shuffle, r.in_appends, r.in_write_back, r.study_index_behind, r.calls_in_a_run);
 }
 
 }  // namespace
