@@ -2,10 +2,12 @@
 // the menu, in the set-up screen, in block play and while a study sheet
 // prints. The game must give the terminal back, keep the run's NEXT_ITEM and
 // high score in the catalogue and close every table cleanly. A crash signal
-// still gives the terminal back; Ctrl-C typed stays a key.
+// still gives the terminal back; a stop gives it back until the game goes on;
+// Ctrl-C and Ctrl-Z typed stay keys.
 #include <signal.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -134,6 +136,77 @@ TEST_F(SignalsInTmux, CtrlCTypedIsAKey) {
   expect_terminal_given_back(pane, folder());
   EXPECT_EQ(first_catalogue_record(data()).next_item, 1);
   EXPECT_EQ(folder_faults(folder(), data()), std::vector<std::string>{});
+}
+
+// The game stopped from outside (as job control stops it) gives the
+// terminal back to the shell; the shell's fg brings it back, drawn whole and
+// taking keys. Ctrl-Z typed is a key: the field editor's previous field.
+TEST_F(SignalsInTmux, StoppedFromOutsideGivesTheTerminalBackUntilContinued) {
+  // A shell with job control: the game stopped, the shell notes the
+  // terminal as game_script does at the end, waits for go-on, then fg.
+  const std::string script = "set -m; stty -g > stty.before; echo $$ > shell.pid; " + quoted(kGridwitBinary) +
+                             " data; echo \"stopped=$?\"; stty -g > stty.after; stty -a > stty.all; : > finished; "
+                             "while [ ! -e go-on ]; do sleep 0.1; done; fg > /dev/null; echo \"exit=$?\"; "
+                             "stty -g > stty.after; stty -a > stty.all; : > finished; sleep 60";
+  Pane pane;
+  pane.start(folder(), script);
+  to_setup(pane);
+  if (HasFatalFailure()) return;
+  const pid_t game = game_pid(folder());
+  ASSERT_GT(game, 0);
+  const auto state = [&] {
+    const std::string stat = contents("/proc/" + std::to_string(game) + "/stat");
+    const size_t end = stat.rfind(')');
+    return end == std::string::npos || end + 2 >= stat.size() ? '?' : stat[end + 2];
+  };
+  const std::string first_row = pane.format("#{cursor_y}");
+  pane.type("ann");
+  pane.keys("Enter");
+  ASSERT_TRUE(wait_until([&] { return pane.format("#{cursor_y}") != first_row; })) << pane.screen();
+  pane.keys("C-z");
+  ASSERT_TRUE(wait_until([&] { return pane.format("#{cursor_y}") == first_row; })) << pane.screen();
+  EXPECT_NE(state(), 'T');
+
+  kill(game, SIGTSTP);
+  ASSERT_TRUE(pane.shows("stopped=" + std::to_string(128 + SIGTSTP))) << pane.screen();
+  EXPECT_EQ(state(), 'T');
+  expect_terminal_given_back(pane, folder());
+  for (const char* f : {"stty.after", "stty.all", "finished"}) fs::remove(folder() + "/" + f);
+
+  std::ofstream(folder() + "/go-on").close();
+  ASSERT_TRUE(pane.shows("Name Of Player 1  Ann")) << pane.screen();
+  EXPECT_NE(pane.screen().find("Create Study Sheet? N"), std::string::npos) << pane.screen();
+  EXPECT_EQ(pane.format("#{alternate_on}"), "1");
+  pane.keys("Enter Enter");
+  pane.type("YYN");
+  ASSERT_TRUE(pane.shows("F1=Help")) << pane.screen();
+  leave_quiz(pane, false);
+  pane.keys("Escape");
+  ASSERT_TRUE(pane.shows("exit=0")) << pane.screen();
+  expect_terminal_given_back(pane, folder());
+  EXPECT_EQ(folder_faults(folder(), data()), std::vector<std::string>{});
+}
+
+// Stopped where no shell takes the terminal, and written over meanwhile:
+// going on draws the whole screen again.
+TEST_F(SignalsInTmux, ContinuedAfterAStopTheScreenIsDrawnAnew) {
+  Pane pane;
+  pane.start(folder(), game_script(""));
+  to_board(pane, false);
+  if (HasFatalFailure()) return;
+  const pid_t game = game_pid(folder());
+  ASSERT_GT(game, 0);
+  kill(game, SIGSTOP);
+  std::ofstream(pane.format("#{pane_tty}")) << "\x1b[H\x1b[2JWritten over" << std::flush;
+  ASSERT_TRUE(pane.shows("Written over")) << pane.screen();
+  kill(game, SIGCONT);
+  ASSERT_TRUE(pane.shows("F1=Help")) << pane.screen();
+  EXPECT_EQ(pane.screen().find("Written over"), std::string::npos) << pane.screen();
+  EXPECT_NE(pane.screen().find("Ann"), std::string::npos) << pane.screen();
+  leave_quiz(pane, false);
+  pane.keys("Escape");
+  ASSERT_TRUE(pane.shows("exit=0")) << pane.screen();
+  expect_terminal_given_back(pane, folder());
 }
 
 // A crash signal ends the game at once, with the signal's own status, but

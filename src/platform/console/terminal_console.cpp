@@ -38,6 +38,7 @@ namespace {
 // The only state a signal handler touches.
 volatile sig_atomic_t g_hang_up = 0;
 volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_resumed = 0;
 
 // What putting the terminal back needs, filled when the console starts so
 // that a crash handler can use it without allocating.
@@ -52,17 +53,23 @@ struct RestoreData {
 };
 RestoreData g_restore;
 
+// The terminal as it was before the console, from a signal handler.
+void leave_terminal() {
+  const ssize_t ignored = write(g_restore.fd, g_restore.leave, g_restore.leave_length);
+  (void)ignored;
+  tcsetattr(g_restore.fd, TCSANOW, &g_restore.saved);
+}
+
 // Every way out goes through here: the console's end, exit(), crash signals.
 void restore_terminal(bool from_signal) {
   if (!g_restore.active) return;
   g_restore.active = 0;
-  ssize_t ignored = 0;
   if (from_signal) {
-    ignored = write(g_restore.fd, g_restore.leave, g_restore.leave_length);
-  } else {
-    endwin();
-    ignored = write(g_restore.fd, g_restore.cursor_reset, g_restore.cursor_reset_length);
+    leave_terminal();
+    return;
   }
+  endwin();
+  const ssize_t ignored = write(g_restore.fd, g_restore.cursor_reset, g_restore.cursor_reset_length);
   (void)ignored;
   tcsetattr(g_restore.fd, TCSANOW, &g_restore.saved);
 }
@@ -74,6 +81,27 @@ void on_crash(int sig) {
   signal(sig, SIG_DFL);
   raise(sig);
 }
+// Stopped from outside (job control): the terminal goes back as on exit,
+// the process stops, and once it goes on the console takes the terminal again.
+void on_stop(int sig) {
+  const int saved_errno = errno;
+  if (g_restore.active) leave_terminal();
+  struct sigaction stop {};
+  struct sigaction mine {};
+  stop.sa_handler = SIG_DFL;
+  sigaction(sig, &stop, &mine);
+  sigset_t only{};
+  sigset_t before{};
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  raise(sig);
+  sigprocmask(SIG_UNBLOCK, &only, &before);  // stops here, until SIGCONT
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  sigaction(sig, &mine, nullptr);
+  g_resumed = 1;
+  errno = saved_errno;
+}
+void on_continue(int) { g_resumed = 1; }
 void restore_at_exit() { restore_terminal(false); }
 
 constexpr int kHangUpSignals[] = {SIGTERM, SIGHUP, SIGINT};
@@ -245,12 +273,18 @@ bool TerminalConsole::start(const TerminalOptions& options, std::string& error) 
   for (int s : kHangUpSignals) sigaction(s, &sa, &old_actions_[s]);
   sa.sa_handler = on_resize;
   sigaction(SIGWINCH, &sa, &old_actions_[SIGWINCH]);
+  sa.sa_flags = SA_RESTART;
+  sa.sa_handler = on_stop;
+  sigaction(SIGTSTP, &sa, &old_actions_[SIGTSTP]);
+  sa.sa_handler = on_continue;
+  sigaction(SIGCONT, &sa, &old_actions_[SIGCONT]);
   sa.sa_handler = on_crash;
   sa.sa_flags = SA_RESETHAND | SA_NODEFER;
   for (int s : kCrashSignals) sigaction(s, &sa, &old_actions_[s]);
   handlers_installed_ = true;
   g_hang_up = 0;
   g_resized = 1;
+  g_resumed = 0;
 
   out_ = fdopen(dup(out_fd_), "w");
   in_ = fdopen(dup(in_fd_), "r");
@@ -343,13 +377,22 @@ TerminalConsole::~TerminalConsole() {
   if (handlers_installed_) {
     for (int s : kHangUpSignals) sigaction(s, &old_actions_[s], nullptr);
     for (int s : kCrashSignals) sigaction(s, &old_actions_[s], nullptr);
-    sigaction(SIGWINCH, &old_actions_[SIGWINCH], nullptr);
+    for (int s : {SIGWINCH, SIGTSTP, SIGCONT}) sigaction(s, &old_actions_[s], nullptr);
   }
 }
 
-// Looks at the terminal's size after a resize signal; true when the
-// screen has to be drawn anew.
+// Looks at the terminal's size after a resize signal or a stop; true when
+// the screen has to be drawn anew.
 bool TerminalConsole::handle_resize() {
+  if (g_resumed) {
+    g_resumed = 0;
+    // A stop gave the terminal back behind curses' back, or others wrote to
+    // it meanwhile: curses leaves it too, and its next refresh takes it
+    // again (modes, screen, cursor) and draws every cell.
+    if (g_restore.active) endwin();
+    cursor_state_ = -1;
+    g_resized = 1;
+  }
   if (!g_resized) return false;
   g_resized = 0;
   winsize ws{};

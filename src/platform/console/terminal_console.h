@@ -1,7 +1,8 @@
 // The console on a real terminal, through ncursesw: the 80 x 25 grid at the
 // top-left of the terminal, keys decoded from the terminal's bytes, the bell
 // for tones, signals turned into a hang-up. Only one can run at a time; the
-// terminal is put back as it was when it ends, also after a crash signal.
+// terminal is put back as it was when it ends, also after a crash signal,
+// and while the process is stopped (SIGTSTP); going on draws it all again.
 #pragma once
 
 #include <memory>
