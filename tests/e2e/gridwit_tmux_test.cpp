@@ -5,57 +5,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <string>
-#include <thread>
-#include <vector>
 
+#include "e2e/tmux_session.h"
 #include "platform/xbase/table_kit.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using gwtest::contents;
+using gwtest::output_of;
+using gwtest::shell_quoted;
+using gwtest::TmuxSession;
+using gwtest::wait_until;
 
 const std::string kGridwit = std::string(GRIDWIT_BINARY_DIR) + "/gridwit";
 const std::string kSampleData = std::string(GRIDWIT_BINARY_DIR) + "/sample-data";
 const std::string kGwdb = std::string(GRIDWIT_BINARY_DIR) + "/tools/gwdb/gwdb";
-
-std::string shell_quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string run_command(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  pclose(p);
-  return out;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool wait_for(const std::function<bool()>& done, int ms = 10000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
-}
 
 class KitErrors : public xbase::Reporter {
  public:
@@ -107,34 +75,10 @@ FirstQuiz first_quiz(const std::string& data) {
   return q;
 }
 
-// One tmux server of our own, killed at the end.
-class Tmux {
- public:
-  Tmux() : socket_("gridwit-e2e-" + std::to_string(getpid()) + "-" + std::to_string(counter_++)) {}
-  ~Tmux() { tmux("kill-server"); }
-
-  std::string tmux(const std::string& args) const {
-    return run_command("tmux -u -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
-  }
-  void start(const std::string& folder, const std::string& script) const {
-    tmux("new-session -d -x 80 -y 25 -s game -c " + shell_quote(folder) + " " +
-         shell_quote("env LC_ALL=C.UTF-8 TERM=xterm-256color sh -c " + shell_quote(script)));
-  }
-  std::string screen() const { return tmux("capture-pane -p -t game"); }
-  bool shows(const std::string& text, int ms = 10000) const {
-    return wait_for([&] { return screen().find(text) != std::string::npos; }, ms);
-  }
-  void keys(const std::string& keys) const { tmux("send-keys -t game " + keys); }
-
- private:
-  static inline int counter_ = 0;
-  std::string socket_;
-};
-
 class GridwitInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (run_command("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+    if (!gwtest::have_tmux()) GTEST_SKIP() << "tmux is not installed";
     if (!fs::exists(kGridwit)) GTEST_SKIP() << "the game is not built";
     if (!fs::exists(kSampleData + "/GW.DBF")) GTEST_SKIP() << "the sample quizzes are not built";
     char pattern[] = "/tmp/gridwit-e2e-XXXXXX";
@@ -150,18 +94,18 @@ class GridwitInTmux : public ::testing::Test {
   // The game in the pane; its pid, its exit status and the terminal settings
   // before and after land in files of the folder.
   std::string script() const {
-    return "stty -g > stty.before; echo $$ > game.pid; " + shell_quote(kGridwit) +
+    return "stty -g > stty.before; echo $$ > game.pid; " + shell_quoted(kGridwit) +
            " data; echo \"exit=$?\"; stty -g > stty.after; sleep 60";
   }
 
   // From the title to the board of the first quiz, one player.
-  void to_the_board(const Tmux& t, const FirstQuiz& quiz) {
+  void to_the_board(const TmuxSession& t, const FirstQuiz& quiz) {
     ASSERT_TRUE(t.shows("G R I D W I T")) << t.screen();
     t.keys("Enter");
     ASSERT_TRUE(t.shows("Select Quiz")) << t.screen();
     t.keys("Enter");
     // The quiz may have an introduction first.
-    ASSERT_TRUE(wait_for([&] {
+    ASSERT_TRUE(wait_until([&] {
       const std::string s = t.screen();
       return s.find("Press Any Key To Continue") != std::string::npos ||
              s.find("Name Of Player 1") != std::string::npos;
@@ -175,24 +119,24 @@ class GridwitInTmux : public ::testing::Test {
 
   // The game runs as the pane shell's child; 0 when it is not found.
   pid_t game_pid() const {
-    const int shell = std::atoi(read_file(folder_ + "/game.pid").c_str());
-    const std::string child = run_command("pgrep -P " + std::to_string(shell) + " -x gridwit");
+    const int shell = std::atoi(contents(folder_ + "/game.pid").c_str());
+    const std::string child = output_of("pgrep -P " + std::to_string(shell) + " -x gridwit");
     return static_cast<pid_t>(std::atoi(child.c_str()));
   }
 
   // The terminal settings after the game are those from before it.
   void expect_terminal_given_back() const {
     // The shell makes the file before stty has written its one line.
-    ASSERT_TRUE(wait_for([&] { return !read_file(folder_ + "/stty.after").empty(); }));
-    EXPECT_EQ(read_file(folder_ + "/stty.after"), read_file(folder_ + "/stty.before"));
+    ASSERT_TRUE(wait_until([&] { return !contents(folder_ + "/stty.after").empty(); }));
+    EXPECT_EQ(contents(folder_ + "/stty.after"), contents(folder_ + "/stty.before"));
   }
 
   // gwdb's full check of an index against its table.
   void expect_index_sound(const std::string& table, const std::string& index) const {
     if (!fs::exists(kGwdb)) return;
     const std::string data = folder_ + "/data/";
-    const std::string out = run_command(shell_quote(kGwdb) + " check " + shell_quote(data + table) + " " +
-                                        shell_quote(data + index) + " 2>&1; echo \"exit=$?\"");
+    const std::string out = output_of(shell_quoted(kGwdb) + " check " + shell_quoted(data + table) + " " +
+                                        shell_quoted(data + index) + " 2>&1; echo \"exit=$?\"");
     EXPECT_NE(out.find("OK\nexit=0"), std::string::npos) << index << ": " << out;
   }
 
@@ -209,7 +153,7 @@ class GridwitInTmux : public ::testing::Test {
 TEST_F(GridwitInTmux, TitleToTheBoardAndBackThenQuit) {
   const FirstQuiz before = first_quiz(folder_ + "/data");
   ASSERT_FALSE(before.title.empty());
-  Tmux t;
+  TmuxSession t("gridwit-e2e", "game");
   t.start(folder_, script());
   to_the_board(t, before);
   const std::string board = t.screen();
@@ -237,7 +181,7 @@ TEST_F(GridwitInTmux, TitleToTheBoardAndBackThenQuit) {
 // catalogue back and gives the terminal back.
 TEST_F(GridwitInTmux, TerminatedMidQuizWritesBackAndRestoresTheTerminal) {
   const FirstQuiz before = first_quiz(folder_ + "/data");
-  Tmux t;
+  TmuxSession t("gridwit-e2e", "game");
   t.start(folder_, script());
   to_the_board(t, before);
   const pid_t game = game_pid();
@@ -252,25 +196,25 @@ TEST_F(GridwitInTmux, TerminatedMidQuizWritesBackAndRestoresTheTerminal) {
 // still writes its NEXT_ITEM to GW.DBF before it ends.
 TEST_F(GridwitInTmux, PaneKilledMidQuizKeepsTheRunsNextItem) {
   const FirstQuiz before = first_quiz(folder_ + "/data");
-  Tmux t;
+  TmuxSession t("gridwit-e2e", "game");
   t.start(folder_, script());
   to_the_board(t, before);
   const pid_t game = game_pid();
   ASSERT_GT(game, 0);
   const std::string proc = "/proc/" + std::to_string(game);
   t.tmux("kill-pane -t game");
-  ASSERT_TRUE(wait_for([&] { return !fs::exists(proc); })) << "the game did not end";
+  ASSERT_TRUE(wait_until([&] { return !fs::exists(proc); })) << "the game did not end";
   expect_next_item_of_one_game();
 }
 
 TEST(GridwitCommandLine, HelpAndVersionPrintAndExitWithoutTheScreen) {
   if (!fs::exists(kGridwit)) GTEST_SKIP() << "the game is not built";
   // No terminal at all: were the screen touched, the game would refuse.
-  const std::string help = run_command(shell_quote(kGridwit) + " --help < /dev/null 2>&1; echo \"exit=$?\"");
+  const std::string help = output_of(shell_quoted(kGridwit) + " --help < /dev/null 2>&1; echo \"exit=$?\"");
   EXPECT_NE(help.find("Usage: gridwit [DATA_DIRECTORY]"), std::string::npos) << help;
   EXPECT_NE(help.find("exit=0"), std::string::npos);
   const std::string version =
-      run_command(shell_quote(kGridwit) + " --version < /dev/null 2>&1; echo \"exit=$?\"");
+      output_of(shell_quoted(kGridwit) + " --version < /dev/null 2>&1; echo \"exit=$?\"");
   EXPECT_EQ(version.rfind("gridwit ", 0), 0u) << version;
   EXPECT_NE(version.find("exit=0"), std::string::npos);
 }

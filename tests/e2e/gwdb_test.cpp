@@ -7,13 +7,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "e2e/tmux_session.h"
 #include "platform/xbase/table_kit.h"
 
 namespace {
+
+using gwtest::contents;
+using gwtest::shell_quoted;
 
 const std::string kGwdb = std::string(GRIDWIT_BINARY_DIR) + "/tools/gwdb/gwdb";
 const std::string kFixtures = GRIDWIT_FIXTURES;
@@ -23,15 +26,9 @@ struct ToolRun {
   std::string out;  // standard output and standard error
 };
 
-std::string quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 ToolRun gwdb(const std::vector<std::string>& args) {
-  std::string command = quote(kGwdb);
-  for (const auto& a : args) command += " " + quote(a);
+  std::string command = shell_quoted(kGwdb);
+  for (const auto& a : args) command += " " + shell_quoted(a);
   command += " 2>&1";
   ToolRun r;
   FILE* p = popen(command.c_str(), "r");
@@ -51,11 +48,6 @@ std::string last_line(const std::string& text) {
   return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
 }
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class Gwdb : public ::testing::Test {
  protected:
   Gwdb() {
@@ -65,11 +57,11 @@ class Gwdb : public ::testing::Test {
     dir = ::mkdtemp(buf.data());
   }
   ~Gwdb() override {
-    if (std::system(("rm -rf " + quote(dir)).c_str()) != 0) std::perror("rm");
+    if (std::system(("rm -rf " + shell_quoted(dir)).c_str()) != 0) std::perror("rm");
   }
   std::string copy(const std::string& name) {
     std::string to = dir + "/" + name;
-    std::ofstream(to, std::ios::binary) << slurp(kFixtures + "/" + name);
+    std::ofstream(to, std::ios::binary) << contents(kFixtures + "/" + name);
     return to;
   }
   std::string dir;
@@ -90,7 +82,7 @@ TEST_F(Gwdb, CheckPassesOnEveryFixture) {
 TEST_F(Gwdb, CheckNamesTheFaultsAndFails) {
   std::string table = copy("GWSTUDY.DBF");
   std::string index = copy("GWSTUDY.NTX");
-  std::string bytes = slurp(index);
+  std::string bytes = contents(index);
   bytes[1024 + 200] ^= 0x01;  // a key byte: its record no longer matches, order may break
   std::ofstream(index, std::ios::binary | std::ios::trunc) << bytes;
   ToolRun r = gwdb({"check", table, index});
@@ -118,7 +110,7 @@ TEST_F(Gwdb, DumpListsRecordsInIndexOrderAndChangesNothing) {
   std::string table = copy("GW.DBF");
   std::string index = copy("GW.NTX");
   ::chmod(table.c_str(), 0444);
-  std::string before = slurp(table) + slurp(index);
+  std::string before = contents(table) + contents(index);
   ToolRun r = gwdb({"dump", table, index});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("version 0x03, last update 2024-06-01, 6 records, header 162 bytes, record 49 bytes"),
@@ -128,7 +120,7 @@ TEST_F(Gwdb, DumpListsRecordsInIndexOrderAndChangesNothing) {
   EXPECT_EQ(r.out.substr(first, 9), "2\t*\tapple");
   EXPECT_NE(r.out.find("6\t-\tApple Pie"), std::string::npos);
   EXPECT_LT(r.out.find("6\t-\tApple Pie"), r.out.find("4\t-\tBANANA"));
-  EXPECT_EQ(slurp(table) + slurp(index), before);
+  EXPECT_EQ(contents(table) + contents(index), before);
 }
 
 TEST_F(Gwdb, IndexAndAppendKeepTheIndexSound) {
@@ -136,7 +128,7 @@ TEST_F(Gwdb, IndexAndAppendKeepTheIndexSound) {
   std::string seq = copy("QUIZA3.NTX");
   ToolRun r = gwdb({"index", table, dir + "/names", "UPPER(NAME1)+NAME2"});
   ASSERT_EQ(r.status, 0) << r.out;
-  ASSERT_EQ(slurp(dir + "/NAMES.NTX").size() % 1024, 0u) << "a new index gets the upper-case name";
+  ASSERT_EQ(contents(dir + "/NAMES.NTX").size() % 1024, 0u) << "a new index gets the upper-case name";
   for (int i = 0; i < 30; ++i) {
     r = gwdb({"append", table, seq, dir + "/NAMES.NTX", "ID=" + std::to_string(141 + i), "NAME1=Oslo",
               "SEQUENCE=" + std::to_string(i % 4)});

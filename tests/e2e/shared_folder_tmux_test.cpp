@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -16,17 +17,8 @@ using namespace gwtest;
 
 constexpr char kInUse[] = "Quiz In Use, Try Again Later.";
 
-class SharedFolder : public ::testing::Test {
+class SharedFolder : public GameInTmuxTest {
  protected:
-  void SetUp() override {
-    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-    if (!fs::exists(kGridwitBinary)) GTEST_SKIP() << "the game is not built";
-    ASSERT_FALSE(folder_.path().empty());
-    // Forty items dealt in record order from record 1.
-    write_quiz(data(), numbered_items(40));
-  }
-
-  std::string data() const { return folder_.path() + "/data"; }
   std::string prefix() const { return data() + "/"; }
   // Each game runs in a folder of its own (its study table, its stty files)
   // on the one data folder.
@@ -206,7 +198,7 @@ TEST_F(SharedFolder, TheQuizToolAndARunningGame) {
   for (int k = 1; k <= 16; ++k) source += "\nitem: Zebra | " + std::to_string(k) + "\nStripes.\n";
   const std::string source_path = folder_.path() + "/zeb.quiz";
   std::ofstream(source_path) << source;
-  const std::string add = quoted(kQuizToolBinary) + " add " + quoted(data()) + " " + quoted(source_path) + " 2>&1";
+  const std::string add = shell_quoted(kQuizToolBinary) + " add " + shell_quoted(data()) + " " + shell_quoted(source_path) + " 2>&1";
 
   {
     SCOPED_TRACE("the tool meets a locked folder");
@@ -267,8 +259,8 @@ TEST_F(SharedFolder, AQuizReplacedWhileItIsPlayed) {
   Pane pane;
   start(pane, "a");
   to_board(pane, false);
-  const std::string out = output_of(quoted(kQuizToolBinary) + " add " + quoted(data()) + " " +
-                                    quoted(source_path) + " 2>&1; echo \"exit=$?\"");
+  const std::string out = output_of(shell_quoted(kQuizToolBinary) + " add " + shell_quoted(data()) + " " +
+                                    shell_quoted(source_path) + " 2>&1; echo \"exit=$?\"");
   ASSERT_NE(out.find("exit=0"), std::string::npos) << out;
   // Every block revealed ends the game; the next one would be dealt.
   for (int row = 0; row < 3; ++row) pane.keys("? Right ? Right ? Right ? Right Down");

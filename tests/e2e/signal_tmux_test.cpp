@@ -20,24 +20,9 @@ using namespace gwtest;
 
 // A slow print command: it notes that the sheet is printing, then takes a
 // while before it reads the sheet.
-const std::string kSlowPrinter = "GRIDWIT_PRINTER=" + quoted("|sh -c 'touch printing; sleep 2; cat > sheet.prn'");
+const std::string kSlowPrinter = "GRIDWIT_PRINTER=" + shell_quoted("|sh -c 'touch printing; sleep 2; cat > sheet.prn'");
 
-class SignalsInTmux : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-    if (!fs::exists(kGridwitBinary)) GTEST_SKIP() << "the game is not built";
-    ASSERT_FALSE(folder_.path().empty());
-    // Forty items dealt in record order from record 1: the first game takes
-    // records 1 to 16, the second 17 to 32.
-    write_quiz(data(), numbered_items(40));
-  }
-
-  std::string data() const { return folder_.path() + "/data"; }
-  const std::string& folder() const { return folder_.path(); }
-
-  ScratchFolder folder_;
-};
+class SignalsInTmux : public GameInTmuxTest {};
 
 // A first game of 100 points, then the second game's first block open.
 void to_block_play(const Pane& p) {
@@ -144,7 +129,7 @@ TEST_F(SignalsInTmux, CtrlCTypedIsAKey) {
 TEST_F(SignalsInTmux, StoppedFromOutsideGivesTheTerminalBackUntilContinued) {
   // A shell with job control: the game stopped, the shell notes the
   // terminal as game_script does at the end, waits for go-on, then fg.
-  const std::string script = "set -m; stty -g > stty.before; echo $$ > shell.pid; " + quoted(kGridwitBinary) +
+  const std::string script = "set -m; stty -g > stty.before; echo $$ > shell.pid; " + shell_quoted(kGridwitBinary) +
                              " data; echo \"stopped=$?\"; stty -g > stty.after; stty -a > stty.all; : > finished; "
                              "while [ ! -e go-on ]; do sleep 0.1; done; fg > /dev/null; echo \"exit=$?\"; "
                              "stty -g > stty.after; stty -a > stty.all; : > finished; sleep 60";

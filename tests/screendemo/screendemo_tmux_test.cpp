@@ -4,74 +4,25 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "e2e/tmux_session.h"
 
 namespace {
 
-std::string shell_quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) {
-    if (c == '\'') {
-      q += "'\\''";
-    } else {
-      q += c;
-    }
-  }
-  return q + "'";
-}
-
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+using namespace gwtest;
 
 const std::string kDemo = GRIDWIT_BINARY_DIR "/tools/screendemo/screendemo";
 
-// One private tmux server holding one pane.
-class Tmux {
+// The demo (or a shell around it) in a pane of a private tmux server.
+class Tmux : public TmuxSession {
  public:
-  explicit Tmux(const std::string& command, const std::string& env = "") {
-    static int counter = 0;
-    socket_ = "gwscreen-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    const std::string inner = "exec env LC_ALL=C.UTF-8 TERM=xterm-256color " + env + " " + command;
-    run(tmux() + " -f /dev/null new-session -d -s t -x 80 -y 25 " + shell_quote(inner) +
-        "");
+  explicit Tmux(const std::string& command, const std::string& env = "") : TmuxSession("gwscreen", "t") {
+    start("", "exec env " + env + " " + command);
   }
-  ~Tmux() { run(tmux() + " kill-server"); }
-
-  std::string tmux() const { return "tmux -u -L " + socket_; }
-  std::string capture(bool escapes = false) const {
-    return run(tmux() + " capture-pane -p -t t" + (escapes ? " -e" : ""));
-  }
-  void keys(const std::string& keys) const { run(tmux() + " send-keys -t t " + keys); }
-  std::string format(const std::string& f) const {
-    std::string s = run(tmux() + " display-message -p -t t " + shell_quote(f));
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-    return s;
-  }
-  // Waits until the screen shows `text` (or stops showing it).
-  bool wait_for(const std::string& text, bool present = true) const {
-    for (int i = 0; i < 250; ++i) {
-      if ((capture().find(text) != std::string::npos) == present) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-
- private:
-  std::string socket_;
 };
 
 // The look of one character as the SGR codes of capture-pane -e leave it.
@@ -128,35 +79,23 @@ Look look_of(const std::string& screen, const std::string& text) {
 // Runs the demo from a shell that, once it has ended, saves the terminal's
 // modes and says so, then stays: tmux forgets a pane's screen when it dies.
 std::string demo_then_modes(const std::string& args, const std::string& modes_file) {
-  return "sh -c " + shell_quote(kDemo + " " + args + "; stty -a > " + modes_file +
-                                "; echo finished; sleep 30");
-}
-
-bool has_mode(const std::string& stty, const std::string& mode) {
-  std::stringstream ss(stty);
-  std::string word;
-  while (ss >> word) {
-    if (!word.empty() && word.back() == ';') word.pop_back();
-    if (word == mode) return true;
-  }
-  return false;
+  return "sh -c " + shell_quoted(kDemo + " " + args + "; stty -a > " + modes_file + "; echo finished; sleep 30");
 }
 
 // Cooked mode as a shell wants it, the alternate screen left, the cursor on.
 void expect_terminal_put_back(const Tmux& t, const std::string& modes_file) {
   EXPECT_EQ(t.format("#{alternate_on}"), "0");
   EXPECT_EQ(t.format("#{cursor_flag}"), "1");
-  std::ifstream in(modes_file);
-  const std::string stty((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string stty = contents(modes_file);
   for (const char* mode : {"icanon", "echo", "isig", "icrnl", "ixon"}) {
-    EXPECT_TRUE(has_mode(stty, mode)) << mode << "\n" << stty;
+    EXPECT_TRUE(stty_has(stty, mode)) << mode << "\n" << stty;
   }
 }
 
 class ScreendemoTmux : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
     char dir[] = "/tmp/gwscreen-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     dir_ = dir;
@@ -173,15 +112,15 @@ class ScreendemoTmux : public ::testing::Test {
 
 TEST_F(ScreendemoTmux, BoxesArrowsAndColours) {
   Tmux t(kDemo);
-  ASSERT_TRUE(t.wait_for("Pick One")) << t.capture();
-  const std::string s = t.capture();
+  ASSERT_TRUE(t.shows("Pick One")) << t.screen();
+  const std::string s = t.screen();
   EXPECT_NE(s.find("╔══════ Pick One ══════╗"), std::string::npos) << s;
   EXPECT_NE(s.find("║ Birds of Europe      ║"), std::string::npos) << s;
   EXPECT_NE(s.find("╚══════════════════════╝"), std::string::npos) << s;
   EXPECT_NE(s.find("↓ ↑   ◄┘ To Select"), std::string::npos) << s;
   EXPECT_NE(s.find("F1=Help"), std::string::npos) << s;
 
-  const std::string e = t.capture(true);
+  const std::string e = t.screen(true);
   const Look bar = look_of(e, "Birds of Europe");  // 0x4F: bright white on red
   EXPECT_EQ(bar.fg, 15);
   EXPECT_EQ(bar.bg, 1);
@@ -204,67 +143,67 @@ TEST_F(ScreendemoTmux, BoxesArrowsAndColours) {
 
 TEST_F(ScreendemoTmux, MenuFormAndBoxTakeKeysAndTheTerminalIsPutBack) {
   Tmux t(demo_then_modes("", modes_));
-  ASSERT_TRUE(t.wait_for("Pick One")) << t.capture();
+  ASSERT_TRUE(t.shows("Pick One")) << t.screen();
   EXPECT_EQ(t.format("#{alternate_on}"), "1");
   // F1 is read whole and ignored by the menu: no 'O' or 'P' is left behind.
   t.keys("F1 Down Enter");
-  ASSERT_TRUE(t.wait_for("Name Of Player 1")) << t.capture();
-  EXPECT_NE(t.capture().find("Menu: 2"), std::string::npos) << t.capture();
+  ASSERT_TRUE(t.shows("Name Of Player 1")) << t.screen();
+  EXPECT_NE(t.screen().find("Menu: 2"), std::string::npos) << t.screen();
   t.keys("anna Enter");
   t.keys("n");
-  ASSERT_TRUE(t.wait_for("Press Any Key...")) << t.capture();
-  EXPECT_NE(t.capture().find("Name: [Anna      ] Help: 0 Key: 13"), std::string::npos)
-      << t.capture();
+  ASSERT_TRUE(t.shows("Press Any Key...")) << t.screen();
+  EXPECT_NE(t.screen().find("Name: [Anna      ] Help: 0 Key: 13"), std::string::npos)
+      << t.screen();
   t.keys("Escape");
-  ASSERT_TRUE(t.wait_for("finished")) << t.capture();
-  EXPECT_NE(t.capture().find("screendemo: done"), std::string::npos) << t.capture();
+  ASSERT_TRUE(t.shows("finished")) << t.screen();
+  EXPECT_NE(t.screen().find("screendemo: done"), std::string::npos) << t.screen();
   expect_terminal_put_back(t, modes_);
 }
 
 TEST_F(ScreendemoTmux, EscLeavesTheMenuAndCtrlCIsAKey) {
   Tmux t(kDemo);
-  ASSERT_TRUE(t.wait_for("Pick One")) << t.capture();
+  ASSERT_TRUE(t.shows("Pick One")) << t.screen();
   t.keys("C-c");  // raw mode: Ctrl-C leaves the menu like Esc and stops nothing
-  ASSERT_TRUE(t.wait_for("Name Of Player 1")) << t.capture();
-  EXPECT_NE(t.capture().find("Menu: none"), std::string::npos) << t.capture();
+  ASSERT_TRUE(t.shows("Name Of Player 1")) << t.screen();
+  EXPECT_NE(t.screen().find("Menu: none"), std::string::npos) << t.screen();
   t.keys("Escape");
-  ASSERT_TRUE(t.wait_for("Press Any Key...")) << t.capture();
-  EXPECT_NE(t.capture().find("Key: 27"), std::string::npos) << t.capture();
+  ASSERT_TRUE(t.shows("Press Any Key...")) << t.screen();
+  EXPECT_NE(t.screen().find("Key: 27"), std::string::npos) << t.screen();
 }
 
 TEST_F(ScreendemoTmux, SigtermHangsUpAndTheProgramEndsAlongItsPath) {
   Tmux t(demo_then_modes("", modes_));
-  ASSERT_TRUE(t.wait_for("Pick One")) << t.capture();
+  ASSERT_TRUE(t.shows("Pick One")) << t.screen();
   // The shell of the pane has one child, the demo.
-  run("kill -TERM $(pgrep -P " + t.format("#{pane_pid}") + ")");
-  ASSERT_TRUE(t.wait_for("finished")) << t.capture();
-  EXPECT_NE(t.capture().find("screendemo: hung up"), std::string::npos) << t.capture();
+  output_of("kill -TERM $(pgrep -P " + t.format("#{pane_pid}") + ")");
+  ASSERT_TRUE(t.shows("finished")) << t.screen();
+  EXPECT_NE(t.screen().find("screendemo: hung up"), std::string::npos) << t.screen();
   expect_terminal_put_back(t, modes_);
 }
 
 TEST_F(ScreendemoTmux, ACrashPutsTheTerminalBack) {
   Tmux t(demo_then_modes("--abort", modes_));
-  ASSERT_TRUE(t.wait_for("finished")) << t.capture();
+  ASSERT_TRUE(t.shows("finished")) << t.screen();
   expect_terminal_put_back(t, modes_);
 }
 
 TEST_F(ScreendemoTmux, ASmallTerminalAsksToBeEnlargedAndPlayGoesOn) {
   Tmux t(kDemo);
-  ASSERT_TRUE(t.wait_for("Pick One")) << t.capture();
-  run(t.tmux() + " resize-window -t t -x 70 -y 20");
-  ASSERT_TRUE(t.wait_for("at least 80 columns wide")) << t.capture();
-  EXPECT_EQ(t.capture().find("Pick One"), std::string::npos);
-  run(t.tmux() + " resize-window -t t -x 80 -y 25");
-  ASSERT_TRUE(t.wait_for("Pick One")) << t.capture();
-  EXPECT_EQ(t.capture().find("at least 80"), std::string::npos);
+  ASSERT_TRUE(t.shows("Pick One")) << t.screen();
+  t.tmux("resize-window -t t -x 70 -y 20");
+  ASSERT_TRUE(t.shows("at least 80 columns wide")) << t.screen();
+  EXPECT_EQ(t.screen().find("Pick One"), std::string::npos);
+  t.tmux("resize-window -t t -x 80 -y 25");
+  ASSERT_TRUE(t.shows("Pick One")) << t.screen();
+  EXPECT_EQ(t.screen().find("at least 80"), std::string::npos);
   t.keys("Enter");
-  ASSERT_TRUE(t.wait_for("Menu: 1")) << t.capture();
+  ASSERT_TRUE(t.shows("Menu: 1")) << t.screen();
 }
 
 TEST_F(ScreendemoTmux, NoColorGivesMonochrome) {
   Tmux t(kDemo, "NO_COLOR=1");
-  ASSERT_TRUE(t.wait_for("Pick One")) << t.capture();
-  const std::string e = t.capture(true);
+  ASSERT_TRUE(t.shows("Pick One")) << t.screen();
+  const std::string e = t.screen(true);
   const Look bar = look_of(e, "Birds of Europe");  // 0x4F: normal, bright
   EXPECT_TRUE(bar.bold);
   EXPECT_FALSE(bar.reverse);

@@ -6,18 +6,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "e2e/tmux_session.h"
 #include "platform/xbase/dbf_table.h"
 #include "platform/xbase/file_system.h"
 #include "platform/xbase/ntx_check.h"
@@ -30,39 +24,6 @@ namespace fs = std::filesystem;
 
 inline const std::string kGridwitBinary = std::string(GRIDWIT_BINARY_DIR) + "/gridwit";
 inline const std::string kQuizToolBinary = std::string(GRIDWIT_BINARY_DIR) + "/tools/gridwit-quiz/gridwit-quiz";
-
-inline std::string quoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-inline std::string output_of(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
-
-inline std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline bool wait_until(const std::function<bool()>& done, int ms = 10000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  }
-  return done();
-}
-
-inline bool have_tmux() { return !output_of("command -v tmux").empty(); }
 
 // A folder under /tmp, removed with everything in it at the end.
 class ScratchFolder {
@@ -82,48 +43,17 @@ class ScratchFolder {
 };
 
 // One pane of a tmux server of our own, 80 x 25; the server goes at the end.
-class Pane {
+class Pane : public TmuxSession {
  public:
-  Pane() : socket_("gw-sig-" + std::to_string(getpid()) + "-" + std::to_string(counter_++)) {}
-  ~Pane() {
-    tmux("kill-server");
-    const char* dir = std::getenv("TMUX_TMPDIR");
-    std::error_code ignored;
-    fs::remove(std::string(dir && *dir ? dir : "/tmp") + "/tmux-" + std::to_string(getuid()) + "/" + socket_,
-               ignored);
-  }
-
-  std::string tmux(const std::string& args) const {
-    return output_of("tmux -u -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
-  }
-  void start(const std::string& folder, const std::string& command) const {
-    tmux("new-session -d -x 80 -y 25 -s g -c " + quoted(folder) + " " +
-         quoted("env LC_ALL=C.UTF-8 TERM=xterm-256color sh -c " + quoted(command)));
-  }
-  std::string screen() const { return tmux("capture-pane -p -t g"); }
-  bool shows(const std::string& text, int ms = 10000) const {
-    return wait_until([&] { return screen().find(text) != std::string::npos; }, ms);
-  }
-  void keys(const std::string& names) const { tmux("send-keys -t g " + names); }
-  void type(const std::string& text) const { tmux("send-keys -t g -l " + quoted(text)); }
-  // A tmux format of the pane, such as #{alternate_on}.
-  std::string format(const std::string& f) const {
-    std::string out = tmux("display-message -p -t g " + quoted(f));
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-  }
-
- private:
-  static inline int counter_ = 0;
-  std::string socket_;
+  Pane() : TmuxSession("gw-sig", "g") {}
 };
 
 // The game in a pane: the shell notes its pid and the terminal settings
 // before and after the game, and its exit status on the screen. Files land
 // in `folder`; `data` is the data folder named on the command line.
 inline std::string game_script(const std::string& environment, const std::string& data = "data") {
-  return "stty -g > stty.before; echo $$ > shell.pid; " + environment + " " + quoted(kGridwitBinary) + " " +
-         quoted(data) + "; echo \"exit=$?\"; stty -g > stty.after; stty -a > stty.all; : > finished; sleep 60";
+  return "stty -g > stty.before; echo $$ > shell.pid; " + environment + " " + shell_quoted(kGridwitBinary) + " " +
+         shell_quoted(data) + "; echo \"exit=$?\"; stty -g > stty.after; stty -a > stty.all; : > finished; sleep 60";
 }
 
 // The game process, a child of the pane's shell; 0 when there is none.
@@ -143,10 +73,9 @@ inline pid_t game_pid(const std::string& folder) {
 inline void expect_terminal_given_back(const Pane& pane, const std::string& folder) {
   ASSERT_TRUE(wait_until([&] { return fs::exists(folder + "/finished"); })) << pane.screen();
   EXPECT_EQ(contents(folder + "/stty.after"), contents(folder + "/stty.before"));
-  std::istringstream words(contents(folder + "/stty.all"));
-  std::vector<std::string> flags{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+  const std::string all = contents(folder + "/stty.all");
   for (const char* flag : {"echo", "icanon", "isig", "icrnl", "opost"}) {
-    EXPECT_NE(std::find(flags.begin(), flags.end(), flag), flags.end()) << flag << " is off";
+    EXPECT_TRUE(stty_has(all, flag)) << flag << " is off";
   }
   EXPECT_EQ(pane.format("#{alternate_on}"), "0") << "still on the alternate screen";
   EXPECT_EQ(pane.format("#{cursor_flag}"), "1") << "the cursor is hidden";
@@ -332,5 +261,23 @@ inline std::vector<std::string> folder_faults(const std::string& folder, const s
   }
   return faults;
 }
+
+// Tests of the game in tmux, skipped without tmux or the game: a scratch
+// folder whose data/ holds forty items dealt in record order from record 1
+// (the first game takes records 1 to 16, the second 17 to 32).
+class GameInTmuxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    if (!fs::exists(kGridwitBinary)) GTEST_SKIP() << "the game is not built";
+    ASSERT_FALSE(folder_.path().empty());
+    write_quiz(data(), numbered_items(40));
+  }
+
+  std::string data() const { return folder_.path() + "/data"; }
+  const std::string& folder() const { return folder_.path(); }
+
+  ScratchFolder folder_;
+};
 
 }  // namespace gwtest
