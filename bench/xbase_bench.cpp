@@ -1,6 +1,6 @@
 // Speed of the table kit on quiz-sized tables: building the SEQUENCE index
 // of a 32,767-record table, 10,000 appends with one index open, 10,000
-// seeks, and a walk of a 32,767-record index.
+// seeks, and a walk of a 32,767-record index, with and without its opening.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -136,5 +136,38 @@ void BM_Walk32767(benchmark::State& state) {
   state.SetItemsProcessed(seen);
 }
 BENCHMARK(BM_Walk32767)->Unit(benchmark::kMillisecond);
+
+// The index opened anew before each walk, as the game opens it for a deal:
+// the opening's check of the tree is paid every time.
+void BM_OpenAndWalk32767(benchmark::State& state) {
+  QuietReporter reporter;
+  xbase::TableKit kit(reporter);
+  kit.table_open(quiz_table());
+  kit.table_set_filter(xbase::record_is_deleted);
+  int64_t seen = 0;
+  for (auto _ : state) {
+    xbase::IndexHandle index = kit.index_open(scratch() + "/QUIZ3.NTX");
+    for (kit.table_top(); !kit.table_eof(); kit.table_skip(1)) ++seen;
+    kit.index_close(index);
+  }
+  if (seen != state.iterations() * kRecords) state.SkipWithError("walk missed records");
+  state.SetItemsProcessed(seen);
+}
+BENCHMARK(BM_OpenAndWalk32767)->Unit(benchmark::kMillisecond);
+
+// Opening the index and going to its first entry: the part of a deal that
+// the check of the tree weighs on most.
+void BM_OpenAndTop32767(benchmark::State& state) {
+  QuietReporter reporter;
+  xbase::TableKit kit(reporter);
+  kit.table_open(quiz_table());
+  for (auto _ : state) {
+    xbase::IndexHandle index = kit.index_open(scratch() + "/QUIZ3.NTX");
+    kit.table_top();
+    kit.index_close(index);
+  }
+  if (reporter.errors != 0) state.SkipWithError("kit reported errors");
+}
+BENCHMARK(BM_OpenAndTop32767)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

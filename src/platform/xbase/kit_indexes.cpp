@@ -116,15 +116,24 @@ bool TableKit::position_cursor(OpenTable& t, NtxIndex& index) {
   return true;
 }
 
+// A move in index order that failed (reported) leaves the table at its end,
+// so that a walk through a damaged index ends there.
+bool TableKit::stop_at_end(OpenTable& t) {
+  forget_position(t);
+  t.cursor.path.clear();
+  set_eof(t);
+  return false;
+}
+
 bool TableKit::move_first(OpenTable& t) {
   NtxIndex* index = controlling_index(t);
   if (index == nullptr) return move_first_in_record_order(t);
   Status s = index->first(&t.cursor);
   if (!s.is_ok()) {
     report(s);
-    return false;
+    return stop_at_end(t);
   }
-  return land_on_cursor(t);
+  return land_on_cursor(t) || stop_at_end(t);
 }
 
 bool TableKit::move_step(OpenTable& t, int direction, bool* moved) {
@@ -136,7 +145,7 @@ bool TableKit::move_step(OpenTable& t, int direction, bool* moved) {
     if (direction > 0) return true;
     s = index->last(&t.cursor);
   } else {
-    if (!position_cursor(t, *index)) return false;
+    if (!position_cursor(t, *index)) return stop_at_end(t);
     if (direction > 0) {
       if (!t.cursor_ahead) s = index->next(&t.cursor);
     } else {
@@ -153,12 +162,11 @@ bool TableKit::move_step(OpenTable& t, int direction, bool* moved) {
   }
   if (!s.is_ok()) {
     report(s);
-    forget_position(t);
-    return false;
+    return stop_at_end(t);
   }
   if (direction < 0 && !t.cursor.on_entry()) return true;  // an empty index
   *moved = true;
-  return land_on_cursor(t);
+  return land_on_cursor(t) || stop_at_end(t);
 }
 
 int TableKit::seek_key(OpenTable& t, NtxIndex& index, const std::string& key, bool shorter) {

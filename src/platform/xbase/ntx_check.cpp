@@ -101,11 +101,18 @@ IndexCheck check_index(const DbfTable& table, const NtxIndex& index) {
       w.fault("record " + std::to_string(r) + ": " + std::to_string(times[static_cast<size_t>(r)]) + " entries");
   }
 
-  // A seek of every key lands on its first entry.
+  // A seek of every key lands on its first entry. A seek refused (a tree
+  // unsound as a whole refuses them all) is told once.
   for (const auto& [key, record] : first_of_key) {
     NtxCursor c;
     Status s = index.seek(key, &c);
-    if (!s.is_ok() || !c.on_entry() || c.key() != key || c.record() != record)
+    if (!s.is_ok()) {
+      std::string text = "seek refused";
+      for (const auto& d : s.details()) text += ", " + d;
+      w.fault(text);
+      break;
+    }
+    if (!c.on_entry() || c.key() != key || c.record() != record)
       w.fault("seek of the key of record " + std::to_string(record) + " misses it");
   }
 

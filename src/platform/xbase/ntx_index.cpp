@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/xbase/byte_order.h"
+
 namespace xbase {
 
 namespace {
 
 constexpr size_t kMaxDepth = 32;  // far beyond any real tree; stops a loop of pages
+constexpr uint64_t kCheckBlockBytes = 64 * kNtxPageSize;  // read at once by check_tree
 
 int compare_keys(std::string_view a, std::string_view b, size_t n) {
   return std::memcmp(a.data(), b.data(), n);
@@ -134,6 +137,7 @@ Status NtxIndex::build(FileSystem& fs, const std::string& path, unsigned mode, b
   }
   index->path_ = path;
   index->file_end_ = next_page;
+  index->tree_checked_ = true;  // a tree made here needs no check
   *out = std::move(index);
   return Status::ok();
 }
@@ -150,6 +154,98 @@ Status NtxIndex::read_page(uint32_t offset, NtxPage* page) const {
   Status s = read_raw(offset, raw);
   if (!s.is_ok()) return s;
   return decode_ntx_page(raw, offset, NtxLayout(header_), file_end_, path_, page);
+}
+
+Status NtxIndex::checked_tree() const {
+  if (!tree_checked_) {
+    tree_status_ = check_tree();
+    tree_checked_ = true;
+  }
+  return tree_status_;
+}
+
+// One pass over the tree, each page read once for its key count and its
+// children only: every child a page of the file, no page reached twice, all
+// leaves at one depth, counts within max items; then the free list, whose
+// pages must be neither in the tree nor met twice (a split takes them for new
+// pages). Walks and seeks go down into whatever page a parent names, so a
+// page shared by several parents, at several levels, would make one walk of a
+// few hundred pages visit an exponential number of entries.
+//
+// The tree is gone over a level at a time, each level in file order, and
+// pages are read a block at a time: the pages of a built tree lie in file
+// order. A block already read gives a single page the next time, so that no
+// order of pages makes the pass read much more than the file.
+Status NtxIndex::check_tree() const {
+  const NtxLayout layout(header_);
+  const int highest = static_cast<int>(kNtxPageSize) - layout.item_size;
+  // Offsets are 32-bit: pages beyond 4 GB are never named.
+  const uint64_t named_end = std::min<uint64_t>(file_end_, 0x100000000ull);
+  std::vector<bool> reached(named_end / kNtxPageSize, false);
+  std::vector<bool> block_read(named_end / kCheckBlockBytes + 1, false);
+  std::vector<unsigned char> block;
+  uint64_t block_start = 0;
+  auto read = [&](uint32_t page, const unsigned char** raw) {
+    if (!ntx_page_in_file(page, file_end_)) return corrupt(path_, page, "page outside the file or off a page boundary");
+    if (block.empty() || page < block_start || page >= block_start + block.size()) {
+      const uint64_t b = page / kCheckBlockBytes;
+      const bool whole = !block_read[b];
+      block_read[b] = true;
+      block_start = whole ? b * kCheckBlockBytes : page;
+      block.resize(whole ? static_cast<size_t>(std::min(kCheckBlockBytes, file_end_ - block_start)) : kNtxPageSize);
+      if (!file_->read_at(block_start, block.data(), block.size())) {
+        block.clear();
+        return Status::error(kErrorRead, path_, "");
+      }
+    }
+    *raw = block.data() + (page - block_start);
+    return Status::ok();
+  };
+
+  if (!ntx_page_in_file(header_.root, file_end_))
+    return corrupt(path_, header_.root, "page outside the file or off a page boundary");
+  reached[header_.root / kNtxPageSize] = true;
+  std::vector<uint32_t> level{header_.root}, below;
+  for (size_t depth = 1; !level.empty(); ++depth) {
+    std::sort(level.begin(), level.end());
+    below.clear();
+    size_t leaves = 0;
+    for (uint32_t page : level) {
+      const unsigned char* raw = nullptr;
+      Status s = read(page, &raw);
+      if (!s.is_ok()) return s;
+      const int count = get_u16(raw);
+      if (count > layout.max_items) return corrupt(path_, page, std::to_string(count) + " keys, over max items");
+      for (int i = 0; i <= count; ++i) {
+        const int slot = get_u16(raw + 2 + 2 * i);
+        if (slot < layout.first_slot() || slot > highest) return corrupt(path_, page, "item offset outside the page");
+        const uint32_t child = get_u32(raw + slot);
+        if (i == 0 && (count == 0 || child == 0)) {
+          ++leaves;
+          break;
+        }
+        if (!ntx_page_in_file(child, file_end_)) return corrupt(path_, page, "child page outside the file");
+        if (reached[child / kNtxPageSize]) return corrupt(path_, child, "page reached twice in the tree");
+        reached[child / kNtxPageSize] = true;
+        below.push_back(child);
+      }
+      if (leaves != 0 && !below.empty()) return corrupt(path_, page, "leaves at different depths");
+    }
+    if (!below.empty() && depth >= kMaxDepth) return corrupt(path_, below.front(), "tree too deep");
+    level.swap(below);
+  }
+
+  // A link outside the file ends the walk of the list; allocate_page refuses
+  // it if a split ever comes to it.
+  for (uint32_t page = header_.free_page; page != 0 && ntx_page_in_file(page, file_end_);) {
+    if (reached[page / kNtxPageSize]) return corrupt(path_, page, "free page in the tree or met twice");
+    reached[page / kNtxPageSize] = true;
+    const unsigned char* raw = nullptr;
+    Status s = read(page, &raw);
+    if (!s.is_ok()) return s;
+    page = free_page_next(raw, layout);
+  }
+  return Status::ok();
 }
 
 Status NtxIndex::check_not_on_path(const NtxCursor& cursor, uint32_t page) const {
@@ -181,7 +277,9 @@ Status NtxIndex::descend(uint32_t page, NtxCursor* cursor, bool rightmost) const
 Status NtxIndex::first(NtxCursor* cursor) const {
   cursor->path.clear();
   cursor->generation = generation_;
-  Status s = descend(header_.root, cursor, false);
+  Status s = checked_tree();
+  if (!s.is_ok()) return s;
+  s = descend(header_.root, cursor, false);
   if (!s.is_ok() || cursor->path.back().page.items.empty()) cursor->path.clear();
   return s;
 }
@@ -189,7 +287,9 @@ Status NtxIndex::first(NtxCursor* cursor) const {
 Status NtxIndex::last(NtxCursor* cursor) const {
   cursor->path.clear();
   cursor->generation = generation_;
-  Status s = descend(header_.root, cursor, true);
+  Status s = checked_tree();
+  if (!s.is_ok()) return s;
+  s = descend(header_.root, cursor, true);
   if (!s.is_ok() || cursor->path.back().page.items.empty()) cursor->path.clear();
   return s;
 }
@@ -240,6 +340,8 @@ Status NtxIndex::prev(NtxCursor* cursor) const {
 Status NtxIndex::seek(std::string_view key, NtxCursor* cursor) const {
   cursor->path.clear();
   cursor->generation = generation_;
+  Status checked = checked_tree();
+  if (!checked.is_ok()) return checked;
   const size_t n = std::min(key.size(), static_cast<size_t>(header_.key_size));
   uint32_t page = header_.root;
   for (;;) {
@@ -292,6 +394,7 @@ Status NtxIndex::need_writable() const {
 
 Status NtxIndex::insert(std::string_view key_in, uint32_t record) {
   Status s = need_writable();
+  if (s.is_ok()) s = checked_tree();
   if (!s.is_ok()) return s;
   std::string key(key_in.substr(0, header_.key_size));
   key.resize(header_.key_size, ' ');
@@ -511,22 +614,26 @@ Status NtxIndex::commit(Changes* changes) {
   ++generation_;
   const NtxLayout layout(header_);
   unsigned char raw[kNtxPageSize];
+  Status s;
   for (const auto& [offset, page] : changes->dirty) {
     encode_ntx_page(*page, layout, raw);
-    Status s = write_page(offset, raw);
-    if (!s.is_ok()) return s;
+    s = write_page(offset, raw);
+    if (!s.is_ok()) break;
   }
   for (const auto& [offset, next] : changes->freed) {
+    if (!s.is_ok()) break;
     encode_free_page(next, layout, raw);
-    Status s = write_page(offset, raw);
-    if (!s.is_ok()) return s;
+    s = write_page(offset, raw);
   }
-  if (changes->header) {
+  if (s.is_ok() && changes->header) {
     ++header_.version;
     encode_ntx_header(header_, raw);
-    return write_page(0, raw);
+    s = write_page(0, raw);
   }
-  return Status::ok();
+  // A change cut short may leave any mix of old and new pages: the tree is
+  // gone over again before its next use.
+  if (!s.is_ok()) tree_checked_ = false;
+  return s;
 }
 
 }  // namespace xbase

@@ -3,6 +3,10 @@
 //
 // Equal keys stay in the order they were added: an entry goes after every
 // entry with an equal key, and a bulk build takes equal keys in record order.
+//
+// Before the first walk, seek or change of an index opened from a file, its
+// tree is gone over once (check_tree); one that is not a tree, such as pages
+// shared by several parents, is refused with "Index file damaged" from then on.
 #pragma once
 
 #include <cstdint>
@@ -94,6 +98,8 @@ class NtxIndex {
   struct Changes;
   NtxIndex() = default;
 
+  Status checked_tree() const;
+  Status check_tree() const;
   Status descend(uint32_t page, NtxCursor* cursor, bool rightmost) const;
   Status check_not_on_path(const NtxCursor& cursor, uint32_t page) const;
   Status allocate_page(Changes* changes, uint32_t* offset);
@@ -109,6 +115,9 @@ class NtxIndex {
   NtxHeader header_;
   KeyExpression expression_;
   uint64_t file_end_ = 0;  // where the next new page goes
+  // The outcome of check_tree, made once before the tree's first use.
+  mutable bool tree_checked_ = false;
+  mutable Status tree_status_;
   uint64_t generation_ = 1;
   int page_writes_ = 0;
   int pages_reused_ = 0;

@@ -3,10 +3,11 @@
 // opened or created last controls the order), and record filters.
 //
 // Every operation that fails reports through the kit's Reporter and returns
-// a negative result (or leaves the state as it stands); callers that follow
-// the game's rules test files with file_exists before opening them. Error
-// numbers and texts are in kit_errors.h; file names are found in any case
-// (resolve_file_name), and new files get upper-case names.
+// a negative result (or leaves the state as it stands; a move in index order
+// that fails leaves the table at its end, so that every walk ends); callers
+// that follow the game's rules test files with file_exists before opening
+// them. Error numbers and texts are in kit_errors.h; file names are found in
+// any case (resolve_file_name), and new files get upper-case names.
 //
 // Files are opened for reading and writing (for reading only when that is
 // all the file allows, or with KitOptions::read_only); a table is written
@@ -140,6 +141,7 @@ class TableKit {
   bool first_passing(OpenTable& t);
   bool move_first(OpenTable& t);
   bool move_step(OpenTable& t, int direction, bool* moved);
+  bool stop_at_end(OpenTable& t);
   bool move_first_in_record_order(OpenTable& t);
   bool move_step_in_record_order(OpenTable& t, int direction, bool* moved);
   void forget_position(OpenTable& t);

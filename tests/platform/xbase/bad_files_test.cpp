@@ -26,6 +26,12 @@ void set_u32(std::string* b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) (*b)[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
 }
 
+unsigned get_u16(const std::string& b, size_t at) {
+  return static_cast<unsigned char>(b[at]) | static_cast<unsigned>(static_cast<unsigned char>(b[at + 1])) << 8;
+}
+
+uint32_t get_u32(const std::string& b, size_t at) { return get_u16(b, at) | get_u16(b, at + 2) << 16; }
+
 // Reads everything it can through the kit, as the game and the tools do.
 void read_session(TableKit& kit, const std::string& table, const std::string& index) {
   if (kit.table_open(table) < 0) return;
@@ -162,6 +168,10 @@ const IndexCase kIndexCases[] = {
      kErrorCorruptIndex, true},
     {"empty page below the root", "QUIZA4", "QUIZA5", [](std::string* b) { set_u16(b, 1024, 0); },
      kErrorCorruptIndex, true},
+    {"two children sharing one page", "QUIZB4", "QUIZB5",
+     [](std::string* b) { set_u32(b, kB5Root + 136 + 13, get_u32(*b, kB5Root + 136)); }, kErrorCorruptIndex, true},
+    {"free list naming a page of the tree", "GW", "GW", [](std::string* b) { set_u32(b, 8, 1024); },
+     kErrorCorruptIndex, true},
 };
 
 std::string case_name(const ::testing::TestParamInfo<IndexCase>& info) {
@@ -209,6 +219,93 @@ TEST_P(BadIndex, GivesAReportAndChangesNoFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Damage, BadIndex, ::testing::ValuesIn(kIndexCases), case_name);
+
+// Points all count + 1 children of the branch page at `page` to `child`.
+void point_children_at(std::string* b, size_t page, uint32_t child) {
+  const unsigned count = get_u16(*b, page);
+  for (unsigned i = 0; i <= count; ++i) set_u32(b, page + get_u16(*b, page + 2 + 2 * i), child);
+}
+
+// QUIZB3.NTX (QUIZB1.DBF by SEQUENCE, 92 tree pages, max items 76): the root at
+// 82944 over the branch pages 81920 (42 keys) and 3072, over leaves such as
+// 30720. Copies of page 81920 are stacked nine high from the root, each
+// naming the one below as all 43 of its children and the last naming leaf
+// 30720: every leaf lies at one depth, but a walk would go through the leaf
+// 43^9 times.
+void stack_shared_pages(std::string* b) {
+  const uint32_t stack[] = {82944, 81920, 3072, 1024, 2048, 4096, 5120, 6144, 7168};
+  const std::string branch = b->substr(81920, kNtxPageSize);
+  for (size_t i = 0; i < std::size(stack); ++i) {
+    b->replace(stack[i], kNtxPageSize, branch);
+    point_children_at(b, stack[i], i + 1 < std::size(stack) ? stack[i + 1] : 30720);
+  }
+}
+
+// QUIZB5.NTX: the first leaf below the root's second child, whose entries
+// come in the middle of a walk.
+size_t middle_leaf(const std::string& b) {
+  size_t page = get_u32(b, kB5Root + 136 + 13);
+  for (uint32_t child; (child = get_u32(b, page + get_u16(b, page + 2))) != 0;) page = child;
+  return page;
+}
+
+struct WalkCase {
+  const char* what;
+  const char* table;
+  const char* index;
+  Damage damage;
+  bool some_entries;  // the damage lies past the first entries of the walk
+};
+
+// The walks of the game and the tools go on until the end of the table; a
+// damaged index must bring them there. Each walk is capped at twice the
+// records, so that one that would not end fails instead of hanging.
+TEST(BadIndexWalk, EndsWithAReportAndChangesNoFile) {
+  const WalkCase cases[] = {
+      {"pages shared at every level", "QUIZB1", "QUIZB3", stack_shared_pages, false},
+      {"an entry for a record not in the table midway", "QUIZB4", "QUIZB5",
+       [](std::string* b) { set_u32(b, middle_leaf(*b) + get_u16(*b, middle_leaf(*b) + 2) + 4, 999999); }, true},
+      {"an empty leaf midway", "QUIZB4", "QUIZB5", [](std::string* b) { set_u16(b, middle_leaf(*b), 0); }, true},
+  };
+  for (const WalkCase& c : cases) {
+    for (bool filtered : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (filtered ? ", filtered" : ", unfiltered"));
+      ScratchDir dir;
+      const std::string table = dir.copy_fixture(std::string(c.table) + ".DBF");
+      const std::string index = dir.copy_fixture(std::string(c.index) + ".NTX");
+      std::string bytes = read_file(index);
+      c.damage(&bytes);
+      write_file(index, bytes);
+      const std::string table_bytes = read_file(table);
+      RecordingReporter reporter;
+      TableKit kit(reporter);
+      ASSERT_GT(kit.table_open(table), 0);
+      ASSERT_GT(kit.index_open(index), 0) << reporter.text();
+      const int cap = 2 * kit.table_record_count();
+      int steps = 0;
+      if (filtered) {
+        kit.table_set_filter(record_is_deleted);
+        for (kit.table_top(); !kit.table_eof() && steps < cap; kit.table_skip(1)) ++steps;
+      } else {
+        for (kit.table_top_unfiltered(); !kit.table_eof() && steps < cap; kit.table_skip_unfiltered(1)) ++steps;
+      }
+      EXPECT_TRUE(kit.table_eof()) << "the walk did not end";
+      EXPECT_EQ(steps > 0, c.some_entries) << steps;
+      EXPECT_LT(steps, kit.table_record_count());
+      // At the end a further step stays there, with the same report.
+      kit.table_skip(1);
+      EXPECT_TRUE(kit.table_eof());
+      kit.table_seek_number(500);
+      kit.table_skip(-1);
+      kit.table_close_all();
+      ASSERT_FALSE(reporter.errors.empty());
+      for (const auto& e : reporter.errors) EXPECT_EQ(e.number, kErrorCorruptIndex) << reporter.text();
+      EXPECT_TRUE(reporter.has_detail(index)) << reporter.text();
+      EXPECT_EQ(read_file(index), bytes);
+      EXPECT_EQ(read_file(table), table_bytes);
+    }
+  }
+}
 
 class FailingDisk : public ::testing::Test {
  protected:

@@ -53,6 +53,15 @@ class IndexModel : public ::testing::Test {
     IndexCheck c = check_index(*kit.table_file(table), *kit.index_file(index));
     EXPECT_TRUE(c.faults.empty()) << c.faults.front();
     last_check = c;
+    // The file as the changes left it passes the check that an index opened
+    // afresh undergoes before its first walk.
+    PosixFileSystem disk;
+    std::unique_ptr<NtxIndex> fresh;
+    ASSERT_TRUE(
+        NtxIndex::open(disk, kit.index_file(index)->path(), false, kit.table_file(table)->fields(), &fresh).is_ok());
+    NtxCursor cursor;
+    Status s = fresh->first(&cursor);
+    EXPECT_TRUE(s.is_ok()) << (s.details().empty() ? "" : s.details().back());
   }
   ScratchDir dir;
   RecordingReporter reporter;
