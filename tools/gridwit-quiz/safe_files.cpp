@@ -5,28 +5,11 @@
 
 #include <cctype>
 
+#include "platform/xbase/file_names.h"
+
 namespace quiztool {
-namespace {
-
-void split(const std::string& path, std::string* folder, std::string* name) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    folder->clear();
-    *name = path;
-  } else {
-    *folder = path.substr(0, slash + 1);
-    *name = path.substr(slash + 1);
-  }
-}
-
-bool same_no_case(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
-}  // namespace
+using xbase::equal_no_case;
+using xbase::split_path;
 
 std::string folder_prefix(const std::string& dir) {
   if (dir.empty() || dir.back() == '/') return dir;
@@ -35,7 +18,7 @@ std::string folder_prefix(const std::string& dir) {
 
 std::string temporary_name(const std::string& final_path) {
   std::string folder, name;
-  split(final_path, &folder, &name);
+  split_path(final_path, &folder, &name);
   size_t dot = name.rfind('.');
   if (dot == std::string::npos) return folder + name + "-NEW";
   return folder + name.substr(0, dot) + "-NEW" + name.substr(dot);
@@ -43,14 +26,14 @@ std::string temporary_name(const std::string& final_path) {
 
 std::vector<std::string> spellings_of(const std::string& path) {
   std::string folder, name;
-  split(path, &folder, &name);
+  split_path(path, &folder, &name);
   std::vector<std::string> found;
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return found;
   while (struct dirent* entry = ::readdir(dir)) {
     std::string candidate = entry->d_name;
     struct stat st;
-    if (same_no_case(candidate, name) && ::stat((folder + candidate).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    if (equal_no_case(candidate, name) && ::stat((folder + candidate).c_str(), &st) == 0 && S_ISREG(st.st_mode))
       found.push_back(folder + candidate);
   }
   ::closedir(dir);

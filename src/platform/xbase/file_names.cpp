@@ -19,7 +19,13 @@ bool is_regular_file(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Splits at the last '/': folder (with its slash, possibly empty) and name.
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
 void split_path(const std::string& path, std::string* folder, std::string* name) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) {
@@ -39,13 +45,6 @@ bool equal_no_case(const std::string& a, const std::string& b) {
   }
   return true;
 }
-
-std::string upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-}  // namespace
 
 std::string with_default_extension(const std::string& path, const char* extension) {
   std::string folder, name;

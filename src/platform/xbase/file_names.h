@@ -7,6 +7,13 @@
 
 namespace xbase {
 
+// Splits at the last '/': the folder (with its slash, possibly empty) and the
+// last component.
+void split_path(const std::string& path, std::string* folder, std::string* name);
+
+// Byte-wise equality with ASCII letters compared in either case.
+bool equal_no_case(const std::string& a, const std::string& b);
+
 // The path with extension appended when its last component has none
 // (extension given with its dot, e.g. ".DBF").
 std::string with_default_extension(const std::string& path, const char* extension);
