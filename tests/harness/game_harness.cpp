@@ -359,19 +359,6 @@ namespace {
 
 struct FatalError {};
 
-// Restores the current folder when the run ends, however it ends.
-class FolderGuard {
- public:
-  explicit FolderGuard(const std::string& folder) : old_(fs::current_path()) { fs::current_path(folder); }
-  ~FolderGuard() {
-    std::error_code ignored;
-    fs::current_path(old_, ignored);
-  }
-
- private:
-  fs::path old_;
-};
-
 }  // namespace
 
 GameRun::GameRun(const DataDir& dir, const Keys& script, RunOptions options)

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,25 @@
 #include "platform/printer/memory_printer.h"
 
 namespace harness {
+
+// Makes `folder` the current folder and restores the old one when it goes
+// out of scope, however the run ends (the study table lives in the current
+// folder).
+class FolderGuard {
+ public:
+  explicit FolderGuard(const std::string& folder) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~FolderGuard() {
+    std::error_code ignored;
+    std::filesystem::current_path(old_, ignored);
+  }
+  FolderGuard(const FolderGuard&) = delete;
+  FolderGuard& operator=(const FolderGuard&) = delete;
+
+ private:
+  std::filesystem::path old_;
+};
 
 // ---------------------------------------------------------------- key scripts
 

@@ -45,18 +45,6 @@ class Watchdog {
   struct sigaction old_ {};
 };
 
-class FolderGuard {
- public:
-  explicit FolderGuard(const std::string& folder) : old_(fs::current_path()) { fs::current_path(folder); }
-  ~FolderGuard() {
-    std::error_code ignored;
-    fs::current_path(old_, ignored);
-  }
-
- private:
-  fs::path old_;
-};
-
 }  // namespace
 
 int StressConsole::read_key() {
@@ -126,7 +114,7 @@ RunResult run_program(const harness::DataDir& dir, const harness::Keys& script, 
 
   RunResult result;
   {
-    FolderGuard folder(dir.work());
+    harness::FolderGuard folder(dir.work());
     Watchdog watchdog(setup.watchdog_seconds);
     try {
       result.exit_code = main_routine(2, argv, console, printer, [] {
