@@ -12,7 +12,7 @@
 
 #include "frame/colour_scheme.h"
 #include "frame/error_window.h"
-#include "frame/program_state.h"
+#include "game/program_state.h"
 #include "frame/quiz_menu.h"
 #include "frame/window_set.h"
 #include "platform/console/headless_console.h"

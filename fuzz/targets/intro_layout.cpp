@@ -4,7 +4,7 @@
 // the screen under the window comes back whole.
 #include <string>
 
-#include "frame/program_state.h"
+#include "game/program_state.h"
 #include "fuzz_support.h"
 #include "fuzz_targets.h"
 #include "platform/console/headless_console.h"

@@ -1,7 +1,7 @@
 // The animated title screen and the four-line header.
 #pragma once
 
-#include "frame/program_state.h"
+#include "game/program_state.h"
 
 void title_screen(ProgramState& s);
 void header_redraw(ProgramState& s);

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "frame/program_state.h"
+#include "game/program_state.h"
 
 int16_t play_block(ProgramState& s);
 void beep(ProgramState& s);

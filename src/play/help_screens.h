@@ -1,6 +1,6 @@
 // The four help screens.
 #pragma once
 
-#include "frame/program_state.h"
+#include "game/program_state.h"
 
 void show_help(ProgramState& s, int context);

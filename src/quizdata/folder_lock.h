@@ -2,7 +2,7 @@
 // program's own message when another player's program holds it.
 #pragma once
 
-#include "frame/program_state.h"
+#include "game/program_state.h"
 #include "platform/xbase/folder_lock.h"
 
 // Takes the lock of the data folder. When another process holds it all the

@@ -1,7 +1,7 @@
 // Dealing sixteen items per game from the shuffled order; the help list.
 #pragma once
 
-#include "frame/program_state.h"
+#include "game/program_state.h"
 
 // Deals the next game's sixteen items. False, after the program's message,
 // when another player's program keeps the data folder locked or has put a

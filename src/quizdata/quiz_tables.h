@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "frame/program_state.h"
+#include "game/program_state.h"
 
 bool choose_and_open_quiz(ProgramState& s);
 

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "frame/main_routine.h"
+#include "game/main_routine.h"
 #include "platform/text/cp437.h"
 #include "platform/xbase/dbf_table.h"
 #include "platform/xbase/file_system.h"

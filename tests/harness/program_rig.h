@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "frame/error_window.h"
-#include "frame/program_state.h"
+#include "game/program_state.h"
 #include "harness/game_harness.h"
 #include "platform/console/headless_console.h"
 #include "platform/printer/memory_printer.h"

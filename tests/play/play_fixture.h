@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "frame/colour_scheme.h"
-#include "frame/program_state.h"
+#include "game/program_state.h"
 #include "frame/window_set.h"
 #include "platform/console/headless_console.h"
 #include "platform/printer/memory_printer.h"

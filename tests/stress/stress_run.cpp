@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "frame/main_routine.h"
+#include "game/main_routine.h"
 
 namespace stress {
 

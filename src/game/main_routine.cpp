@@ -1,4 +1,4 @@
-#include "frame/main_routine.h"
+#include "game/main_routine.h"
 
 #include "frame/error_window.h"
 #include "frame/title_screen.h"

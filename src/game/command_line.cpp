@@ -1,4 +1,4 @@
-#include "frame/main_routine.h"
+#include "game/main_routine.h"
 
 // The first argument names the data directory; every data file name is put
 // after it, so a folder gets its slash here (one already there is kept).

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "frame/main_routine.h"
+#include "game/main_routine.h"
 #include "platform/console/terminal_console.h"
 #include "platform/printer/system_printer.h"
 

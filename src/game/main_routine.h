@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "frame/program_state.h"
+#include "game/program_state.h"
 
 // Runs the whole program on the given console and printer and returns its
 // exit code (always 0). Only main() exits. `on_fatal` runs after the table

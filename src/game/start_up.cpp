@@ -1,5 +1,5 @@
 #include "frame/colour_scheme.h"
-#include "frame/main_routine.h"
+#include "game/main_routine.h"
 #include "frame/quiz_menu.h"
 #include "frame/title_screen.h"
 #include "frame/window_set.h"
