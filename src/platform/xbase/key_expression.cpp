@@ -1,5 +1,6 @@
 #include "platform/xbase/key_expression.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/xbase/number_text.h"
@@ -162,31 +163,47 @@ double KeyExpression::number_value(int node, std::string_view record) const {
   return parse_number(record.substr(start, static_cast<size_t>(n.width)));
 }
 
-std::string KeyExpression::text_value(int node, std::string_view record) const {
+void KeyExpression::write_text(int node, std::string_view record, char* out) const {
   const Node& n = nodes_[static_cast<size_t>(node)];
+  const auto width = static_cast<size_t>(n.width);
   switch (n.kind) {
     case Kind::kField: {
-      std::string out;
-      auto start = static_cast<size_t>(n.field_offset);
-      if (start < record.size()) out = std::string(record.substr(start, static_cast<size_t>(n.width)));
-      out.resize(static_cast<size_t>(n.width), ' ');
-      return out;
+      const auto start = static_cast<size_t>(n.field_offset);
+      const std::string_view field = start < record.size() ? record.substr(start, width) : std::string_view();
+      std::copy(field.begin(), field.end(), out);
+      std::fill(out + field.size(), out + width, ' ');
+      return;
     }
-    case Kind::kUpper: {
-      std::string out = text_value(n.left, record);
-      for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      return out;
+    case Kind::kUpper:
+      write_text(n.left, record, out);
+      for (char* c = out; c != out + width; ++c)
+        if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
+      return;
+    case Kind::kStr: {
+      const std::string text = format_number(number_value(n.left, record), n.width, n.decimals);
+      std::copy(text.begin(), text.end(), out);
+      return;
     }
-    case Kind::kStr: return format_number(number_value(n.left, record), n.width, n.decimals);
-    case Kind::kConcat: return text_value(n.left, record) + text_value(n.right, record);
+    case Kind::kConcat:
+      write_text(n.left, record, out);
+      write_text(n.right, record, out + nodes_[static_cast<size_t>(n.left)].width);
+      return;
   }
-  return std::string();
+}
+
+void KeyExpression::evaluate_to(std::string_view record, char* out) const {
+  if (!numeric_) return write_text(root_, record, out);
+  const Node& n = nodes_[static_cast<size_t>(root_)];
+  const auto start = static_cast<size_t>(n.field_offset);
+  const std::string_view field =
+      start < record.size() ? record.substr(start, static_cast<size_t>(n.width)) : std::string_view();
+  numeric_key_of_text(field, key_size_, decimals_, out);
 }
 
 std::string KeyExpression::evaluate(std::string_view record) const {
-  if (numeric_) return numeric_key(number_value(root_, record), key_size_, decimals_);
-  return text_value(root_, record);
+  std::string key(static_cast<size_t>(key_size_), ' ');
+  evaluate_to(record, key.data());
+  return key;
 }
 
 }  // namespace xbase

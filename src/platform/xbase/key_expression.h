@@ -24,6 +24,8 @@ class KeyExpression {
   int decimals() const { return decimals_; }
   // The key of a record (deletion byte first), exactly key_size() bytes.
   std::string evaluate(std::string_view record) const;
+  // The same key written to out[0 .. key_size() - 1].
+  void evaluate_to(std::string_view record, char* out) const;
 
  private:
   enum class Kind { kField, kUpper, kStr, kConcat };
@@ -37,7 +39,7 @@ class KeyExpression {
   };
   class Parser;
 
-  std::string text_value(int node, std::string_view record) const;
+  void write_text(int node, std::string_view record, char* out) const;
   double number_value(int node, std::string_view record) const;
 
   std::string text_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/xbase/file_names.h"
 #include "platform/xbase/kit_state.h"
@@ -13,7 +14,8 @@ namespace xbase {
 namespace {
 
 constexpr unsigned kNewFileMode = 0666;     // lowered by the umask
-constexpr size_t kBuildReadBytes = 1 << 16;  // records read at once while building
+constexpr size_t kBuildReadBytes = 1 << 18;  // records read at once while building
+constexpr size_t kRadixKeyBytes = 32;        // longer keys are sorted by comparison
 
 std::string record_detail(int32_t record_number) { return "Record: " + std::to_string(record_number); }
 
@@ -27,27 +29,63 @@ std::string seek_key_of_number(double value, const NtxIndex& index) {
   return std::string(static_cast<size_t>(width), value < 0 ? '\x00' : '\xFF');
 }
 
+// Orders the keys (count of key_size bytes each) by their bytes, equal keys
+// in the order they came: least significant byte first, one stable counting
+// pass per byte position that is not the same in every key. Long keys are
+// sorted by comparison instead.
+std::vector<uint32_t> key_order(const std::string& keys, size_t key_size, size_t count) {
+  std::vector<uint32_t> order(count);
+  for (size_t i = 0; i < count; ++i) order[i] = static_cast<uint32_t>(i);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(keys.data());
+  if (key_size > kRadixKeyBytes) {
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      return std::memcmp(bytes + a * key_size, bytes + b * key_size, key_size) < 0;
+    });
+    return order;
+  }
+  std::vector<uint32_t> counts(key_size * 256, 0);
+  for (size_t i = 0; i < count; ++i)
+    for (size_t p = 0; p < key_size; ++p) ++counts[p * 256 + bytes[i * key_size + p]];
+  std::vector<uint32_t> spare(count);
+  for (size_t p = key_size; p-- > 0;) {
+    uint32_t* c = &counts[p * 256];
+    if (count == 0 || c[bytes[p]] == count) continue;  // one value in every key
+    uint32_t at = 0;
+    for (int v = 0; v < 256; ++v) at += std::exchange(c[v], at);
+    for (uint32_t i : order) spare[c[bytes[i * key_size + p]]++] = i;
+    order.swap(spare);
+  }
+  return order;
+}
+
 // Builds an index of `expression` over every record of the table, deleted
-// ones too, into a file beside `target` that is then renamed over it. A
-// stable sort keeps equal keys in record order.
+// ones too, into a file beside `target` that is then renamed over it. Equal
+// keys stay in record order.
 Status build_index(FileSystem& fs, const DbfTable& dbf, const std::string& target, const KeyExpression& expression,
                    unsigned mode, bool keep_mode, std::unique_ptr<NtxIndex>* out) {
-  std::vector<NtxEntry> entries;
-  const int32_t count = dbf.record_count();
-  entries.reserve(static_cast<size_t>(count));
+  const auto count = static_cast<size_t>(dbf.record_count());
+  const auto key_size = static_cast<size_t>(expression.key_size());
+  std::string keys(count * key_size, ' ');
   const int32_t chunk = std::max<int32_t>(1, static_cast<int32_t>(kBuildReadBytes / dbf.record_length()));
   std::string records;
   const auto length = static_cast<size_t>(dbf.record_length());
-  for (int32_t first = 1; first <= count; first += chunk) {
-    int32_t n = std::min(chunk, count - first + 1);
+  for (int32_t first = 1; first <= dbf.record_count(); first += chunk) {
+    int32_t n = std::min(chunk, dbf.record_count() - first + 1);
     Status s = dbf.read_records(first, n, &records);
     if (!s.is_ok()) return s;
     for (int32_t i = 0; i < n; ++i)
-      entries.push_back(NtxEntry{expression.evaluate(std::string_view(records).substr(i * length, length)),
-                                 static_cast<uint32_t>(first + i)});
+      expression.evaluate_to(std::string_view(records).substr(i * length, length),
+                             keys.data() + static_cast<size_t>(first - 1 + i) * key_size);
   }
-  std::stable_sort(entries.begin(), entries.end(), [](const NtxEntry& a, const NtxEntry& b) { return a.key < b.key; });
-  return NtxIndex::build(fs, target, mode, keep_mode, expression, entries, out);
+  const std::vector<uint32_t> order = key_order(keys, key_size, count);
+  NtxSortedKeys sorted;
+  sorted.keys.resize(keys.size());
+  sorted.records.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    std::memcpy(sorted.keys.data() + i * key_size, keys.data() + order[i] * key_size, key_size);
+    sorted.records[i] = order[i] + 1;
+  }
+  return NtxIndex::build(fs, target, mode, keep_mode, expression, sorted, out);
 }
 
 // After a change of an index in place failed part way (a full disk), the

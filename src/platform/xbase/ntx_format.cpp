@@ -127,18 +127,19 @@ Status decode_ntx_page(const unsigned char* raw, uint32_t offset, const NtxLayou
 }
 
 void encode_ntx_page(const NtxPage& page, const NtxLayout& layout, unsigned char* raw) {
-  std::memset(raw, 0, kNtxPageSize);
-  put_u16(raw, static_cast<uint16_t>(page.items.size()));
-  for (int i = 0; i <= layout.max_items; ++i)
-    put_u16(raw + 2 + 2 * i, static_cast<uint16_t>(layout.first_slot() + i * layout.item_size));
-  for (size_t i = 0; i <= page.items.size(); ++i) {
-    unsigned char* item = raw + layout.first_slot() + static_cast<int>(i) * layout.item_size;
-    put_u32(item + kChildAt, page.child(i));
-    if (i == page.items.size()) break;
-    put_u32(item + kRecordAt, page.items[i].record);
-    std::memcpy(item + kKeyAt, page.items[i].key.data(),
-                std::min(page.items[i].key.size(), static_cast<size_t>(layout.key_size)));
-  }
+  // Keys shorter than the key size (none the kit makes) are padded with zeros.
+  std::string padded;
+  encode_ntx_items(layout, page.items.size(), page.right,
+                   [&](size_t i, uint32_t* child, uint32_t* record) {
+                     const NtxItem& it = page.items[i];
+                     *child = it.child;
+                     *record = it.record;
+                     if (it.key.size() >= static_cast<size_t>(layout.key_size)) return it.key.data();
+                     padded = it.key;
+                     padded.resize(static_cast<size_t>(layout.key_size), '\0');
+                     return static_cast<const char*>(padded.data());
+                   },
+                   raw);
 }
 
 void encode_free_page(uint32_t next_free, const NtxLayout& layout, unsigned char* raw) {

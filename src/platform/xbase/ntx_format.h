@@ -16,9 +16,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/xbase/byte_order.h"
 #include "platform/xbase/status.h"
 
 namespace xbase {
@@ -86,6 +88,26 @@ struct NtxLayout {
 // no keys reads as an empty leaf.
 Status decode_ntx_page(const unsigned char* raw, uint32_t offset, const NtxLayout& layout, uint64_t file_end,
                        const std::string& path, NtxPage* out);
+// Writes a page of count items in slot order: item(i, &child, &record) gives
+// item i's child and record and returns its key (key size bytes); right is
+// the child after the last item (0 in a leaf).
+template <typename ItemAt>
+void encode_ntx_items(const NtxLayout& layout, size_t count, uint32_t right, ItemAt item, unsigned char* raw) {
+  std::memset(raw, 0, kNtxPageSize);
+  put_u16(raw, static_cast<uint16_t>(count));
+  for (int i = 0; i <= layout.max_items; ++i)
+    put_u16(raw + 2 + 2 * i, static_cast<uint16_t>(layout.first_slot() + i * layout.item_size));
+  unsigned char* slot = raw + layout.first_slot();
+  for (size_t i = 0; i < count; ++i, slot += layout.item_size) {
+    uint32_t child = 0, record = 0;
+    const char* key = item(i, &child, &record);
+    put_u32(slot, child);
+    put_u32(slot + 4, record);
+    std::memcpy(slot + 8, key, static_cast<size_t>(layout.key_size));
+  }
+  put_u32(slot, right);
+}
+
 // Writes the page with its items in slot order.
 void encode_ntx_page(const NtxPage& page, const NtxLayout& layout, unsigned char* raw);
 void encode_free_page(uint32_t next_free, const NtxLayout& layout, unsigned char* raw);

@@ -61,7 +61,7 @@ Status NtxIndex::open(FileSystem& fs, const std::string& path, bool writable, co
 }
 
 Status NtxIndex::build(FileSystem& fs, const std::string& path, unsigned mode, bool keep_mode,
-                       const KeyExpression& expression, const std::vector<NtxEntry>& entries,
+                       const KeyExpression& expression, const NtxSortedKeys& entries,
                        std::unique_ptr<NtxIndex>* out) {
   NtxHeader header = new_ntx_header(expression.text(), expression.key_size(), expression.decimals());
   if (header.max_items == 0) return Status::error(kErrorBadExpression, {expression.text(), "key too long for a page"});
@@ -79,55 +79,50 @@ Status NtxIndex::build(FileSystem& fs, const std::string& path, unsigned mode, b
   const NtxLayout layout(header);
   const size_t max = header.max_items;
   const size_t half = header.half_page;
-  uint32_t next_page = kNtxPageSize;
-  unsigned char raw[kNtxPageSize];
+  const size_t key_size = header.key_size;
 
-  // One level at a time, bottom up: each page takes max entries and passes
-  // the next one up, except that the last two pages of a level share what is
-  // left so that both hold at least half a page.
-  const std::vector<NtxEntry>* keys = &entries;
-  std::vector<NtxEntry> level_keys;
-  std::vector<uint32_t> children;  // empty at the leaf level
-  Status s;
+  // The whole file in memory, the header page first, then one level at a
+  // time, bottom up: each page takes max entries and passes the next one up,
+  // except that the last two pages of a level share what is left so that
+  // both hold at least half a page. A level names its entries by their place
+  // in the sorted keys.
+  std::vector<unsigned char> pages(kNtxPageSize);
+  std::vector<uint32_t> level(entries.records.size()), up, children, up_children;
+  for (size_t i = 0; i < level.size(); ++i) level[i] = static_cast<uint32_t>(i);
   for (;;) {
-    std::vector<NtxEntry> up_keys;
-    std::vector<uint32_t> up_children;
-    size_t i = 0, c = 0, left = keys->size();
+    up.clear();
+    up_children.clear();
+    size_t i = 0, c = 0, left = level.size();
     for (;;) {
       size_t take = left;
       if (left > max) take = left - (max + 1) >= half ? max : left / 2;
-      NtxPage page;
-      page.offset = next_page;
-      next_page += kNtxPageSize;
-      for (size_t j = 0; j < take; ++j) {
-        const NtxEntry& e = (*keys)[i + j];
-        page.items.push_back(NtxItem{children.empty() ? 0 : children[c + j], e.record, e.key});
-      }
-      if (!children.empty()) page.right = children[c + take];
-      encode_ntx_page(page, layout, raw);
-      s = index->write_page(page.offset, raw);
-      if (!s.is_ok()) break;
-      up_children.push_back(page.offset);
+      const auto offset = static_cast<uint32_t>(pages.size());
+      pages.resize(pages.size() + kNtxPageSize);
+      const uint32_t right = children.empty() ? 0 : children[c + take];
+      encode_ntx_items(layout, take, right,
+                       [&](size_t j, uint32_t* child, uint32_t* record) {
+                         const uint32_t e = level[i + j];
+                         *child = children.empty() ? 0 : children[c + j];
+                         *record = entries.records[e];
+                         return entries.keys.data() + e * key_size;
+                       },
+                       pages.data() + offset);
+      up_children.push_back(offset);
       i += take;
       c += take + 1;
       left -= take;
       if (left == 0) break;
-      up_keys.push_back((*keys)[i]);
+      up.push_back(level[i]);
       ++i;
       --left;
     }
-    if (!s.is_ok() || up_children.size() == 1) {
-      if (s.is_ok()) index->header_.root = up_children.front();
-      break;
-    }
-    level_keys = std::move(up_keys);
-    keys = &level_keys;
-    children = std::move(up_children);
+    if (up_children.size() == 1) break;
+    level.swap(up);
+    children.swap(up_children);
   }
-  if (s.is_ok()) {
-    encode_ntx_header(index->header_, raw);
-    s = index->write_page(0, raw);
-  }
+  index->header_.root = up_children.front();
+  encode_ntx_header(index->header_, pages.data());
+  Status s = index->write_pages(pages);
   if (s.is_ok() && !index->file_->sync()) s = Status::error(kErrorWrite, temp, "flush failed");
   if (s.is_ok() && !fs.rename(temp, path)) s = Status::error(kErrorWrite, path, "cannot replace the file");
   if (!s.is_ok()) {
@@ -136,7 +131,7 @@ Status NtxIndex::build(FileSystem& fs, const std::string& path, unsigned mode, b
     return s;
   }
   index->path_ = path;
-  index->file_end_ = next_page;
+  index->file_end_ = pages.size();
   index->tree_checked_ = true;  // a tree made here needs no check
   *out = std::move(index);
   return Status::ok();
@@ -607,6 +602,12 @@ void NtxIndex::free_page(Changes* changes, uint32_t offset) {
 Status NtxIndex::write_page(uint32_t offset, const unsigned char* raw) {
   ++page_writes_;
   if (!file_->write_at(offset, raw, kNtxPageSize)) return Status::error(kErrorWrite, path_, "");
+  return Status::ok();
+}
+
+Status NtxIndex::write_pages(const std::vector<unsigned char>& pages) {
+  page_writes_ += static_cast<int>(pages.size() / kNtxPageSize);
+  if (!file_->write_at(0, pages.data(), pages.size())) return Status::error(kErrorWrite, path_, "");
   return Status::ok();
 }
 

@@ -46,17 +46,22 @@ struct NtxEntry {
   uint32_t record = 0;
 };
 
+// The entries of a bulk build, sorted by key (equal keys in record order):
+// keys holds records.size() keys of the index's key size, one after another.
+struct NtxSortedKeys {
+  std::string keys;
+  std::vector<uint32_t> records;
+};
+
 class NtxIndex {
  public:
   // Opens an existing index; its expression is read against the fields.
   static Status open(FileSystem& fs, const std::string& path, bool writable, const std::vector<DbfField>& fields,
                      std::unique_ptr<NtxIndex>* out);
-  // Builds a new index from entries sorted by key (equal keys in record
-  // order) into a file beside path, then renames it over path. Every page is
-  // written once, the leaves first and the root last.
+  // Builds a new index from sorted entries into a file beside path, written
+  // at once and synced, then renames it over path.
   static Status build(FileSystem& fs, const std::string& path, unsigned mode, bool keep_mode,
-                      const KeyExpression& expression, const std::vector<NtxEntry>& entries,
-                      std::unique_ptr<NtxIndex>* out);
+                      const KeyExpression& expression, const NtxSortedKeys& entries, std::unique_ptr<NtxIndex>* out);
 
   NtxIndex(const NtxIndex&) = delete;
   NtxIndex& operator=(const NtxIndex&) = delete;
@@ -106,6 +111,7 @@ class NtxIndex {
   void free_page(Changes* changes, uint32_t offset);
   Status commit(Changes* changes);
   Status write_page(uint32_t offset, const unsigned char* raw);
+  Status write_pages(const std::vector<unsigned char>& pages);
   Status need_writable() const;
   Status rebalance(NtxCursor* path, Changes* changes);
 

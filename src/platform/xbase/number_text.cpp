@@ -1,5 +1,6 @@
 #include "platform/xbase/number_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -9,6 +10,11 @@ namespace {
 
 constexpr size_t kMaxLookedAt = 127;
 constexpr unsigned char kComplementBase = 0x5C;  // negative key digit c is 0x5C - c
+// numeric_key_of_text's integer arithmetic gives the bytes of the floating
+// point path exactly below these bounds (that path rounds scaled + 1e-13 of
+// it, which lifts a value near 5e12 by half a unit); beyond them it is used.
+constexpr uint64_t kExactBelow = 1000000000000ull;
+constexpr int kExactDecimals = 15;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -66,6 +72,55 @@ std::string numeric_key(double value, int width, int decimals) {
     if (negative && is_digit(c)) c = static_cast<char>(kComplementBase - static_cast<unsigned char>(c));
   }
   return key;
+}
+
+void numeric_key_of_text(std::string_view text, int width, int decimals, char* out) {
+  if (width <= 0) return;
+  const int d = decimals < 0 ? 0 : decimals;
+  std::string_view t = text.substr(0, std::min(text.size(), kMaxLookedAt));
+  size_t i = 0;
+  while (i < t.size() && t[i] == ' ') ++i;
+  bool negative = false;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
+  uint64_t value = 0;
+  bool exact = d <= kExactDecimals;
+  int fraction = 0;
+  for (; exact && i < t.size() && is_digit(t[i]); ++i) {
+    value = value * 10 + static_cast<uint64_t>(t[i] - '0');
+    exact = value < kExactBelow;
+  }
+  if (exact && i < t.size() && t[i] == '.') {
+    for (++i; exact && i < t.size() && is_digit(t[i]); ++i, ++fraction) {
+      value = value * 10 + static_cast<uint64_t>(t[i] - '0');
+      exact = value < kExactBelow && fraction < d;
+    }
+  }
+  for (; exact && fraction < d; ++fraction) {
+    value *= 10;
+    exact = value < kExactBelow;
+  }
+  if (!exact) {
+    const std::string key = numeric_key(parse_number(text), width, decimals);
+    std::copy(key.begin(), key.end(), out);
+    return;
+  }
+  negative = negative && value != 0;
+  // Digits from the right: d decimals, at least one before the point.
+  char digits[24];
+  int n = 0;
+  for (; value != 0 || n <= d; value /= 10) {
+    if (n == d && d > 0) digits[n++] = '.';
+    digits[n++] = static_cast<char>('0' + value % 10);
+  }
+  if (n + (negative ? 1 : 0) > width) {
+    std::fill(out, out + width, '*');
+    return;
+  }
+  std::fill(out, out + width - n, '0');  // leading blanks and the sign
+  for (int k = 0; k < n; ++k) out[width - 1 - k] = digits[k];
+  if (negative)
+    for (int k = 0; k < width; ++k)
+      if (is_digit(out[k])) out[k] = static_cast<char>(kComplementBase - static_cast<unsigned char>(out[k]));
 }
 
 double numeric_key_value(std::string_view key) {

@@ -23,6 +23,11 @@ std::string format_number(double value, int width, int decimals);
 // into 0x5C - c, so that byte order is numeric order.
 std::string numeric_key(double value, int width, int decimals);
 
+// The numeric key of a field's text: the bytes of
+// numeric_key(parse_number(text), width, decimals), in integer arithmetic
+// where that gives the same bytes; written to out[0 .. width - 1].
+void numeric_key_of_text(std::string_view text, int width, int decimals, char* out);
+
 // The number a numeric key stands for.
 double numeric_key_value(std::string_view key);
 

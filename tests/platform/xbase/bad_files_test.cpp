@@ -325,23 +325,21 @@ TEST_F(FailingDisk, AnInterruptedIndexBuildLeavesTheOldIndex) {
   std::string table = dir.copy_fixture("QUIZB1.DBF");
   std::string index = dir.copy_fixture("QUIZB3.NTX");
   const std::string old = read_file(index);
-  int pages = 0;  // pages of a build, the header last
   {
+    // The new file is written at once, header and pages.
     FaultyFileSystem counting(disk);
     KitOptions o;
     o.file_system = &counting;
     TableKit kit(reporter, o);
     kit.table_open(table);
     kit.index_create(dir.file("COUNT.NTX"), "SEQUENCE");
-    pages = counting.writes();
+    ASSERT_EQ(counting.writes(), 1);
   }
-  ASSERT_GT(pages, 50);
   struct Case {
     const char* what;
     std::function<void(FaultyFileSystem&)> arm;
     int error;
-  } cases[] = {{"the 10th page write", [](FaultyFileSystem& f) { f.fail_write_at(10); }, kErrorWrite},
-               {"the header write", [&](FaultyFileSystem& f) { f.fail_write_at(pages); }, kErrorWrite},
+  } cases[] = {{"the write", [](FaultyFileSystem& f) { f.fail_write_at(1); }, kErrorWrite},
                {"the flush", [](FaultyFileSystem& f) { f.fail_sync_at(1); }, kErrorWrite},
                {"the rename", [](FaultyFileSystem& f) { f.fail_rename_at(1); }, kErrorWrite},
                {"the new file", [](FaultyFileSystem& f) { f.fail_create_at(1); }, kErrorCreate}};

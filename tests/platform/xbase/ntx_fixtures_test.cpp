@@ -175,7 +175,8 @@ TEST_P(FixtureIndex, RebuildGivesTheSameOrderAndShape) {
   std::string bytes = read_file(rebuilt);
   const size_t pages = bytes.size() / kNtxPageSize;
   EXPECT_EQ(bytes.size() % kNtxPageSize, 0u);
-  EXPECT_EQ(counting.writes_to("REBUILT.NTX.new"), static_cast<int>(pages)) << "each page written once";
+  EXPECT_GE(pages, 2u);
+  EXPECT_EQ(counting.writes_to("REBUILT.NTX.new"), 1) << "the whole file written at once";
   std::unique_ptr<DbfTable> table;
   ASSERT_TRUE(DbfTable::open(disk, table_path, false, &table).is_ok());
   std::unique_ptr<NtxIndex> index;
