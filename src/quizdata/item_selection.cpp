@@ -38,13 +38,13 @@ void shuffle(ProgramState& s) {
   // wrong one.
   const std::string old_index = xbase::resolve_file_name(t.sequence_index_path);
   if (!old_index.empty()) std::remove(old_index.c_str());
-  kit.table_top();
-  while (!kit.table_eof()) {
+  // The walk of table_top, table_put_number, table_write_record and
+  // table_skip, in large blocks: under the folder's lock nobody else writes
+  // the table.
+  kit.table_renumber(t.sequence_field, [&s] {
     busy_flash(s);
-    kit.table_put_number(t.sequence_field, s.random.next() % 1000);
-    kit.table_write_record(kit.table_record_number());
-    kit.table_skip(1);
-  }
+    return static_cast<int32_t>(s.random.next() % 1000);
+  });
   t.sequence_index = kit.index_create(t.sequence_index_path, "SEQUENCE");
   t.sequence_index_identity = xbase::file_identity(t.sequence_index_path);
   kit.table_top();
@@ -180,8 +180,11 @@ void busy_flash(ProgramState& s) {
   if (s.colours.colour_display == 0) return;
   const int block = s.random.next() % 16 + 1;
   const uint8_t attr = s.random.next() % 2 == 0 ? 0x30 : 0x50;
+  // The block's cells are painted as its window's clear paints them; the
+  // window is made current but not activated: the blocks never overlap, and
+  // draw_block brings each one to the top when the board is drawn again.
   screen::WindowKit& wk = s.wk;
-  wk.window_activate(s.game.blocks[block].window);
+  wk.window_select(s.game.blocks[block].window);
   wk.window_set_attribute(attr);
   wk.window_clear(0);
 }

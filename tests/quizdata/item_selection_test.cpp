@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 #include "harness/game_harness.h"
@@ -298,6 +299,62 @@ TEST(ItemSelection, ShuffleValuesFollowTheFlashesAndSkipDeletedRecords) {
     }
     EXPECT_EQ(dir.index_faults("ROME1.DBF", "ROME3.NTX"), std::vector<std::string>{});
     EXPECT_EQ(rig.kit_errors(), 0);
+  }
+}
+
+// The shuffle as it was written first, record by record through the kit's
+// walk, with the busy flash activating each block's window: the block-wise
+// shuffle must leave the same table and index, byte for byte.
+void shuffle_record_by_record(ProgramState& s) {
+  xbase::TableKit& kit = s.kit;
+  QuizTables& t = s.quiz;
+  s.random.seed(static_cast<uint32_t>(s.console.time_of_day_seconds()) & 0xFFFF);
+  kit.table_select(t.quiz_data_table);
+  kit.index_close(t.sequence_index);
+  std::remove(xbase::resolve_file_name(t.sequence_index_path).c_str());
+  kit.table_top();
+  while (!kit.table_eof()) {
+    if (s.colours.colour_display != 0) {
+      const int block = s.random.next() % 16 + 1;
+      const uint8_t attr = s.random.next() % 2 == 0 ? 0x30 : 0x50;
+      s.wk.window_activate(s.game.blocks[block].window);
+      s.wk.window_set_attribute(attr);
+      s.wk.window_clear(0);
+    }
+    kit.table_put_number(t.sequence_field, s.random.next() % 1000);
+    kit.table_write_record(kit.table_record_number());
+    kit.table_skip(1);
+  }
+  t.sequence_index = kit.index_create(t.sequence_index_path, "SEQUENCE");
+}
+
+// Large enough for several of the shuffle's blocks, with deleted records
+// at the start, the end and on both sides of the block edges.
+TEST(ItemSelection, ShuffleLeavesTheTableAndIndexOfTheRecordByRecordWalk) {
+  Quiz quiz = numbered_quiz("Rome", "ROME", 14000);
+  for (size_t i : {size_t{0}, size_t{1}, size_t{6553}, size_t{6554}, size_t{9000}, size_t{13998}, size_t{13999}})
+    quiz.items[i].deleted = true;
+  for (size_t i = 5; i < quiz.items.size(); i += 97) quiz.items[i].deleted = true;
+  for (bool colour : {true, false}) {
+    SCOPED_TRACE(colour);
+    std::string table[2], index[2];
+    for (int walk = 0; walk < 2; ++walk) {
+      DataDir dir;
+      dir.write({quiz});
+      ProgramRig rig(dir, colour);
+      open_first(rig);
+      if (walk == 0)
+        select_items(rig.state());
+      else
+        shuffle_record_by_record(rig.state());
+      EXPECT_EQ(rig.kit_errors(), 0);
+      rig.kit().table_close_all();
+      table[walk] = dir.read_file("ROME1.DBF");
+      index[walk] = dir.read_file("ROME3.NTX");
+    }
+    EXPECT_TRUE(table[0] == table[1]) << "the tables differ";
+    EXPECT_TRUE(index[0] == index[1]) << "the indexes differ";
+    EXPECT_GT(index[0].size(), 1024u);
   }
 }
 

@@ -230,13 +230,22 @@ Status DbfTable::need_writable() const {
 }
 
 Status DbfTable::write_record(int32_t record_number, std::string_view record) {
+  if (record.size() != static_cast<size_t>(record_length_))
+    return Status::error(kErrorWrite, {path_, record_detail(record_number)});
+  return write_records(record_number, record);
+}
+
+Status DbfTable::write_records(int32_t first, std::string_view records) {
   Status s = need_writable();
   if (!s.is_ok()) return s;
-  if (record_number < 1 || record_number > record_count_ || record.size() != static_cast<size_t>(record_length_))
-    return Status::error(kErrorWrite, {path_, record_detail(record_number)});
-  uint64_t at = static_cast<uint64_t>(header_length_) + static_cast<uint64_t>(record_number - 1) * record_length_;
-  if (!file_->write_at(at, record.data(), record.size()))
-    return Status::error(kErrorWrite, {path_, record_detail(record_number)});
+  const auto length = static_cast<size_t>(record_length_);
+  const size_t count = records.size() / length;
+  if (first < 1 || first > record_count_ || count == 0 || records.size() % length != 0 ||
+      count > static_cast<size_t>(record_count_ - first + 1))
+    return Status::error(kErrorWrite, {path_, record_detail(first)});
+  uint64_t at = static_cast<uint64_t>(header_length_) + static_cast<uint64_t>(first - 1) * record_length_;
+  if (!file_->write_at(at, records.data(), records.size()))
+    return Status::error(kErrorWrite, {path_, record_detail(first)});
   changed_ = true;
   return Status::ok();
 }

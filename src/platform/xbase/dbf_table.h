@@ -60,6 +60,8 @@ class DbfTable {
   // Records first .. first + count - 1 in one read, one after another.
   Status read_records(int32_t first, int32_t count, std::string* records) const;
   Status write_record(int32_t record_number, std::string_view record);
+  // Whole records from record `first` on, in one write.
+  Status write_records(int32_t first, std::string_view records);
   // Writes the record and the end byte, then the new count into the header.
   Status append_record(std::string_view record, int32_t* record_number);
   // Writes the header when the table was changed since it was opened.

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -99,6 +100,15 @@ class TableKit {
   void table_write_record(int32_t record_number);
   void table_append();
 
+  // For every record that passes the filters, in record order, the number
+  // next() gives is put into the field and the record written, as a walk of
+  // table_top, table_put_number, table_write_record and table_skip(1) would;
+  // the table is left at its end. With no index attached the records are
+  // read and written in large blocks, so no one else may write the table
+  // meanwhile (the caller holds the folder's lock). A failed write is
+  // reported with its record, as table_write_record reports it.
+  void table_renumber(FieldHandle field, const std::function<int32_t()>& next);
+
   TableHandle table_create(const std::string& path, const std::vector<FieldSpec>& fields);
 
   IndexHandle index_create(const std::string& path, const std::string& key_expression);
@@ -134,6 +144,8 @@ class TableKit {
   bool write_back(OpenTable& t);
   bool store_record(OpenTable& t, int32_t record_number);
   void append_buffer(OpenTable& t);
+  void renumber_block(OpenTable& t, const DbfField& field, int32_t first, std::string& block,
+                      const std::function<int32_t()>& next);
   bool passes_filters(OpenTable& t) const;
   void top(bool filtered);
   void skip(int n, bool filtered);
