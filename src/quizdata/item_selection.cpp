@@ -180,11 +180,8 @@ void busy_flash(ProgramState& s) {
   if (s.colours.colour_display == 0) return;
   const int block = s.random.next() % 16 + 1;
   const uint8_t attr = s.random.next() % 2 == 0 ? 0x30 : 0x50;
-  // The block's cells are painted as its window's clear paints them; the
-  // window is made current but not activated: the blocks never overlap, and
+  // The block's cells are painted as activating and clearing its window
+  // would paint them, without the activation: the blocks never overlap, and
   // draw_block brings each one to the top when the board is drawn again.
-  screen::WindowKit& wk = s.wk;
-  wk.window_select(s.game.blocks[block].window);
-  wk.window_set_attribute(attr);
-  wk.window_clear(0);
+  s.wk.window_paint(s.game.blocks[block].window, attr);
 }

@@ -24,9 +24,8 @@ void fill_rect(CellGrid& grid, const Rect& rect, Cell cell) {
   const int bottom = std::min(rect.bottom, console::kRows - 1);
   const int left = std::max(rect.left, 0);
   const int right = std::min(rect.right, console::kColumns - 1);
-  for (int r = top; r <= bottom; ++r) {
-    for (int c = left; c <= right; ++c) grid.cells[r][c] = cell;
-  }
+  if (left > right) return;
+  for (int r = top; r <= bottom; ++r) std::fill(&grid.cells[r][left], &grid.cells[r][right] + 1, cell);
 }
 
 Snapshot copy_out(const CellGrid& grid, const Rect& rect) {

@@ -157,6 +157,18 @@ void WindowKit::window_clear(int first_row) {
   console_.changed();
 }
 
+void WindowKit::window_paint(WindowHandle window, uint8_t attr) {
+  State& s = *state_;
+  Window* w = s.find(window);
+  if (w == nullptr) return;
+  s.current = window;
+  w->attr = attr;
+  fill_rect(s.grid, w->interior(), Cell{' ', attr});
+  w->write_row = 0;
+  w->write_column = 0;
+  console_.changed();
+}
+
 void WindowKit::window_write(int row, int column, std::string_view text) {
   State& s = *state_;
   Window& w = s.current_window();

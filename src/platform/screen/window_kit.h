@@ -56,6 +56,10 @@ class WindowKit {
   WindowHandle window_select(WindowHandle window);  // returns the previous current window
   WindowHandle window_current() const;
   void window_clear(int first_row);
+  // window_select, window_set_attribute and window_clear(0) in one: the
+  // window's interior painted blank in attr where it lies, without bringing
+  // it to the top (the busy flash of a block).
+  void window_paint(WindowHandle window, uint8_t attr);
   void window_write(int row, int column, std::string_view text);
   void window_write_centred(int row, std::string_view text);
   void window_write_int(int row, int column, int value, int width);

@@ -64,7 +64,7 @@ void TableKit::renumber_block(OpenTable& t, const DbfField& field, int32_t first
     t.record_number = first + static_cast<int32_t>(i);
     t.eof = false;
     if (!passes_filters(t)) continue;
-    const std::string text = format_number(next(), field.width, field.decimals);
+    const std::string text = format_integer(next(), field.width, field.decimals);
     block.replace(i * length + static_cast<size_t>(field.offset), static_cast<size_t>(field.width), text);
     changed.push_back(t.record_number);
   }

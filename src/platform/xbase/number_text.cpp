@@ -15,6 +15,8 @@ constexpr unsigned char kComplementBase = 0x5C;  // negative key digit c is 0x5C
 // it, which lifts a value near 5e12 by half a unit); beyond them it is used.
 constexpr uint64_t kExactBelow = 1000000000000ull;
 constexpr int kExactDecimals = 15;
+// An int32 with up to three decimals stays below kExactBelow units.
+constexpr int kExactIntegerDecimals = 3;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -64,13 +66,51 @@ std::string format_number(double value, int width, int decimals) {
   return std::string(static_cast<size_t>(width) - digits.size(), ' ') + digits;
 }
 
+namespace {
+
+// format_number's text of units / 10^decimals (units below kExactBelow),
+// written to out[0 .. width - 1].
+void write_fixed(uint64_t units, bool negative, int width, int decimals, char* out) {
+  negative = negative && units != 0;
+  // Digits from the right: the decimals, at least one before the point.
+  char digits[24];
+  int n = 0;
+  for (; units != 0 || n <= decimals; units /= 10) {
+    if (n == decimals && decimals > 0) digits[n++] = '.';
+    digits[n++] = static_cast<char>('0' + units % 10);
+  }
+  if (negative) digits[n++] = '-';
+  if (n > width) {
+    std::fill(out, out + width, '*');
+    return;
+  }
+  std::fill(out, out + width - n, ' ');
+  for (int k = 0; k < n; ++k) out[width - 1 - k] = digits[k];
+}
+
+// Turns format_number's text into a numeric key in place.
+void make_key(char* key, int width) {
+  const bool negative = std::find(key, key + width, '-') != key + width;
+  for (char* c = key; c != key + width; ++c) {
+    if (*c == ' ' || *c == '-') *c = '0';
+    if (negative && is_digit(*c)) *c = static_cast<char>(kComplementBase - static_cast<unsigned char>(*c));
+  }
+}
+
+}  // namespace
+
+std::string format_integer(int32_t value, int width, int decimals) {
+  if (width <= 0 || decimals > kExactIntegerDecimals) return format_number(value, width, decimals);
+  uint64_t units = value < 0 ? 0 - static_cast<uint64_t>(static_cast<int64_t>(value)) : static_cast<uint64_t>(value);
+  for (int d = 0; d < decimals; ++d) units *= 10;
+  std::string text(static_cast<size_t>(width), ' ');
+  write_fixed(units, value < 0, width, std::max(decimals, 0), text.data());
+  return text;
+}
+
 std::string numeric_key(double value, int width, int decimals) {
   std::string key = format_number(value, width, decimals);
-  bool negative = key.find('-') != std::string::npos;
-  for (char& c : key) {
-    if (c == ' ' || c == '-') c = '0';
-    if (negative && is_digit(c)) c = static_cast<char>(kComplementBase - static_cast<unsigned char>(c));
-  }
+  make_key(key.data(), static_cast<int>(key.size()));
   return key;
 }
 
@@ -82,45 +122,30 @@ void numeric_key_of_text(std::string_view text, int width, int decimals, char* o
   while (i < t.size() && t[i] == ' ') ++i;
   bool negative = false;
   if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
-  uint64_t value = 0;
+  uint64_t units = 0;
   bool exact = d <= kExactDecimals;
   int fraction = 0;
   for (; exact && i < t.size() && is_digit(t[i]); ++i) {
-    value = value * 10 + static_cast<uint64_t>(t[i] - '0');
-    exact = value < kExactBelow;
+    units = units * 10 + static_cast<uint64_t>(t[i] - '0');
+    exact = units < kExactBelow;
   }
   if (exact && i < t.size() && t[i] == '.') {
     for (++i; exact && i < t.size() && is_digit(t[i]); ++i, ++fraction) {
-      value = value * 10 + static_cast<uint64_t>(t[i] - '0');
-      exact = value < kExactBelow && fraction < d;
+      units = units * 10 + static_cast<uint64_t>(t[i] - '0');
+      exact = units < kExactBelow && fraction < d;
     }
   }
   for (; exact && fraction < d; ++fraction) {
-    value *= 10;
-    exact = value < kExactBelow;
+    units *= 10;
+    exact = units < kExactBelow;
   }
   if (!exact) {
     const std::string key = numeric_key(parse_number(text), width, decimals);
     std::copy(key.begin(), key.end(), out);
     return;
   }
-  negative = negative && value != 0;
-  // Digits from the right: d decimals, at least one before the point.
-  char digits[24];
-  int n = 0;
-  for (; value != 0 || n <= d; value /= 10) {
-    if (n == d && d > 0) digits[n++] = '.';
-    digits[n++] = static_cast<char>('0' + value % 10);
-  }
-  if (n + (negative ? 1 : 0) > width) {
-    std::fill(out, out + width, '*');
-    return;
-  }
-  std::fill(out, out + width - n, '0');  // leading blanks and the sign
-  for (int k = 0; k < n; ++k) out[width - 1 - k] = digits[k];
-  if (negative)
-    for (int k = 0; k < width; ++k)
-      if (is_digit(out[k])) out[k] = static_cast<char>(kComplementBase - static_cast<unsigned char>(out[k]));
+  write_fixed(units, negative, width, d, out);
+  make_key(out, width);
 }
 
 double numeric_key_value(std::string_view key) {

@@ -18,6 +18,9 @@ double parse_number(std::string_view text);
 // rounded half away from zero; all '*' when it does not fit.
 std::string format_number(double value, int width, int decimals);
 
+// format_number of an integer, in integer arithmetic (the same text).
+std::string format_integer(int32_t value, int width, int decimals);
+
 // The key of a numeric index: format_number with leading blanks made '0';
 // for a negative value the sign made '0' too and every digit byte c turned
 // into 0x5C - c, so that byte order is numeric order.

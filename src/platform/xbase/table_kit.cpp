@@ -235,7 +235,7 @@ void TableKit::table_put_number(FieldHandle field, int32_t value) {
   OpenTable* t = nullptr;
   const DbfField* f = nullptr;
   if (!resolve_field(field, &t, &f)) return put_field(field, std::string());
-  put_field(field, format_number(value, f->width, f->decimals));
+  put_field(field, format_integer(value, f->width, f->decimals));
 }
 
 void TableKit::table_put_text(FieldHandle field, std::string_view text) {

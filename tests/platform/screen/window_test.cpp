@@ -326,6 +326,28 @@ TEST_F(WindowTest, SelectWritesWithoutRaising) {
   EXPECT_EQ(kit.window_current(), st);
 }
 
+// The busy flash's paint: the cells and the window's state as select,
+// attribute and clear leave them, the stacking as it was.
+TEST_F(WindowTest, PaintFillsTheInteriorAndMakesTheWindowCurrentWithoutRaisingIt) {
+  WindowHandle block = kit.window_define(1, 5, 4, 21);
+  kit.window_keep_contents();
+  kit.window_activate(block);
+  WindowHandle other = kit.window_define(6, 5, 9, 21);
+  kit.window_activate(other);
+  kit.window_write(0, 3, "top");
+  kit.window_paint(block, 0x50);
+  EXPECT_TRUE(filled(g(), 1, 5, 4, 21, ' ', 0x50));
+  EXPECT_EQ(text(g(), 6, 8, 3), "top");
+  EXPECT_EQ(kit.window_current(), block);
+  EXPECT_EQ(kit.window_attribute(), 0x50);
+  kit.window_write(1, 0, "x");  // into the painted window
+  EXPECT_EQ(text(g(), 2, 5, 1), "x");
+  kit.window_activate(other);  // still on top: nothing redrawn
+  EXPECT_EQ(text(g(), 6, 8, 3), "top");
+  kit.window_paint(0, 0x30);  // no such window: nothing happens
+  EXPECT_EQ(kit.window_current(), other);
+}
+
 TEST_F(WindowTest, ClosingTheCurrentWindowMakesTheTopCurrent) {
   WindowHandle a = kit.window_define(0, 0, 5, 5);
   kit.window_activate(a);

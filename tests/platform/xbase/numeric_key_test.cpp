@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/xbase/number_text.h"
 
@@ -109,6 +110,20 @@ TEST(NumericKeyOfText, EveryShortTextGivesTheSameKey) {
         }
     }
   }
+}
+
+// The text table_put_number writes: format_integer against format_number.
+TEST(FormatInteger, EqualsTheFloatingPointTextForEveryWidthDecimalsAndSign) {
+  Lcg random;
+  std::vector<int32_t> values = {0, 1, -1, 9, -9, 10, 999, 1000, -1000, 32767, -32768, 99999, 2147483647,
+                                 -2147483647 - 1};
+  for (int32_t p = 1; p < 1000000000; p *= 10) values.insert(values.end(), {p - 1, p, -p, 1 - p});
+  for (int i = 0; i < 400; ++i) values.push_back(static_cast<int32_t>(static_cast<uint32_t>(random.next())));
+  for (int width = -1; width <= 22; ++width)
+    for (int decimals = -1; decimals <= 6 && decimals < std::max(width, 1); ++decimals)
+      for (int32_t value : values)
+        ASSERT_EQ(xbase::format_integer(value, width, decimals), xbase::format_number(value, width, decimals))
+            << value << " width " << width << " decimals " << decimals;
 }
 
 }  // namespace
