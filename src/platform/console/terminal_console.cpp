@@ -126,6 +126,24 @@ bool has_string_capability(const char* name) {
   return s != nullptr && s != reinterpret_cast<char*>(-1);
 }
 
+// Why the terminal type given (TERM when null) cannot be used.
+std::string terminal_type_error(const char* term, int fd) {
+  const char* term_name = term ? term : std::getenv("TERM");
+  int err = 0;
+  if (setupterm(const_cast<char*>(term), fd, &err) == OK) {
+    del_curterm(cur_term);
+    return "The terminal cannot be started.";
+  }
+  std::string error = "The terminal type ";
+  error += term_name && *term_name ? std::string("\"") + term_name + "\"" : "(TERM is not set)";
+  error += err == -1 ? " cannot be looked up: no terminfo database was found."
+                     : " is not known; set TERM to a known type, for example TERM=xterm-256color.";
+  return error;
+}
+
+// More than a whole screen of cells with their colour changes.
+constexpr size_t kOutputBufferBytes = 1 << 16;
+
 int64_t monotonic_ms() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
@@ -251,16 +269,6 @@ bool TerminalConsole::start(const TerminalOptions& options, std::string& error) 
     return false;
   }
   const char* term = options.term.empty() ? nullptr : options.term.c_str();
-  const char* term_name = term ? term : std::getenv("TERM");
-  int err = 0;
-  if (setupterm(const_cast<char*>(term), out_fd_, &err) != OK) {
-    error = "The terminal type ";
-    error += term_name && *term_name ? std::string("\"") + term_name + "\"" : "(TERM is not set)";
-    error += err == -1 ? " cannot be looked up: no terminfo database was found."
-                       : " is not known; set TERM to a known type, for example TERM=xterm-256color.";
-    return false;
-  }
-  del_curterm(cur_term);
   if (tcgetattr(in_fd_, &g_restore.saved) != 0) {
     error = std::string("The terminal's settings cannot be read: ") + std::strerror(errno);
     return false;
@@ -288,9 +296,14 @@ bool TerminalConsole::start(const TerminalOptions& options, std::string& error) 
 
   out_ = fdopen(dup(out_fd_), "w");
   in_ = fdopen(dup(in_fd_), "r");
+  // Fully buffered (a terminal's stream is line-buffered by default): each
+  // refresh reaches the terminal in one write.
+  if (out_) setvbuf(out_, nullptr, _IOFBF, kOutputBufferBytes);
+  // The terminal description is read once, by newterm; only when that fails
+  // is it looked up again, to tell why.
   screen_ = out_ && in_ ? newterm(term, out_, in_) : nullptr;
   if (screen_ == nullptr) {
-    error = "The terminal cannot be started.";
+    error = terminal_type_error(term, out_fd_);
     return false;
   }
   set_term(screen_);
@@ -313,6 +326,11 @@ bool TerminalConsole::start(const TerminalOptions& options, std::string& error) 
     tcsetattr(in_fd_, TCSANOW, &t);
   }
   def_prog_mode();
+  // Until curses has once come back from endwin it flushes its output at
+  // every cursor move, a write to the terminal for each run of cells. Leaving
+  // at once, before anything is drawn, makes the next refresh take the
+  // terminal again and sends every refresh in one write.
+  endwin();
 
   const char* no_color = std::getenv("NO_COLOR");
   colour_ = has_colors() && !(no_color && *no_color);
@@ -601,8 +619,9 @@ void TerminalConsole::sleep_ms(int ms) {
   for (;;) {
     if (hung_up()) return;
     const int64_t now = monotonic_ms();
-    if (now >= deadline) return;
+    // At the deadline too the screen shows the blink phase of the moment.
     if (handle_resize() || blink_due(now)) present();
+    if (now >= deadline) return;
     const int slice = static_cast<int>(std::min<int64_t>(deadline - now, wait_slice(now)));
     poll(nullptr, 0, slice);
   }

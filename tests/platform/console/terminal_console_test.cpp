@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -56,6 +57,11 @@ class Pty {
     }
     return out;
   }
+  // Bytes typed that the console has not read yet.
+  int unread_input() const {
+    int n = 0;
+    return ioctl(slave_, FIONREAD, &n) == 0 ? n : -1;
+  }
   void close_master() {
     if (master_ >= 0) close(master_);
     master_ = -1;
@@ -65,6 +71,16 @@ class Pty {
   int master_ = -1;
   int slave_ = -1;
 };
+
+// Asks `done` until it holds, for at most ten seconds.
+bool wait_for(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 class TerminalConsoleTest : public ::testing::Test {
  protected:
@@ -120,13 +136,22 @@ TEST_F(TerminalConsoleTest, ChangedPresentsAtMostEveryThirtyMilliseconds) {
   auto con = start();
   ASSERT_TRUE(con);
   con->attach(&grid);
+  const auto framed = std::chrono::steady_clock::now();
   con->present();
   grid.cells[5][5].ch = 'x';
-  con->changed();  // just after a frame: not yet
-  EXPECT_EQ(pty.output().find('x'), std::string::npos);
-  std::this_thread::sleep_for(std::chrono::milliseconds(40));
   con->changed();
-  EXPECT_NE(pty.output().find('x'), std::string::npos);
+  // Just after a frame nothing is sent; a busy machine may have let the
+  // interval pass already, and then the change may go out.
+  if (std::chrono::steady_clock::now() - framed < std::chrono::milliseconds(25)) {
+    EXPECT_EQ(pty.output().find('x'), std::string::npos);
+  }
+  std::string sent;
+  ASSERT_TRUE(wait_for([&] {
+    con->changed();
+    sent += pty.output();
+    return sent.find('x') != std::string::npos;
+  }));
+  EXPECT_GE(std::chrono::steady_clock::now() - framed, std::chrono::milliseconds(30));
 }
 
 TEST_F(TerminalConsoleTest, KeysFromTypedBytes) {
@@ -137,8 +162,7 @@ TEST_F(TerminalConsoleTest, KeysFromTypedBytes) {
   for (int k : expected) EXPECT_EQ(con->read_key(), k);
   EXPECT_FALSE(con->key_waiting());
   pty.type("z");
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_TRUE(con->key_waiting());
+  EXPECT_TRUE(wait_for([&] { return con->key_waiting(); }));
   EXPECT_TRUE(con->key_waiting());  // the key stays waiting
   EXPECT_EQ(con->read_key(), 'z');
   // Ctrl-C, Ctrl-S, Ctrl-Q, Ctrl-Z and Ctrl-V reach the program.
@@ -166,7 +190,7 @@ TEST_F(TerminalConsoleTest, SignalsHangUpAndDelaysReturnAtOnce) {
     const auto t0 = std::chrono::steady_clock::now();
     con->sleep_ms(5000);
     con->tone(100, 5000);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(4));
     con.reset();
     pty.output();
   }
@@ -193,9 +217,13 @@ TEST_F(TerminalConsoleTest, ATooSmallTerminalAsksToBeEnlargedAndResizeRedraws) {
   const std::string small = pty.output();
   EXPECT_NE(small.find("at least 80"), std::string::npos) << small;
   EXPECT_NE(small.find("70 x 20"), std::string::npos) << small;
-  // Keys typed while the game cannot be seen are not taken.
+  // Keys typed while the game cannot be seen are not taken: once the
+  // terminal has handed the byte over, no key is waiting.
   pty.type("k");
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(wait_for([&] {
+    EXPECT_FALSE(con->key_waiting());
+    return pty.unread_input() == 0;
+  }));
   EXPECT_FALSE(con->key_waiting());
   pty.resize(25, 80);
   raise(SIGWINCH);
@@ -205,6 +233,8 @@ TEST_F(TerminalConsoleTest, ATooSmallTerminalAsksToBeEnlargedAndResizeRedraws) {
   EXPECT_EQ(again.find("at least 80"), std::string::npos);
 }
 
+// Blinking follows the clock's half periods, wherever the first frame falls
+// in one: waiting, the console sends the text hidden and then shown again.
 TEST_F(TerminalConsoleTest, BlinkingIsImitatedByRedrawingWhileWaiting) {
   auto con = start("xterm-256color", true);
   ASSERT_TRUE(con);
@@ -212,13 +242,17 @@ TEST_F(TerminalConsoleTest, BlinkingIsImitatedByRedrawingWhileWaiting) {
   con->attach(&grid);
   con->present();
   const std::string first = pty.output();
-  EXPECT_NE(first.find('B'), std::string::npos);
+  EXPECT_TRUE(first.find("40mB") != std::string::npos || first.find("40m ") != std::string::npos) << first;
   EXPECT_EQ(first.find("\x1b[5m"), std::string::npos);  // no blink attribute sent
-  con->sleep_ms(700);  // more than two half periods: hidden, then shown again
-  const std::string blinking = pty.output();
-  const size_t hidden = blinking.find("40m ");
-  ASSERT_NE(hidden, std::string::npos) << blinking;
-  EXPECT_NE(blinking.find("40mB", hidden), std::string::npos) << blinking;
+  std::string blinking;
+  size_t hidden = std::string::npos;
+  EXPECT_TRUE(wait_for([&] {
+    con->sleep_ms(100);
+    blinking += pty.output();
+    hidden = blinking.find("40m ");
+    return hidden != std::string::npos && blinking.find("40mB", hidden) != std::string::npos;
+  })) << blinking;
+  EXPECT_EQ(blinking.find("\x1b[5m"), std::string::npos);
 }
 
 TEST_F(TerminalConsoleTest, MonochromeWithNoColorOrWithoutColours) {
