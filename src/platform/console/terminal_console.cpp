@@ -328,9 +328,10 @@ bool TerminalConsole::start(const TerminalOptions& options, std::string& error) 
   def_prog_mode();
   // Until curses has once come back from endwin it flushes its output at
   // every cursor move, a write to the terminal for each run of cells. Leaving
-  // at once, before anything is drawn, makes the next refresh take the
-  // terminal again and sends every refresh in one write.
+  // and coming back at once, before anything is drawn, sends every later
+  // refresh in one write.
   endwin();
+  doupdate();
 
   const char* no_color = std::getenv("NO_COLOR");
   colour_ = has_colors() && !(no_color && *no_color);
