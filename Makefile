@@ -4,6 +4,8 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 DEB_PACKAGES = g++ cmake pkg-config libncurses-dev libgtest-dev libbenchmark-dev tmux
+# pgrep, for the tests that find the game's process.
+DEB_PACKAGES += procps
 # clang and its runtime for the fuzz targets (make fuzz; CI runs them briefly).
 DEB_PACKAGES += clang libclang-rt-14-dev
 
@@ -23,9 +25,13 @@ build: deps $(BUILD)/CMakeCache.txt
 play: build
 	@./scripts/play $(BUILD)
 
+# The sanitizer stage runs even when the first run fails; `make test` fails
+# when either does.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
-	$(MAKE) test-asan
+	@status=0; \
+	(cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300) || status=1; \
+	$(MAKE) test-asan || status=1; \
+	exit $$status
 
 # The table kit's and the text codec's tests again under AddressSanitizer and UBSan.
 ASAN_TESTS = text_tests xbase_tests

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_scratch.h"
 #include "frame/colour_scheme.h"
 #include "frame/error_window.h"
 #include "game/program_state.h"
@@ -25,13 +26,6 @@ namespace {
 
 constexpr int kItems = 32767;
 
-char scratch_dir[] = "/tmp/gw-game-bench-XXXXXX";
-
-void remove_scratch() {
-  std::string cmd = std::string("rm -rf ") + scratch_dir;
-  if (std::system(cmd.c_str()) != 0) std::perror("rm");
-}
-
 class QuietReporter : public xbase::Reporter {
  public:
   void report(const xbase::KitError&) override {}
@@ -42,9 +36,7 @@ class QuietReporter : public xbase::Reporter {
 // the first opening builds them as the game does.
 const std::string& data_folder() {
   static const std::string folder = [] {
-    if (::mkdtemp(scratch_dir) == nullptr) std::exit(1);
-    std::atexit(remove_scratch);
-    const std::string d = std::string(scratch_dir) + "/";
+    const std::string d = bench::scratch("gw-game-bench") + "/";
     QuietReporter reporter;
     xbase::TableKit kit(reporter);
     kit.table_create(d + "GW.DBF", {{"TITLE", 'C', 30, 0}, {"FILENAME", 'C', 8, 0},

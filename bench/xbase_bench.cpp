@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_scratch.h"
 #include "platform/xbase/reporter.h"
 #include "platform/xbase/table_kit.h"
 
@@ -24,24 +25,7 @@ class QuietReporter : public xbase::Reporter {
   int errors = 0;
 };
 
-// A scratch folder for the whole run, removed at exit. The name is kept in
-// a plain array, which outlives the exit handler.
-char scratch_dir[] = "/tmp/gw-xbase-bench-XXXXXX";
-
-void remove_scratch() {
-  std::string cmd = std::string("rm -rf ") + scratch_dir;
-  if (std::system(cmd.c_str()) != 0) std::perror("rm");
-}
-
-std::string scratch() {
-  static const bool made = [] {
-    if (::mkdtemp(scratch_dir) == nullptr) return false;
-    std::atexit(remove_scratch);
-    return true;
-  }();
-  (void)made;
-  return scratch_dir;
-}
+std::string scratch() { return bench::scratch("gw-xbase-bench"); }
 
 std::vector<xbase::FieldSpec> quiz_fields() {
   return {{"ID", 'N', 5, 0}, {"NAME1", 'C', 15, 0}, {"NAME2", 'C', 15, 0}, {"SEQUENCE", 'N', 3, 0}};

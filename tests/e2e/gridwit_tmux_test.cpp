@@ -10,6 +10,7 @@
 #include <string>
 
 #include "e2e/tmux_session.h"
+#include "harness/scratch_folder.h"
 #include "platform/xbase/table_kit.h"
 
 namespace {
@@ -81,14 +82,9 @@ class GridwitInTmux : public ::testing::Test {
     if (!gwtest::have_tmux()) GTEST_SKIP() << "tmux is not installed";
     if (!fs::exists(kGridwit)) GTEST_SKIP() << "the game is not built";
     if (!fs::exists(kSampleData + "/GW.DBF")) GTEST_SKIP() << "the sample quizzes are not built";
-    char pattern[] = "/tmp/gridwit-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    ASSERT_TRUE(scratch_.made());
+    folder_ = scratch_.path();
     fs::copy(kSampleData, folder_ + "/data", fs::copy_options::recursive);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!folder_.empty()) fs::remove_all(folder_, ignored);
   }
 
   // The game in the pane; its pid, its exit status and the terminal settings
@@ -147,6 +143,7 @@ class GridwitInTmux : public ::testing::Test {
     EXPECT_EQ(after.next_item, after.seventeenth);
   }
 
+  harness::ScratchFolder scratch_{"gridwit-e2e"};
   std::string folder_;
 };
 

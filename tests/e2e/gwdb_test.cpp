@@ -12,6 +12,7 @@
 
 #include "e2e/tmux_session.h"
 #include "platform/xbase/table_kit.h"
+#include "harness/scratch_folder.h"
 
 namespace {
 
@@ -50,20 +51,13 @@ std::string last_line(const std::string& text) {
 
 class Gwdb : public ::testing::Test {
  protected:
-  Gwdb() {
-    std::string pattern = std::string(GRIDWIT_BINARY_DIR) + "/gwdb-test-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    dir = ::mkdtemp(buf.data());
-  }
-  ~Gwdb() override {
-    if (std::system(("rm -rf " + shell_quoted(dir)).c_str()) != 0) std::perror("rm");
-  }
+  Gwdb() : scratch("gwdb-test"), dir(scratch.path()) {}
   std::string copy(const std::string& name) {
     std::string to = dir + "/" + name;
     std::ofstream(to, std::ios::binary) << contents(kFixtures + "/" + name);
     return to;
   }
+  harness::ScratchFolder scratch;
   std::string dir;
 };
 

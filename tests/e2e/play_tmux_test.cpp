@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "e2e/tmux_session.h"
+#include "harness/scratch_folder.h"
 #include "signals/tmux_game.h"
 
 namespace {
@@ -26,20 +28,14 @@ class PlayInTmux : public ::testing::Test {
     if (!gwtest::have_tmux()) GTEST_SKIP() << "tmux is not installed";
     if (!fs::exists(kGridwitBinary)) GTEST_SKIP() << "the game is not built";
   }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!folder_.empty()) fs::remove_all(folder_, ignored);
-    folder_.clear();
-  }
 
   // A fresh folder with the quiz, the game started in the pane with the
   // printer named, and the way to the board of one player with all three
   // options on.
   void to_the_board(const TmuxSession& pane, const std::vector<QuizItem>& items, const std::string& printer) {
-    TearDown();
-    char pattern[] = "/tmp/gridwit-play-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    scratch_ = std::make_unique<harness::ScratchFolder>("gridwit-play");
+    ASSERT_TRUE(scratch_->made());
+    folder_ = scratch_->path();
     gwtest::write_quiz(folder_ + "/data", items);
     pane.start(folder_, "GRIDWIT_PRINTER=" + shell_quoted(printer) + " " + shell_quoted(kGridwitBinary) +
                             " data; echo \"exit=$?\"; sleep 60");
@@ -55,6 +51,7 @@ class PlayInTmux : public ::testing::Test {
     ASSERT_TRUE(pane.shows("Emperors")) << pane.screen();
   }
 
+  std::unique_ptr<harness::ScratchFolder> scratch_;  // a fresh one for each start
   std::string folder_;
 };
 
@@ -68,9 +65,9 @@ TEST_F(PlayInTmux, RightWrongRevealEscAndThePrintedSheet) {
     items.push_back({"Name " + std::to_string(k), "Item", {"Clue of item " + std::to_string(k)}});
   }
   TmuxSession pane("gridwit-play", "play");
-  char pattern[] = "/tmp/gridwit-sheet-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string sheet_folder = pattern;
+  const harness::ScratchFolder sheet_scratch("gridwit-sheet");
+  ASSERT_TRUE(sheet_scratch.made());
+  const std::string sheet_folder = sheet_scratch.path();
   const std::string sheet = sheet_folder + "/sheet.prn";
   ASSERT_NO_FATAL_FAILURE(to_the_board(pane, items, sheet));
 
@@ -128,8 +125,6 @@ TEST_F(PlayInTmux, RightWrongRevealEscAndThePrintedSheet) {
   expected += "        " + clue("Son of Agrippina");
   expected += "        -> Nero \n\n\f";
   EXPECT_EQ(contents(sheet), expected);
-  std::error_code ignored;
-  fs::remove_all(sheet_folder, ignored);
 }
 
 // A print command that fails and a destination that cannot be opened, with

@@ -13,6 +13,12 @@
 
 namespace gwtest {
 
+namespace {
+
+constexpr int kPaneSeconds = 300;  // the longest a test may run
+
+}  // namespace
+
 std::string shell_quoted(const std::string& s) {
   std::string out = "'";
   for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -75,8 +81,13 @@ std::string TmuxSession::tmux(const std::string& args) const {
 }
 
 void TmuxSession::start(const std::string& folder, const std::string& script) const {
+  // The pane's command has a time limit of its own, so that a test that
+  // dies leaves no pane waiting for keys: at the limit the pane's shell goes,
+  // the pane closes, and what ran in it sees the terminal hang up. In the
+  // foreground, so that the script keeps the terminal.
   tmux("new-session -d -x 80 -y 25 -s " + session_ + (folder.empty() ? "" : " -c " + shell_quoted(folder)) + " " +
-       shell_quoted("env LC_ALL=C.UTF-8 TERM=xterm-256color sh -c " + shell_quoted(script)));
+       shell_quoted("env LC_ALL=C.UTF-8 TERM=xterm-256color timeout --foreground -k 10 " +
+                    std::to_string(kPaneSeconds) + " sh -c " + shell_quoted(script)));
 }
 
 std::string TmuxSession::screen(bool escapes) const {

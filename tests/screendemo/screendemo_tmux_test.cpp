@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e/tmux_session.h"
+#include "harness/scratch_folder.h"
 
 namespace {
 
@@ -96,16 +97,11 @@ class ScreendemoTmux : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-    char dir[] = "/tmp/gwscreen-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
+    ASSERT_TRUE(scratch_.made());
+    dir_ = scratch_.path();
     modes_ = dir_ + "/stty";
   }
-  void TearDown() override {
-    if (dir_.empty()) return;
-    std::remove(modes_.c_str());
-    rmdir(dir_.c_str());
-  }
+  harness::ScratchFolder scratch_{"gwscreen"};
   std::string dir_;
   std::string modes_;
 };
@@ -174,8 +170,8 @@ TEST_F(ScreendemoTmux, EscLeavesTheMenuAndCtrlCIsAKey) {
 TEST_F(ScreendemoTmux, SigtermHangsUpAndTheProgramEndsAlongItsPath) {
   Tmux t(demo_then_modes("", modes_));
   ASSERT_TRUE(t.shows("Pick One")) << t.screen();
-  // The shell of the pane has one child, the demo.
-  output_of("kill -TERM $(pgrep -P " + t.format("#{pane_pid}") + ")");
+  // The pane's time limit runs the shell, whose one child is the demo.
+  output_of("kill -TERM $(pgrep -P $(pgrep -P " + t.format("#{pane_pid}") + "))");
   ASSERT_TRUE(t.shows("finished")) << t.screen();
   EXPECT_NE(t.screen().find("screendemo: hung up"), std::string::npos) << t.screen();
   expect_terminal_put_back(t, modes_);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/tmux_session.h"
+#include "harness/scratch_folder.h"
 #include "platform/xbase/dbf_table.h"
 #include "platform/xbase/file_system.h"
 #include "platform/xbase/ntx_check.h"
@@ -25,21 +26,10 @@ namespace fs = std::filesystem;
 inline const std::string kGridwitBinary = std::string(GRIDWIT_BINARY_DIR) + "/gridwit";
 inline const std::string kQuizToolBinary = std::string(GRIDWIT_BINARY_DIR) + "/tools/gridwit-quiz/gridwit-quiz";
 
-// A folder under /tmp, removed with everything in it at the end.
-class ScratchFolder {
+// A folder under TMPDIR, removed with everything in it at the end.
+class ScratchFolder : public harness::ScratchFolder {
  public:
-  ScratchFolder() {
-    char pattern[] = "/tmp/gridwit-signals-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
+  ScratchFolder() : harness::ScratchFolder("gridwit-signals") {}
 };
 
 // One pane of a tmux server of our own, 80 x 25; the server goes at the end.

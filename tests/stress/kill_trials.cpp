@@ -32,7 +32,6 @@ long start_and_type(PtyGame& game, const std::string& bytes) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunMs);
   while (game.output_bytes() < 200 && game.running() && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const long calls = game.write_calls();
   game.type(bytes);
   return calls;

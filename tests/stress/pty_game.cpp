@@ -13,6 +13,12 @@
 
 namespace stress {
 
+namespace {
+
+constexpr unsigned kGameSeconds = 300;  // the longest a test may run
+
+}  // namespace
+
 PtyGame::PtyGame(const std::string& binary, const std::string& data_folder, const std::string& work_folder) {
   struct winsize size {};
   size.ws_row = 25;
@@ -25,6 +31,9 @@ PtyGame::PtyGame(const std::string& binary, const std::string& data_folder, cons
     setenv("TERM", "xterm-256color", 1);
     unsetenv("LINES");
     unsetenv("COLUMNS");
+    // A time limit of its own, kept across exec: a game whose test died
+    // waiting for it ends by itself.
+    alarm(kGameSeconds);
     execl(binary.c_str(), binary.c_str(), data_folder.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "harness/scratch_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace printer {
@@ -37,16 +39,9 @@ void print(Printer& p, const std::string& bytes) {
 
 class SystemPrinterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/gw-printer-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  fs::path dir_;
+  void SetUp() override { ASSERT_TRUE(scratch_.made()); }
+  harness::ScratchFolder scratch_{"gw-printer"};
+  fs::path dir_{scratch_.path()};
 };
 
 TEST(SplitCommandTest, Words) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/scratch_folder.h"
 #include "platform/xbase/reporter.h"
 #include "platform/xbase/table_kit.h"
 
@@ -57,26 +58,11 @@ inline void write_file(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
-// A fresh folder under the build tree's scratch area, removed afterwards.
-class ScratchDir {
+// A fresh folder under TMPDIR, removed afterwards.
+class ScratchDir : public harness::ScratchFolder {
  public:
-  ScratchDir() {
-    std::string base = std::string(GRIDWIT_BINARY_DIR) + "/xbase-scratch";
-    ::mkdir(base.c_str(), 0777);
-    std::string pattern = base + "/t-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    path_ = ::mkdtemp(buf.data());
-  }
-  ~ScratchDir() {
-    std::string cmd = "rm -rf '" + path_ + "'";
-    if (std::system(cmd.c_str()) != 0) std::perror("rm");
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
+  ScratchDir() : harness::ScratchFolder("gridwit-xbase") {}
 
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
   // Copies a shared fixture in, under the name given (its own by default),
   // writable, and returns the copy's path.
   std::string copy_fixture(const std::string& name, const std::string& as = "") const {
@@ -86,8 +72,6 @@ class ScratchDir {
     return target;
   }
 
- private:
-  std::string path_;
 };
 
 // The date the tests give the kit for table headers.
