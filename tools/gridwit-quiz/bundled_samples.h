@@ -9,7 +9,7 @@ namespace quiztool {
 
 struct BundledFile {
   std::string_view name;   // the file name in data/, such as "capitals.quiz"
-  std::string_view bytes;  // its contents, byte for byte
+  std::string_view bytes;  // its contents, byte for byte (text, without a zero byte)
 };
 
 // The quiz sources, in file name order.
