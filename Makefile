@@ -57,3 +57,21 @@ fuzz:
 # binary), which `make test` skips.
 test-long: build
 	cd $(BUILD) && GRIDWIT_LONG_TESTS=1 ctest --output-on-failure -L '^long$$'
+
+# Installed like a Debian program: `make play-fresh` plays on a new copy of
+# the sample quizzes (`make play` keeps its folder and the scores in it);
+# `make install` installs, stripped, under PREFIX (within DESTDIR when given);
+# `make deb` builds $(BUILD)/gridwit_<version>_<arch>.deb.
+PREFIX  ?= /usr/local
+DESTDIR ?=
+DEB_PACKAGES += dpkg-dev file lintian man-db
+.PHONY: play-fresh install deb
+
+play-fresh: build
+	@./scripts/play --fresh $(BUILD)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+
+deb: build
+	cd $(BUILD) && cpack -G DEB
