@@ -61,6 +61,20 @@ for library in $libraries; do
     fail "Depends ($depends) does not name $package, which holds $library"
 done
 
+# dpkg installs it into a root of its own, installs it again over itself,
+# and purges it without leaving a file behind (the libraries it depends on
+# are not in that root, hence --force-depends).
+dpkg_root="$scratch/dpkg-root"
+mkdir -p "$dpkg_root/var/lib/dpkg/info" "$dpkg_root/var/lib/dpkg/updates" && : > "$dpkg_root/var/lib/dpkg/status"
+for step in "-i $deb" "-i $deb" "--purge gridwit"; do
+  # shellcheck disable=SC2086
+  dpkg --root="$dpkg_root" --force-depends --force-not-root $step > "$scratch/dpkg.log" 2>&1 ||
+    fail "dpkg $step: $(cat "$scratch/dpkg.log")"
+  [ "$step" = "--purge gridwit" ] || [ -x "$dpkg_root/usr/games/gridwit" ] || fail "dpkg $step: no /usr/games/gridwit"
+done
+left=$(find "$dpkg_root" -mindepth 1 -path "$dpkg_root/var" -prune -o -print)
+[ -z "$left" ] || fail "left behind by dpkg --purge: $left"
+
 usr="$scratch/root/usr"
 "$here/check_installed.sh" "$scratch/root" "$usr/games" "$usr/bin" "$usr/share/man" "$source" "$build" "$version" ||
   exit 1
