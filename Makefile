@@ -10,7 +10,7 @@ DEB_PACKAGES += clang libclang-rt-14-dev
 # its driver, Selenium and a WebSocket client for its tests.
 DEB_PACKAGES += libboost-dev chromium chromium-driver python3-selenium python3-websockets
 
-.PHONY: all deps build play test test-asan bench clean fuzz test-long
+.PHONY: all deps build play play-web test test-asan bench clean fuzz test-long
 
 all: build
 
@@ -25,6 +25,11 @@ build: deps $(BUILD)/CMakeCache.txt
 
 play: build
 	@./scripts/play $(BUILD)
+
+# The game in web browsers, on the same scratch data folder as `make play`.
+LISTEN ?= 127.0.0.1:8080
+play-web: build
+	@./scripts/play-web $(BUILD) $(LISTEN)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
