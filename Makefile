@@ -29,7 +29,7 @@ play: build
 # The game in web browsers, on the same scratch data folder as `make play`.
 LISTEN ?= 127.0.0.1:8080
 play-web: build
-	@./scripts/play-web $(BUILD) $(LISTEN)
+	@./scripts/play --web $(LISTEN) $(BUILD)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
