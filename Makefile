@@ -6,6 +6,8 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 DEB_PACKAGES = g++ cmake pkg-config libncurses-dev libgtest-dev libbenchmark-dev tmux
 # clang and its runtime for the fuzz targets (make fuzz; CI runs them briefly).
 DEB_PACKAGES += clang libclang-rt-14-dev
+# The web server (Boost.Beast, header-only) and its browser and load tests.
+DEB_PACKAGES += libboost-dev chromium chromium-driver python3-selenium python3-websockets
 
 .PHONY: all deps build play test test-asan bench clean fuzz test-long
 
