@@ -6,10 +6,11 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 DEB_PACKAGES = g++ cmake pkg-config libncurses-dev libgtest-dev libbenchmark-dev tmux
 # clang and its runtime for the fuzz targets (make fuzz; CI runs them briefly).
 DEB_PACKAGES += clang libclang-rt-14-dev
-# The web server (Boost.Beast, header-only) and its browser and load tests.
+# The browser front end: Boost.Beast (header-only) for the server; Chromium,
+# its driver, Selenium and a WebSocket client for its tests.
 DEB_PACKAGES += libboost-dev chromium chromium-driver python3-selenium python3-websockets
 
-.PHONY: all deps build play test test-asan bench clean fuzz test-long
+.PHONY: all deps build play play-web test test-asan bench clean fuzz test-long
 
 all: build
 
@@ -24,6 +25,11 @@ build: deps $(BUILD)/CMakeCache.txt
 
 play: build
 	@./scripts/play $(BUILD)
+
+# The game in web browsers, on the same scratch data folder as `make play`.
+LISTEN ?= 127.0.0.1:8080
+play-web: build
+	@./scripts/play-web $(BUILD) $(LISTEN)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
