@@ -111,3 +111,28 @@ SAME_SCREENS = {
 
 # The sheet both ways: Ann's (record 12), a form feed, Bob's (5 and 7).
 MISSED = {1: [12], 2: [5, 7]}
+
+
+def answer(record):
+    """The answer of record `record` (from 1), as the game builds it."""
+    return " ".join(ITEMS[record - 1][0].split(" | "))
+
+
+def numbered_source(count, title="Numbers", file_name="NUM"):
+    """Items "Name k" / "Item" with two clue lines each, k from 1."""
+    text = "title: %s\nfile: %s\n" % (title, file_name)
+    for k in range(1, count + 1):
+        text += "\nitem: Name %d | Item\nClue of item %d\nMore on item %d\n" % (k, k, k)
+    return text
+
+
+# One player's ways through the game (keys, the text waited for), on a
+# numbered quiz.
+TO_BOARD = [("<Enter>", "Select Quiz"), ("<Enter>", "Name Of Player 1"), ("ann<Enter><Enter>YYN", "High Score")]
+LEAVE_QUIZ = [("<Esc>", "Quiz Over!"), ("<Enter>", "Select Quiz")]
+REPLAY = [("<Enter>", "Name Of Player 1"), ("<PgDn>", "High Score")]
+
+
+def answer_right(record, score="Ann   100"):
+    """The block under the cursor, holding numbered record `record`, right on its first line."""
+    return [("<Enter>", "100 Pts."), ("<Enter>", "Answer:"), ("name %d item<Enter>" % record, score)]

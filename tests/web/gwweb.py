@@ -190,8 +190,10 @@ class Server:
                                         start_new_session=True)
         self.lines = queue.Queue()
         self.stderr = []
-        threading.Thread(target=self._read, args=(self.process.stdout, self.lines.put), daemon=True).start()
-        threading.Thread(target=self._read, args=(self.process.stderr, self.stderr.append), daemon=True).start()
+        self.readers = [threading.Thread(target=self._read, args=(self.process.stdout, self.lines.put), daemon=True),
+                        threading.Thread(target=self._read, args=(self.process.stderr, self.stderr.append), daemon=True)]
+        for reader in self.readers:
+            reader.start()
         self.url = None
         end = time.monotonic() + DEADLINE
         while self.url is None and time.monotonic() < end:
@@ -233,6 +235,10 @@ class Server:
         if self.process.poll() is None:
             os.killpg(self.process.pid, signal.SIGKILL)
             self.process.wait()
+        for reader in self.readers:
+            reader.join(timeout=DEADLINE)
+        self.process.stdout.close()
+        self.process.stderr.close()
 
 
 def start_server(test, data, tmp, extra=()):
@@ -423,3 +429,21 @@ class WebTestCase(unittest.TestCase):
         self.downloads = os.path.join(self.folder, "downloads")
         self.server_tmp = os.path.join(self.folder, "tmp")
         os.makedirs(self.downloads)
+
+
+def play(test, screen, steps):
+    """Keys and, after each, the text to wait for ("!text": until it has gone)."""
+    for keys, wait in steps:
+        screen.keys(keys)
+        if wait is None:
+            continue
+        seen = screen.hides(wait[1:]) if wait.startswith("!") else screen.shows(wait)
+        test.assertTrue(seen, "after %r, waiting for %r:\n%s" % (keys, wait, screen.screen()))
+
+
+def read_bytes(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except OSError:
+        return None

@@ -57,6 +57,9 @@ def play_in_terminal(test, folder, data, sheet):
 class BrowserGame(gwweb.WebTestCase):
     need_tmux = True
 
+    def assert_at(self, page, row, col, text):
+        self.assertEqual(page.row(row)[col:col + len(text)], text, "at row %d, column %d" % (row, col))
+
     # ---- checks of single steps, in the page ----
 
     def check_title(self, page):
@@ -68,10 +71,10 @@ class BrowserGame(gwweb.WebTestCase):
         self.assertLessEqual(seen, TITLE_COLOURS)
 
     def check_menu(self, page):
-        self.assertEqual(page.row(6)[32:45], " Select Quiz ")
+        self.assert_at(page, 6, 32, " Select Quiz ")
         self.assertEqual(page.attr(6, 32), 0x71)
-        self.assertEqual(page.row(7)[24:32], "Emperors")
-        self.assertEqual(page.row(8)[24:28], "Quit")
+        self.assert_at(page, 7, 24, "Emperors")
+        self.assert_at(page, 8, 24, "Quit")
         self.assertEqual(page.attr(7, 24), 0x4F)  # the bar
         style = page.cell_style(7, 24)
         self.assertEqual((style["color"], style["background"]), (RGB[15], RGB[4]))
@@ -79,35 +82,35 @@ class BrowserGame(gwweb.WebTestCase):
         self.assertEqual(page.cell_style(8, 25)["background"], RGB[7])
 
     def check_setup(self, page):
-        self.assertEqual(page.row(6)[24:40], "Name Of Player 1")
-        self.assertEqual(page.row(17)[25:52], "\u25c4 PgDn To Accept Defaults \u25ba")
+        self.assert_at(page, 6, 24, "Name Of Player 1")
+        self.assert_at(page, 17, 25, "\u25c4 PgDn To Accept Defaults \u25ba")
         self.assertEqual(page.attr(6, 24), 0x30)
         self.assertEqual(page.cell_style(6, 24)["background"], RGB[3])
         self.assertEqual(page.attr(6, 42), 0x1E)
         style = page.cell_style(6, 42)
         self.assertEqual((style["color"], style["background"]), (RGB[14], RGB[1]))
-        self.assertEqual(page.row(4)[21:57], "\u250c" + "\u2500" * 34 + "\u2510")
+        self.assert_at(page, 4, 21, "\u250c" + "\u2500" * 34 + "\u2510")
         # The cursor, an underline, on the first field.
         self.assertTrue(wait_until(lambda: page.js("return gridwit.cursor()") == {"row": 6, "col": 42, "shape": 1}),
                         page.js("return gridwit.cursor()"))
         self.assertIn("cu", page.cell_style(6, 42)["classes"].split())
 
     def check_setup_help(self, page):
-        self.assertEqual(page.row(1)[8:33], "\u2554" + "\u2550" * 24)
-        self.assertEqual(page.row(1)[33:47], " Gridwit Help ")
-        self.assertEqual(page.row(3)[10:54], "At least one player's name must be entered.")
-        self.assertEqual(page.row(22)[20:61], "\u25c4 Press Any Key To Exit The Help Screen \u25ba")
+        self.assert_at(page, 1, 8, "\u2554" + "\u2550" * 24)
+        self.assert_at(page, 1, 33, " Gridwit Help ")
+        self.assert_at(page, 3, 10, "At least one player's name must be entered.")
+        self.assert_at(page, 22, 20, "\u25c4 Press Any Key To Exit The Help Screen \u25ba")
         self.assertEqual(page.attr(3, 10), 0x70)
 
     def check_board(self, page):
         # Ann's turn: her name blinks, Bob's does not.
         self.assertTrue(wait_until(lambda: page.attr(23, 3) == 0x85), page.attr(23, 3))
-        self.assertEqual(page.row(23)[3:6], "Ann")
-        self.assertEqual(page.row(23)[62:65], "Bob")
+        self.assert_at(page, 23, 3, "Ann")
+        self.assert_at(page, 23, 62, "Bob")
         self.assertEqual(page.attr(23, 62), 0x03)
-        self.assertEqual(page.row(24)[36:43], "F1=Help")
+        self.assert_at(page, 24, 36, "F1=Help")
         self.assertEqual(page.attr(24, 36), 0x04)
-        self.assertEqual(page.row(0)[4:23], "\u250c" + "\u2500" * 17 + "\u252c")
+        self.assert_at(page, 0, 4, "\u250c" + "\u2500" * 17 + "\u252c")
         self.assertEqual(page.attr(0, 4), 0x1F)
         # Every blinking cell goes blank and comes back, all at once.
         for off, colour in ((True, TRANSPARENT), (False, RGB[5])):
@@ -116,12 +119,12 @@ class BrowserGame(gwweb.WebTestCase):
             self.assertEqual(page.cell_style(23, 62)["color"], RGB[3])
 
     def check_block_1_won(self, page):
-        self.assertEqual(page.row(23)[3:12], "Ann   100")
+        self.assert_at(page, 23, 3, "Ann   100")
         self.assertTrue(wait_until(lambda: page.attr(23, 62) == 0x83))  # Bob's turn
 
     def check_block_5_wrong(self, page):
         self.assertIn([100, 100], page.js("return gridwit.tones()"))  # the beep
-        self.assertEqual(page.row(0)[36:43], "95 Pts.")
+        self.assert_at(page, 0, 36, "95 Pts.")
         self.assertEqual(page.attr(0, 36), 0x4F)
 
     def check_block_5_missed(self, page):
@@ -132,7 +135,7 @@ class BrowserGame(gwweb.WebTestCase):
         self.assertEqual(page.cell_style(1, 5)["background"], RGB[5])
 
     def check_help_list(self, page):
-        self.assertEqual(page.row(16)[33:48], "Augustus".ljust(15))
+        self.assert_at(page, 16, 33, "Augustus".ljust(15))
         self.assertEqual(page.attr(16, 33), 0x4F)
 
     def check_block_6_clues(self, page):
@@ -141,13 +144,13 @@ class BrowserGame(gwweb.WebTestCase):
         self.assertEqual(page.attr(12, 29), 0x1E)
 
     def check_bonus(self, page):
-        self.assertEqual(page.row(11)[33:48], "50 Point Bonus!")
+        self.assert_at(page, 11, 33, "50 Point Bonus!")
         self.assertEqual(page.attr(11, 33), 0xF5)
         self.assertIn("k", page.cell_style(11, 33)["classes"].split())
         self.assertTrue(wait_until(lambda: [700, 250] in page.js("return gridwit.tones()")))
 
     def check_result(self, page):
-        self.assertEqual(page.row(11)[30:50], "The Winner Is - Ann!")
+        self.assert_at(page, 11, 30, "The Winner Is - Ann!")
         self.assertEqual(page.attr(11, 30), 0xF5)
         self.assertEqual(page.attr(10, 30), 0x75)  # the window's blank row does not blink
 
@@ -187,9 +190,8 @@ class BrowserGame(gwweb.WebTestCase):
         # The sheet: downloaded at once, the bytes the terminal game printed.
         prn = os.path.join(self.downloads, "GWSTUDY.PRN")
         self.assertTrue(wait_until(lambda: os.path.exists(prn) and os.path.getsize(prn) > 0), os.listdir(self.downloads))
-        with open(terminal_sheet, "rb") as f:
-            expected = f.read()
-        self.assertTrue(wait_until(lambda: open(prn, "rb").read() == expected))
+        expected = gwweb.read_bytes(terminal_sheet)
+        self.assertTrue(wait_until(lambda: gwweb.read_bytes(prn) == expected), gwweb.read_bytes(prn))
         self.assertEqual(expected.count(b"\f"), 2)
         for player, records in emperors.MISSED.items():
             for record in records:
@@ -199,7 +201,7 @@ class BrowserGame(gwweb.WebTestCase):
         txt = os.path.join(self.downloads, "GWSTUDY.txt")
         glyphs = page.js("return gridwit.glyphs()")
         text = "".join(chr(b) if b in (9, 10, 12, 13) else (" " if b == 0 else chr(glyphs[b])) for b in expected)
-        self.assertTrue(wait_until(lambda: os.path.exists(txt) and open(txt, "rb").read() == text.encode("utf-8")))
+        self.assertTrue(wait_until(lambda: gwweb.read_bytes(txt) == text.encode("utf-8")), gwweb.read_bytes(txt))
 
         # The catalogue as the terminal game left its own.
         self.assertTrue(wait_until(lambda: not server.game_pids()), server.game_pids())
