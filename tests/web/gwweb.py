@@ -332,8 +332,24 @@ class Page:
         return self.js("""
             const el = document.getElementById('screen').children[arguments[0]].children[arguments[1]];
             const s = getComputedStyle(el);
-            return {color: s.color, background: s.backgroundColor,
+            return {attr: Number(el.dataset.attr), color: s.color, background: s.backgroundColor,
                     decoration: s.textDecorationLine, classes: el.className};""", row, col)
+
+    def blink_phase(self, row, col):
+        """Whether blinking cells are now off, and the cell's colour, read at one moment."""
+        return self.js("""
+            const el = document.getElementById('screen').children[arguments[0]].children[arguments[1]];
+            return [gridwit.blinkOff(), getComputedStyle(el).color];""", row, col)
+
+    def touch(self, label):
+        """A click on the touch key labelled `label`."""
+        from selenium.webdriver.common.by import By
+        self.focus()
+        for button in self.driver.find_elements(By.CSS_SELECTOR, "#touch button"):
+            if button.text == label:
+                button.click()
+                return
+        raise AssertionError("no touch key " + label)
 
     def state(self):
         return self.js("return window.gridwit ? gridwit.state() : null")

@@ -113,10 +113,9 @@ class BrowserGame(gwweb.WebTestCase):
         self.assert_at(page, 0, 4, "\u250c" + "\u2500" * 17 + "\u252c")
         self.assertEqual(page.attr(0, 4), 0x1F)
         # Every blinking cell goes blank and comes back, all at once.
-        for off, colour in ((True, TRANSPARENT), (False, RGB[5])):
-            self.assertTrue(wait_until(lambda: page.js("return gridwit.blinkOff()") == off))
-            self.assertEqual(page.cell_style(23, 3)["color"], colour)
-            self.assertEqual(page.cell_style(23, 62)["color"], RGB[3])
+        for phase in ([True, TRANSPARENT], [False, RGB[5]]):
+            self.assertTrue(wait_until(lambda: page.blink_phase(23, 3) == phase), page.blink_phase(23, 3))
+            self.assertEqual(page.blink_phase(23, 62), [phase[0], RGB[3]])
 
     def check_block_1_won(self, page):
         self.assert_at(page, 23, 3, "Ann   100")
