@@ -195,6 +195,7 @@ class BrowserGame(gwweb.WebTestCase):
         for player, records in emperors.MISSED.items():
             for record in records:
                 self.assertIn(emperors.ITEMS[record - 1][1][0].encode(), expected)
+        self.assertTrue(page.js("return !document.getElementById('printbar').hidden"))
         # Its text copy beside it: every byte through the glyph table.
         page.js("document.getElementById('sheet-txt').click()")
         txt = os.path.join(self.downloads, "GWSTUDY.txt")

@@ -109,8 +109,23 @@ class BrowserScreen(gwweb.WebTestCase):
         self.assertTrue(wait_until(lambda: self.cursor(page)["row"] == 8), self.cursor(page))
         self.shift_tab(page)
         self.assertTrue(wait_until(lambda: self.cursor(page)["row"] == 6), self.cursor(page))
+        # Text from a phone's soft keyboard comes as input events.
+        page.js("""const t = document.getElementById('typing');
+                   t.focus(); t.value = 'q\u00fc';
+                   t.dispatchEvent(new InputEvent('input', {inputType: 'insertText', data: 'q\u00fc'}));""")
+        self.assertTrue(wait_until(lambda: self.field(page, 6, 42) == "Q\u00fc        "), self.field(page, 6, 42))
+        page.js("document.activeElement.blur()")
         # F1 is the game's, not the browser's.
         gwweb.play(self, page, [("<F1>", " Gridwit Help "), ("<Enter>", "!Gridwit Help"), ("<Esc>", "Select Quiz")])
+        # Ctrl-C over selected text copies it and does not reach the game:
+        # the menu is still there for the next key.
+        page.js("""const range = document.createRange();
+                   range.selectNodeContents(document.getElementById('screen').children[0]);
+                   getSelection().removeAllRanges(); getSelection().addRange(range);""")
+        self.ctrl(page, "c")
+        page.keys("<Down>")
+        self.assertTrue(wait_until(lambda: page.attr(8, 24) == 0x4F), page.attr(8, 24))
+        page.js("getSelection().removeAllRanges()")
         # Ctrl-C leaves the menu like Esc: the program ends.
         self.ctrl(page, "c")
         self.assertTrue(wait_until(lambda: page.state() == "ended"), page.state())
@@ -188,6 +203,13 @@ class BrowserScreen(gwweb.WebTestCase):
         self.assertEqual(page.state(), "playing")
         self.assertTrue(page.js("return document.getElementById('ended').hidden"))
         self.assertEqual(len(self.server.game_pids()), 1)
+        # The other kind of screen, from the same place.
+        gwweb.play(self, page, [("<Enter>", "Select Quiz"), ("<Esc>", None)])
+        self.assertTrue(wait_until(lambda: page.state() == "ended"), page.state())
+        page.js("document.getElementById('switch-mode').click()")
+        self.assertTrue(wait_until(lambda: page.js("return location.search") == "?mono=1"))
+        gwweb.play(self, page, [("", "G R I D W I T"), ("<Enter>", "Select Quiz")])
+        self.assertEqual(page.attr(0, 32), 0x70)
 
     def test_the_page_names_its_parts(self):
         page = gwweb.open_page(self, self.driver, self.server.url)
