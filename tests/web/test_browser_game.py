@@ -203,6 +203,8 @@ class BrowserGame(gwweb.WebTestCase):
         text = "".join(chr(b) if b in (9, 10, 12, 13) else (" " if b == 0 else chr(glyphs[b])) for b in expected)
         self.assertTrue(wait_until(lambda: gwweb.read_bytes(txt) == text.encode("utf-8")), gwweb.read_bytes(txt))
 
+        # Nothing went wrong in the page's script.
+        self.assertEqual([e["message"] for e in driver.get_log("browser") if e["level"] == "SEVERE"], [])
         # The catalogue as the terminal game left its own.
         self.assertTrue(wait_until(lambda: not server.game_pids()), server.game_pids())
         self.assertEqual(gwweb.catalogue_of(self.data), gwweb.catalogue_of(terminal_data))

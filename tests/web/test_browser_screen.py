@@ -220,7 +220,8 @@ class BrowserScreen(gwweb.WebTestCase):
                     unnamed: [...document.querySelectorAll('button')].filter((b) => !b.getAttribute('aria-label')
                                 && !b.textContent.trim()).length,
                     lang: document.documentElement.lang, title: document.title,
-                    external: [...document.querySelectorAll('[src], link[href]')].length};""")
+                    external: [...document.querySelectorAll('[src], link[href]')]
+                                .filter((e) => !(e.src || e.href).startsWith('data:')).length};""")
         self.assertEqual(names["role"], "region")
         self.assertIn("Game screen", names["label"])
         self.assertEqual(names["toolbar"], "toolbar")
