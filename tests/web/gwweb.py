@@ -90,6 +90,8 @@ class Dbf:
             name = bytes(self.data[pos:pos + 11]).split(b"\0")[0].decode("ascii")
             kind = chr(self.data[pos + 11])
             width = self.data[pos + 16]
+            if kind == "C":  # a wide character field keeps the width's high byte in the decimals byte
+                width += 256 * self.data[pos + 17]
             self.fields[name] = (kind, offset, width)
             offset += width
             pos += 32
