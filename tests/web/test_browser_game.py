@@ -191,10 +191,13 @@ class BrowserGame(gwweb.WebTestCase):
         self.assertTrue(wait_until(lambda: os.path.exists(prn) and os.path.getsize(prn) > 0), os.listdir(self.downloads))
         expected = gwweb.read_bytes(terminal_sheet)
         self.assertTrue(wait_until(lambda: gwweb.read_bytes(prn) == expected), gwweb.read_bytes(prn))
-        self.assertEqual(expected.count(b"\f"), 2)
-        for player, records in emperors.MISSED.items():
-            for record in records:
-                self.assertIn(emperors.ITEMS[record - 1][1][0].encode(), expected)
+        # One sheet a player, each with that player's misses.
+        sheets = expected.split(b"\f")
+        self.assertEqual(len(sheets), 3)
+        for (player, records), sheet, name in zip(sorted(emperors.MISSED.items()), sheets, (b"Ann", b"Bob")):
+            self.assertIn(name + b"\n", sheet)
+            answers = [line[len(b"        -> "):].strip() for line in sheet.split(b"\n") if line.startswith(b"        -> ")]
+            self.assertEqual(answers, [emperors.answer(r).encode() for r in records], "player %d" % player)
         self.assertTrue(page.js("return !document.getElementById('printbar').hidden"))
         # Its text copy beside it: every byte through the glyph table.
         page.js("document.getElementById('sheet-txt').click()")
