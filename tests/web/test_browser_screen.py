@@ -148,11 +148,18 @@ class BrowserScreen(gwweb.WebTestCase):
         touch("Space")
         self.assertTrue(page.hides(" Gridwit Help "), page.screen())
         self.assertEqual(page.js("return document.activeElement.tagName"), "BODY")
-        # The keyboard still goes to the game.
-        gwweb.play(self, page, [("ann<Enter><Enter>YYN", "High Score")])
-        touch("?")
+        # The keyboard still goes to the game; PgDn takes the set-up screen.
+        page.keys("ann")
+        self.assertTrue(page.shows("Ann"), page.screen())
+        touch("PgDn")
+        self.assertTrue(page.shows("High Score"), page.screen())
+        # F2 and ? reveal; the names show once the cursor has left.
+        touch("F2")
         touch("\u2192")
         self.assertTrue(page.shows("Name 1"), page.screen())
+        touch("?")
+        touch("\u2190")
+        self.assertTrue(page.shows("Name 2"), page.screen())
         touch("Esc")
         self.assertTrue(page.shows("Select Quiz"), page.screen())
 
