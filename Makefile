@@ -29,7 +29,7 @@ play: build
 # The game in web browsers, on the same scratch data folder as `make play`.
 LISTEN ?= 127.0.0.1:8080
 play-web: build
-	@./scripts/play-web $(BUILD) $(LISTEN)
+	@./scripts/play --web $(LISTEN) $(BUILD)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
@@ -62,3 +62,21 @@ fuzz:
 # binary), which `make test` skips.
 test-long: build
 	cd $(BUILD) && GRIDWIT_LONG_TESTS=1 ctest --output-on-failure -L '^long$$'
+
+# Installed like a Debian program: `make play-fresh` plays on a new copy of
+# the sample quizzes (`make play` keeps its folder and the scores in it);
+# `make install` installs, stripped, under PREFIX (within DESTDIR when given);
+# `make deb` builds $(BUILD)/gridwit_<version>_<arch>.deb.
+PREFIX  ?= /usr/local
+DESTDIR ?=
+DEB_PACKAGES += dpkg-dev file lintian man-db
+.PHONY: play-fresh install deb
+
+play-fresh: build
+	@./scripts/play --fresh $(BUILD)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+
+deb: build
+	cd $(BUILD) && cpack -G DEB

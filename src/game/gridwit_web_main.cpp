@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char* kVersion = "0.1.0";
+constexpr const char* kVersion = GRIDWIT_VERSION;
 
 constexpr const char* kUsage =
     "Usage: gridwit-web [--listen HOST:PORT] [--games N] [--idle MINUTES]\n"

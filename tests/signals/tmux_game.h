@@ -25,12 +25,13 @@ namespace fs = std::filesystem;
 inline const std::string kGridwitBinary = std::string(GRIDWIT_BINARY_DIR) + "/gridwit";
 inline const std::string kQuizToolBinary = std::string(GRIDWIT_BINARY_DIR) + "/tools/gridwit-quiz/gridwit-quiz";
 
-// A folder under /tmp, removed with everything in it at the end.
+// A folder under TMPDIR (/tmp without it), removed with everything in it at
+// the end.
 class ScratchFolder {
  public:
   ScratchFolder() {
-    char pattern[] = "/tmp/gridwit-signals-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) path_ = pattern;
+    std::string pattern = (fs::temp_directory_path() / "gridwit-signals-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
   ~ScratchFolder() {
     std::error_code ignored;
