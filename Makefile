@@ -8,8 +8,11 @@ DEB_PACKAGES = g++ cmake pkg-config libncurses-dev libgtest-dev libbenchmark-dev
 DEB_PACKAGES += procps
 # clang and its runtime for the fuzz targets (make fuzz; CI runs them briefly).
 DEB_PACKAGES += clang libclang-rt-14-dev
+# The browser front end: Boost.Beast (header-only) for the server; Chromium,
+# its driver, Selenium and a WebSocket client for its tests.
+DEB_PACKAGES += libboost-dev chromium chromium-driver python3-selenium python3-websockets
 
-.PHONY: all deps build play test test-asan bench clean fuzz test-long
+.PHONY: all deps build play play-web test test-asan bench clean fuzz test-long
 
 all: build
 
@@ -24,6 +27,11 @@ build: deps $(BUILD)/CMakeCache.txt
 
 play: build
 	@./scripts/play $(BUILD)
+
+# The game in web browsers, on the same scratch data folder as `make play`.
+LISTEN ?= 127.0.0.1:8080
+play-web: build
+	@./scripts/play --web $(LISTEN) $(BUILD)
 
 # The sanitizer stage runs even when the first run fails; `make test` fails
 # when either does.
@@ -60,3 +68,21 @@ fuzz:
 # binary), which `make test` skips.
 test-long: build
 	cd $(BUILD) && GRIDWIT_LONG_TESTS=1 ctest --output-on-failure -L '^long$$'
+
+# Installed like a Debian program: `make play-fresh` plays on a new copy of
+# the sample quizzes (`make play` keeps its folder and the scores in it);
+# `make install` installs, stripped, under PREFIX (within DESTDIR when given);
+# `make deb` builds $(BUILD)/gridwit_<version>_<arch>.deb.
+PREFIX  ?= /usr/local
+DESTDIR ?=
+DEB_PACKAGES += dpkg-dev file lintian man-db
+.PHONY: play-fresh install deb
+
+play-fresh: build
+	@./scripts/play --fresh $(BUILD)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+
+deb: build
+	cd $(BUILD) && cpack -G DEB

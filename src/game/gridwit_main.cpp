@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kVersion = "0.1.0";
+constexpr const char* kVersion = GRIDWIT_VERSION;
 
 constexpr const char* kUsage =
     "Usage: gridwit [DATA_DIRECTORY]\n"
@@ -20,14 +20,17 @@ constexpr const char* kUsage =
     "\n"
     "DATA_DIRECTORY holds the catalogue GW.DBF and the quiz files; without it\n"
     "the current directory is used. The study table GWSTUDY.DBF and its index\n"
-    "are written to the current directory.\n"
+    "are written to the current directory. To start with the sample quizzes:\n"
+    "\n"
+    "  gridwit-quiz samples ~/quizzes && gridwit ~/quizzes\n"
     "\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
     "\n"
     "GRIDWIT_PRINTER names where study sheets go: a file or a device, or\n"
     "|command to pipe them into a print command; without it they are\n"
-    "appended to GWSTUDY.PRN in the current directory.\n";
+    "appended to GWSTUDY.PRN in the current directory. NO_COLOR set to\n"
+    "anything but an empty text draws in monochrome. See gridwit(6).\n";
 
 }  // namespace
 

@@ -1,5 +1,10 @@
 #include "quizdata/quiz_tables.h"
 
+#include <initializer_list>
+#include <vector>
+
+#include "frame/path_text.h"
+#include "platform/xbase/file_names.h"
 #include "quizdata/folder_lock.h"
 
 namespace {
@@ -28,6 +33,26 @@ xbase::IndexHandle open_or_create_index(ProgramState& s, const std::string& path
   return create_index_shown(s, path, key_expression);
 }
 
+// A table name in the refusal fits the message box with room to spare.
+constexpr size_t kLongestTableName = 40;
+
+// The first of the fields that the selected table lacks, or "" when it has
+// them all. Asked before the indexes are opened or built and the fields
+// taken, so that a table made without one gives one message, not an error
+// window for every use of the field.
+std::string first_missing_field(const xbase::TableKit& kit, std::initializer_list<const char*> names) {
+  for (const char* name : names)
+    if (!kit.table_has_field(name)) return name;
+  return std::string();
+}
+
+// The lines of the refusal of a table that lacks a field.
+std::vector<std::string> missing_field_message(const std::string& table_path, const std::string& field) {
+  std::string folder, name;
+  xbase::split_path(xbase::resolve_file_name(table_path), &folder, &name);
+  return {"Field " + field + " Missing In " + path_for_screen(name, kLongestTableName) + ".", ""};
+}
+
 void close_table(ProgramState& s, xbase::TableHandle table) {
   if (table <= 0) return;
   s.kit.table_select(table);
@@ -42,9 +67,9 @@ void show_intro_if_any(ProgramState& s, const std::string& path) {
 }
 
 // Opens the chosen quiz's two tables with their indexes. On failure the
-// tables opened here are closed again; `message` is the text to show, or
-// empty when the table kit has already shown why.
-bool open_chosen_quiz(ProgramState& s, std::string& message) {
+// tables opened here are closed again; `message` holds the lines to show
+// before "Press Any Key...", or none when the table kit has already shown why.
+bool open_chosen_quiz(ProgramState& s, std::vector<std::string>& message) {
   xbase::TableKit& kit = s.kit;
   QuizTables& t = s.quiz;
   const std::string& f = s.quizzes.quiz_file_names[s.quizzes.chosen_quiz];
@@ -53,7 +78,7 @@ bool open_chosen_quiz(ProgramState& s, std::string& message) {
   t.quiz_data_table = 0;
 
   if (!quiz_file_name_is_safe(f)) {
-    message = kFilesMissing;
+    message = {kFilesMissing};
     return false;
   }
   const std::string clue_path = d + f + "4.DBF";
@@ -65,7 +90,7 @@ bool open_chosen_quiz(ProgramState& s, std::string& message) {
   if (!lock_data_folder(s, lock)) return false;
 
   if (!xbase::file_exists(clue_path)) {
-    message = kFilesMissing;
+    message = {kFilesMissing};
     return false;
   }
   t.clue_table = kit.table_open(clue_path);
@@ -74,19 +99,32 @@ bool open_chosen_quiz(ProgramState& s, std::string& message) {
     t.clue_table = 0;
     return false;
   }
-  kit.table_set_filter(xbase::record_is_deleted);
-  open_or_create_index(s, d + f + "5.NTX", "ID");
-  t.clue_field = kit.table_field("CLUE");
-  t.clue_id_field = kit.table_field("ID");
-
   bool ok = true;
-  if (!xbase::file_exists(data_path)) {
-    message = kFilesMissing;
+  std::string missing = first_missing_field(kit, {"ID", "CLUE"});
+  if (!missing.empty()) {
+    message = missing_field_message(clue_path, missing);
     ok = false;
   } else {
+    kit.table_set_filter(xbase::record_is_deleted);
+    open_or_create_index(s, d + f + "5.NTX", "ID");
+    t.clue_field = kit.table_field("CLUE");
+    t.clue_id_field = kit.table_field("ID");
+  }
+
+  if (ok && !xbase::file_exists(data_path)) {
+    message = {kFilesMissing};
+    ok = false;
+  } else if (ok) {
     t.quiz_data_table = kit.table_open(data_path);
     if (t.quiz_data_table <= 0) {
       t.quiz_data_table = 0;
+      ok = false;
+    }
+  }
+  if (ok) {
+    missing = first_missing_field(kit, {"ID", "NAME1", "NAME2", "SEQUENCE"});
+    if (!missing.empty()) {
+      message = missing_field_message(data_path, missing);
       ok = false;
     }
   }
@@ -101,7 +139,7 @@ bool open_chosen_quiz(ProgramState& s, std::string& message) {
     t.data_table_identity = xbase::file_identity(data_path);
     t.sequence_index_identity = xbase::file_identity(t.sequence_index_path);
     if (kit.table_record_count() < kItemsPerGame) {
-      message = kTooFewRecords;
+      message = {kTooFewRecords};
       ok = false;
     }
   }
@@ -133,9 +171,12 @@ bool choose_and_open_quiz(ProgramState& s) {
 
   bool result = true;
   if (q.chosen_quiz != q.quit_choice) {
-    std::string message;
+    std::vector<std::string> message;
     result = open_chosen_quiz(s, message);
-    if (!result && !message.empty()) wk.message_box("", {message, "Press Any Key..."});
+    if (!result && !message.empty()) {
+      message.push_back("Press Any Key...");
+      wk.message_box_lines("", message);
+    }
   }
 
   wk.window_activate(s.windows.main_window);

@@ -154,6 +154,6 @@ void print_study_sheet(ProgramState& s) {
 
   std::string error;
   if (!s.printer.finish(error)) {
-    s.wk.message_box("", {"Printer Error - Study Sheet Not Printed.", "Press Any Key..."});
+    s.wk.message_box("", {"Printer Error - Study Sheet Not Printed.", "", "Press Any Key..."});
   }
 }

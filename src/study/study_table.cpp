@@ -21,6 +21,8 @@ void create_study_table(ProgramState& s) {
 
   wk.window_activate(s.windows.indexing_window);
   wk.window_write_centred(1, "Creating Study File...");
+  // On the terminal before the work starts, as "Indexing..." is.
+  s.console.present();
 
   // Every quiz starts with an empty table: the one of an earlier quiz is
   // closed, and the kit makes an existing file anew.

@@ -209,6 +209,8 @@ TEST(GridwitCommandLine, HelpAndVersionPrintAndExitWithoutTheScreen) {
   // No terminal at all: were the screen touched, the game would refuse.
   const std::string help = output_of(shell_quoted(kGridwit) + " --help < /dev/null 2>&1; echo \"exit=$?\"");
   EXPECT_NE(help.find("Usage: gridwit [DATA_DIRECTORY]"), std::string::npos) << help;
+  // A newcomer without a data folder learns how to make one.
+  EXPECT_NE(help.find("gridwit-quiz samples ~/quizzes && gridwit ~/quizzes"), std::string::npos) << help;
   EXPECT_NE(help.find("exit=0"), std::string::npos);
   const std::string version =
       output_of(shell_quoted(kGridwit) + " --version < /dev/null 2>&1; echo \"exit=$?\"");

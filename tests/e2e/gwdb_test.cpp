@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e/tmux_session.h"
+#include "platform/xbase/foreign_dbf.h"
 #include "platform/xbase/table_kit.h"
 #include "harness/scratch_folder.h"
 
@@ -115,6 +116,18 @@ TEST_F(Gwdb, DumpListsRecordsInIndexOrderAndChangesNothing) {
   EXPECT_NE(r.out.find("6\t-\tApple Pie"), std::string::npos);
   EXPECT_LT(r.out.find("6\t-\tApple Pie"), r.out.find("4\t-\tBANANA"));
   EXPECT_EQ(contents(table) + contents(index), before);
+}
+
+// A C(300) stored by another program as 44 with the high byte 1.
+TEST_F(Gwdb, DumpShowsTheRealWidthOfAWideCharacterField) {
+  const std::string table = dir + "/WIDE.DBF";
+  std::ofstream(table, std::ios::binary) << foreign_dbf::table_bytes(
+      {{"ID", 'N', 5}, {"CLUE", 'C', 300}, {"NAME", 'C', 10}}, {{{"7", "Long", "Seven"}}});
+  ToolRun r = gwdb({"dump", table});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("record 316 bytes"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  CLUE       C 300  0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\tSeven     \n"), std::string::npos) << r.out;
 }
 
 TEST_F(Gwdb, IndexAndAppendKeepTheIndexSound) {

@@ -172,6 +172,8 @@ TEST(StudyTableRun, MadeAnewForTheNextQuizWithTheOption) {
   GameRun run(dir, study_then_beta('Y'), options);
   const std::vector<int> shown = run.appearances("Creating Study File...");
   ASSERT_EQ(shown.size(), 2u);
+  // Each time on the terminal too, before the table is made.
+  EXPECT_EQ(run.count_frames_with("Creating Study File..."), 2);
   for (int i : shown) {
     const ScreenView v(run.changes()[static_cast<size_t>(i)]);
     EXPECT_EQ(v.text(11, 29, 22), "Creating Study File...");

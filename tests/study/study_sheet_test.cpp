@@ -322,10 +322,21 @@ TEST(StudySheetStage, APrinterErrorIsReportedAndTheGameGoesOn) {
   const console::CellGrid before = st.stage.grid();
   print_study_sheet(st.s);
   const console::CellGrid& box = st.stage.last_frame();
-  std::string shown;
-  for (int r = 0; r < 25; ++r) shown += play_test::Stage::text_of(box, r, 0, 80) + "\n";
-  EXPECT_NE(shown.find("Printer Error - Study Sheet Not Printed."), std::string::npos);
-  EXPECT_NE(shown.find("Press Any Key..."), std::string::npos);
+  // The message, an empty line, then "Press Any Key...", as in every box.
+  int message_row = -1, key_row = -1;
+  size_t message_column = 0;
+  for (int r = 0; r < 25; ++r) {
+    const std::string row = play_test::Stage::text_of(box, r, 0, 80);
+    if (row.find("Printer Error - Study Sheet Not Printed.") != std::string::npos) {
+      message_row = r;
+      message_column = row.find("Printer Error");
+    }
+    if (row.find("Press Any Key...") != std::string::npos) key_row = r;
+  }
+  ASSERT_NE(message_row, -1);
+  EXPECT_EQ(key_row, message_row + 2);
+  EXPECT_EQ(play_test::Stage::text_of(box, message_row + 1, static_cast<int>(message_column), 40),
+            std::string(40, ' '));
   EXPECT_EQ(st.stage.console.keys_left(), 0u);
   EXPECT_EQ(st.stage.grid().cells, before.cells);
 }

@@ -13,6 +13,7 @@
 #include "directory_checker.h"
 #include "quiz_rules.h"
 #include "safe_files.h"
+#include "sample_folder.h"
 #include "source_writer.h"
 #include "text_source.h"
 
@@ -25,7 +26,9 @@ constexpr const char* kUsage =
     "       gridwit-quiz add DIR SOURCE.csv --title TITLE --file NAME [--intro TEXTFILE]\n"
     "       gridwit-quiz check DIR\n"
     "       gridwit-quiz export DIR NAME [--csv]\n"
-    "       gridwit-quiz list DIR\n";
+    "       gridwit-quiz list DIR\n"
+    "       gridwit-quiz samples DIR\n"
+    "       gridwit-quiz --help | --version\n";
 
 struct Arguments {
   std::vector<std::string> positional;
@@ -46,6 +49,7 @@ const CommandShape kShapes[] = {
     {"check", 1, {}, {}},
     {"export", 2, {}, {"--csv"}},
     {"list", 1, {}, {}},
+    {"samples", 1, {}, {}},
 };
 
 // Parses the words after the command; false with a message on bad usage.
@@ -254,11 +258,24 @@ int command_list(const Arguments& args, xbase::FileSystem& fs, std::ostream& out
   return kExitOk;
 }
 
+int command_samples(const Arguments& args, xbase::FileSystem& fs, std::ostream& out, std::ostream& err) {
+  std::string error;
+  if (!make_sample_folder(args.positional[0], fs, out, err, &error)) {
+    err << "gridwit-quiz: " << error << "\n";
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
 }  // namespace
 
 int run_command(const std::vector<std::string>& args, xbase::FileSystem& fs, std::ostream& out, std::ostream& err) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
     out << kUsage;
+    return kExitOk;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    out << "gridwit-quiz " << GRIDWIT_VERSION << "\n";
     return kExitOk;
   }
   if (args.empty()) {
@@ -280,6 +297,7 @@ int run_command(const std::vector<std::string>& args, xbase::FileSystem& fs, std
       if (name == "add") return command_add(parsed, fs, out, err);
       if (name == "check") return command_check(parsed, fs, out, err);
       if (name == "export") return command_export(parsed, fs, out, err);
+      if (name == "samples") return command_samples(parsed, fs, out, err);
       return command_list(parsed, fs, out, err);
     }
   }

@@ -1,4 +1,5 @@
-// The command line of gridwit-quiz: new, add, check, export and list.
+// The command line of gridwit-quiz: new, add, check, export, list and
+// samples.
 #pragma once
 
 #include <ostream>

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "intro_text.h"
+#include "platform/xbase/file_names.h"
 #include "platform/xbase/folder_lock.h"
 #include "quiz_limits.h"
 #include "quiz_rules.h"
@@ -273,27 +274,31 @@ bool DataDirectory::commit_quiz(const Quiz& quiz, std::string* error) {
     const std::string& index;
   } pairs[] = {{names.data_table, names.data_index}, {names.clue_table, names.clue_index}};
   for (const Pair& p : pairs) {
-    const std::string table = path(p.table), index = path(p.index);
-    if (!remove_spellings(fs_, index, false) || !move_into_place(fs_, temporary_name(table), table) ||
-        !move_into_place(fs_, temporary_name(index), index)) {
-      *error = "cannot put " + table + " in place: " + std::strerror(errno);
-      return false;
-    }
+    if (!commit_table(path(p.table), path(p.index), error)) return false;
   }
-  const std::string intro = path(names.intro);
-  bool ok = quiz.intro.empty() ? remove_spellings(fs_, intro, false) : move_into_place(fs_, temporary_name(intro), intro);
+  const std::string intro = xbase::name_for_writing(path(names.intro));
+  const std::string written = temporary_name(path(names.intro));
+  bool ok = quiz.intro.empty() ? remove_spellings(fs_, intro, false) : move_into_place(fs_, written, intro);
   if (!ok) *error = "cannot put " + intro + " in place: " + std::strerror(errno);
   return ok;
 }
 
-bool DataDirectory::commit_catalogue(std::string* error) {
-  const std::string table = path(kCatalogueTable), index = path(kCatalogueIndex);
-  if (!remove_spellings(fs_, index, false) || !move_into_place(fs_, temporary_name(table), table) ||
-      !move_into_place(fs_, temporary_name(index), index)) {
-    *error = "cannot put " + table + " in place: " + std::strerror(errno);
+// A file that is replaced keeps the name it has (a memo file beside it and
+// the scripts of other programs go by that name); a new one is named in
+// upper case. The new files were written under the upper-case names'
+// temporary names.
+bool DataDirectory::commit_table(const std::string& table, const std::string& index, std::string* error) {
+  const std::string table_name = xbase::name_for_writing(table), index_name = xbase::name_for_writing(index);
+  if (!remove_spellings(fs_, index_name, false) || !move_into_place(fs_, temporary_name(table), table_name) ||
+      !move_into_place(fs_, temporary_name(index), index_name)) {
+    *error = "cannot put " + table_name + " in place: " + std::strerror(errno);
     return false;
   }
   return true;
+}
+
+bool DataDirectory::commit_catalogue(std::string* error) {
+  return commit_table(path(kCatalogueTable), path(kCatalogueIndex), error);
 }
 
 bool DataDirectory::add(const Quiz& quiz, AddResult* result, std::string* error) {

@@ -87,6 +87,7 @@ class DataDirectory {
                        std::string* error);
   bool commit_quiz(const Quiz& quiz, std::string* error);
   bool commit_catalogue(std::string* error);
+  bool commit_table(const std::string& table, const std::string& index, std::string* error);
   bool kit_failed(const std::string& what, std::string* error) const;
   bool lock_folder(xbase::FolderLock* lock, std::string* error);
 

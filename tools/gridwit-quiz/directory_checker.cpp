@@ -1,9 +1,11 @@
 #include "directory_checker.h"
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
 
+#include "code_pages.h"
 #include "cp437_text.h"
 #include "data_directory.h"
 #include "index_check.h"
@@ -45,6 +47,11 @@ int digits(int32_t n) {
   return d;
 }
 
+// How a table in another encoding becomes one the game reads.
+constexpr const char* kConvertAdvice =
+    "to convert it, export the quiz from the program that made it as UTF-8 text (CSV) and add it again with "
+    "gridwit-quiz add";
+
 struct FieldRule {
   const char* name;
   char type;
@@ -56,6 +63,7 @@ struct TableRows {
   std::vector<int32_t> records;  // live records, in record order
   std::vector<std::vector<std::string>> texts;
   int32_t record_count = 0;  // the header's count, deleted records included
+  std::vector<int32_t> deleted_records;        // in record order
   std::vector<int32_t> deleted_first_numbers;  // the first field of each deleted record
 };
 
@@ -132,6 +140,14 @@ class Checker {
       problem(path, 0, message);
       return false;
     }
+    const int code_page = code_page_of_language_byte(table->language());
+    if (code_page != 0 && code_page != 437) {
+      char byte[8];
+      std::snprintf(byte, sizeof byte, "0x%02X", table->language());
+      warning(path, 0,
+              "marked as code page " + std::to_string(code_page) + " (language byte " + byte +
+                  "); the game shows its text as code page 437: " + kConvertAdvice);
+    }
     bool ok = true;
     for (const FieldRule& rule : rules) {
       int index = table->field_index(rule.name);
@@ -143,7 +159,10 @@ class Checker {
       const xbase::DbfField& f = table->fields()[static_cast<size_t>(index)];
       (*out)[rule.name] = f;
       const std::string kind = rule.type == 'C' ? "character" : "numeric without decimals";
-      if (f.type != rule.type || (rule.type == 'N' && f.decimals != 0)) {
+      if (f.type != rule.type) {
+        problem(path, 0, std::string(rule.name) + " must be " + kind + " (type " + rule.type + "), not type " + f.type);
+        ok = false;
+      } else if (rule.type == 'N' && f.decimals != 0) {
         problem(path, 0, std::string(rule.name) + " must be " + kind);
         ok = false;
       } else if (rule.max_width > 0 && f.width > rule.max_width) {
@@ -168,13 +187,17 @@ class Checker {
     std::vector<xbase::FieldHandle> fields;
     for (const char* n : names) fields.push_back(kit_.table_field(n));
     rows->record_count = kit_.table_record_count();
+    const std::vector<xbase::DbfField>& all_fields = kit_.table_file(kit_.table_selected())->fields();
+    int32_t utf8_records = 0, first_utf8_record = 0;
     for (kit_.table_top_unfiltered(); !kit_.table_eof() && reporter_.errors_empty(); kit_.table_skip_unfiltered(1)) {
       std::string_view buffer = kit_.record_buffer();
       if (buffer.empty()) continue;
       if (buffer[0] == '*') {
+        rows->deleted_records.push_back(kit_.table_record_number());
         if (!fields.empty()) rows->deleted_first_numbers.push_back(kit_.table_get_number(fields[0]));
         continue;
       }
+      if (has_utf8_text(buffer, all_fields) && utf8_records++ == 0) first_utf8_record = kit_.table_record_number();
       rows->records.push_back(kit_.table_record_number());
       std::vector<std::string> texts;
       std::vector<int32_t> values;
@@ -186,7 +209,20 @@ class Checker {
       numbers->push_back(std::move(values));
     }
     kit_.table_close();
+    if (utf8_records > 0)
+      warning(path, first_utf8_record,
+              "character fields hold UTF-8 text (" + std::to_string(utf8_records) +
+                  (utf8_records > 1 ? " records" : " record") + " from here on); the game shows it as code page 437: " +
+                  kConvertAdvice);
     return !take_kit_errors(path);
+  }
+
+  // Whether a character field of the record holds text that looks like UTF-8.
+  static bool has_utf8_text(std::string_view record, const std::vector<xbase::DbfField>& fields) {
+    for (const xbase::DbfField& f : fields)
+      if (f.type == 'C' && looks_like_utf8(record.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.width))))
+        return true;
+    return false;
   }
 
   void check_index(const std::string& table, const std::string& index_name, const char* key) {
@@ -195,6 +231,9 @@ class Checker {
     std::vector<std::string> problems;
     check_index_file(fs_, table, index, key, &problems);
     for (const std::string& p : problems) problem(index, 0, p);
+    // The game trusts an index that exists; one that is gone it builds anew.
+    if (!problems.empty())
+      problem(index, 0, "the game uses the index as it stands: delete it and the game builds it again");
   }
 
   bool check_catalogue(std::vector<CatalogueRow>* quizzes) {
@@ -346,11 +385,26 @@ class Checker {
       ++count[id];
       first_line.emplace(id, lines.records[i]);
     }
+    // The game seeks an item's first clue line whatever its deletion mark
+    // and passes over deleted lines only after it: a deleted line that
+    // comes first is shown.
+    std::map<int16_t, int32_t> deleted_first;
+    for (size_t i = 0; i < lines.deleted_records.size(); ++i) {
+      const int16_t id = static_cast<int16_t>(lines.deleted_first_numbers[i]);
+      const int32_t record = lines.deleted_records[i];
+      if (!deleted_first.count(id) && (!first_line.count(id) || record < first_line[id])) deleted_first[id] = record;
+    }
     std::set<int16_t> item_ids;
     for (size_t i = 0; i < items.records.size(); ++i) {
       const int16_t id = static_cast<int16_t>(item_numbers[i][0]);
-      item_ids.insert(id);
+      const bool first_with_id = item_ids.insert(id).second;
       const int n = count.count(id) ? count[id] : 0;
+      auto deleted = deleted_first.find(id);
+      if (deleted != deleted_first.end() && first_with_id)
+        warning(clues, deleted->second,
+                "the record is deleted, but as the first clue line of ID " + std::to_string(id) +
+                    " the game shows it; remove it or move it after the item's other lines");
+      if (n == 0 && deleted != deleted_first.end()) continue;
       if (n == 0)
         problem(data, items.records[i], "the item has no clue lines: no record of " + clues + " has its ID " +
                                             std::to_string(item_numbers[i][0]));

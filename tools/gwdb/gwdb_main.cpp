@@ -29,7 +29,8 @@ const char kUsage[] =
     "usage: gwdb dump TABLE [INDEX]\n"
     "       gwdb check TABLE INDEX\n"
     "       gwdb index TABLE INDEX 'EXPRESSION'\n"
-    "       gwdb append TABLE [INDEX...] FIELD=VALUE...\n";
+    "       gwdb append TABLE [INDEX...] FIELD=VALUE...\n"
+    "       gwdb --help | --version\n";
 
 int usage(const char* why) {
   std::fprintf(stderr, "gwdb: %s\n%s", why, kUsage);
@@ -189,6 +190,10 @@ int main(int argc, char** argv) {
   if (command == "append") return append(args);
   if (command == "-h" || command == "--help" || command == "help") {
     std::printf("%s", kUsage);
+    return kExitDone;
+  }
+  if (command == "--version") {
+    std::printf("gwdb %s\n", GRIDWIT_VERSION);
     return kExitDone;
   }
   return usage(("unknown command " + command).c_str());

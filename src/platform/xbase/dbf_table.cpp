@@ -19,6 +19,7 @@ constexpr int kDecimalsAt = 17;
 constexpr int kCountAt = 4;           // header bytes 4..7
 constexpr int kHeaderLengthAt = 8;    // header bytes 8..9
 constexpr int kRecordLengthAt = 10;   // header bytes 10..11
+constexpr int kLanguageAt = 29;       // the code page's mark, for other readers
 constexpr unsigned char kVersion = 0x03;
 constexpr unsigned char kFieldsEnd = 0x0D;
 constexpr unsigned char kFileEnd = 0x1A;
@@ -49,6 +50,70 @@ std::string field_fault(const FieldSpec& f) {
   }
 }
 
+// Version bytes of tables laid out as dBASE III ones (header, 32-byte
+// descriptors ending in 0x0D, fixed records): dBASE III and IV, with or
+// without memo (the low bits 3), and FoxPro 2 with memo. The memo flags
+// matter only to memo files, which the kit never reads.
+bool has_dbase3_layout(unsigned char version) { return (version & 0x07) == kVersion || version == 0xF5; }
+
+std::string version_text(unsigned char version) {
+  const char* format = nullptr;
+  switch (version) {
+    case 0x02: format = "FoxBASE"; break;
+    case 0x04: case 0x8C: format = "dBASE 7"; break;
+    case 0x30: case 0x31: case 0x32: format = "Visual FoxPro"; break;
+  }
+  char text[80];
+  std::snprintf(text, sizeof text, "version byte 0x%02X%s%s%s", version, format ? " (" : "", format ? format : "",
+                format ? ")" : "");
+  return text;
+}
+
+// One descriptor as stored. Some writers pad the name with blanks instead
+// of zero bytes; other readers take such names, and so do we. The width of
+// a character field may go on in the decimals byte (settle_widths).
+DbfField read_descriptor(const unsigned char* d) {
+  DbfField f;
+  int n = 0;
+  while (n < kNameSize && d[n] != 0) ++n;
+  while (n > 0 && d[n - 1] == ' ') --n;
+  f.name = upper(std::string_view(reinterpret_cast<const char*>(d), static_cast<size_t>(n)));
+  f.type = static_cast<char>(std::toupper(d[kTypeAt]));
+  f.width = d[kWidthAt];
+  f.decimals = d[kDecimalsAt];
+  return f;
+}
+
+// Several xBase programs store a character field wider than 255 with the
+// high byte of its width in the decimals byte (C(300) as 44 and 1). That
+// reading is taken when the widths then add up to the header's record
+// length, the single byte when they add up that way; a table that adds up
+// neither way is damaged. Then the offsets follow from the widths.
+Status settle_widths(const std::string& path, int record_length, std::vector<DbfField>* fields) {
+  int64_t narrow = 1, wide = 1;  // the deletion byte first
+  for (const DbfField& f : *fields) {
+    narrow += f.width;
+    wide += f.type == 'C' ? f.width + 256 * f.decimals : f.width;
+  }
+  if (wide == record_length && wide != narrow) {
+    for (DbfField& f : *fields) {
+      if (f.type != 'C') continue;
+      f.width += 256 * f.decimals;
+      f.decimals = 0;
+    }
+  } else if (narrow != record_length) {
+    return Status::error(kErrorCorruptTable, path,
+                         "the fields take " + std::to_string(narrow) + " bytes, the header's record " +
+                             std::to_string(record_length));
+  }
+  int offset = 1;
+  for (DbfField& f : *fields) {
+    f.offset = offset;
+    offset += f.width;
+  }
+  return Status::ok();
+}
+
 }  // namespace
 
 DbfTable::~DbfTable() = default;
@@ -61,12 +126,7 @@ Status DbfTable::open(FileSystem& fs, const std::string& path, bool writable, st
   if (size < kHeaderSize + 1) return Status::error(kErrorNotTable, path, "file shorter than a table header");
   unsigned char head[kHeaderSize];
   if (!file->read_at(0, head, kHeaderSize)) return Status::error(kErrorRead, path, "");
-  // Bit 7 marks a memo file; the low bits are the dBASE III version.
-  if ((head[0] & 0x07) != kVersion) {
-    char why[40];
-    std::snprintf(why, sizeof why, "version byte 0x%02X", head[0]);
-    return Status::error(kErrorNotTable, path, why);
-  }
+  if (!has_dbase3_layout(head[0])) return Status::error(kErrorUnsupportedTable, path, version_text(head[0]));
   int header_length = get_u16(head + kHeaderLengthAt);
   int record_length = get_u16(head + kRecordLengthAt);
   uint32_t count = get_u32(head + kCountAt);
@@ -81,7 +141,6 @@ Status DbfTable::open(FileSystem& fs, const std::string& path, bool writable, st
 
   std::vector<DbfField> fields;
   int at = kHeaderSize;
-  int offset = 1;  // after the deletion byte
   bool ended = false;
   while (at < header_length) {
     if (bytes[at] == kFieldsEnd) {
@@ -89,23 +148,13 @@ Status DbfTable::open(FileSystem& fs, const std::string& path, bool writable, st
       break;
     }
     if (at + kDescriptorSize > header_length) break;
-    const unsigned char* d = bytes + at;
-    DbfField f;
-    int n = 0;
-    while (n < kNameSize && d[n] != 0) ++n;
-    f.name = upper(std::string_view(reinterpret_cast<const char*>(d), static_cast<size_t>(n)));
-    f.type = static_cast<char>(std::toupper(d[kTypeAt]));
-    f.width = d[kWidthAt];
-    f.decimals = d[kDecimalsAt];
-    f.offset = offset;
-    offset += f.width;
-    if (offset > record_length)
-      return Status::error(kErrorCorruptTable, path, "field " + f.name + " wider than the record");
-    fields.push_back(std::move(f));
+    fields.push_back(read_descriptor(bytes + at));
     at += kDescriptorSize;
   }
   if (!ended) return Status::error(kErrorCorruptTable, path, "field list has no end mark");
   if (fields.empty()) return Status::error(kErrorNotTable, path, "no fields");
+  Status widths = settle_widths(path, record_length, &fields);
+  if (!widths.is_ok()) return widths;
   if (count > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ||
       static_cast<uint64_t>(header_length) + static_cast<uint64_t>(count) * static_cast<uint64_t>(record_length) >
           size)
@@ -116,6 +165,7 @@ Status DbfTable::open(FileSystem& fs, const std::string& path, bool writable, st
   table->path_ = path;
   table->writable_ = writable;
   table->version_ = head[0];
+  table->language_ = head[kLanguageAt];
   table->last_update_ = DbfDate{1900 + head[1], head[2], head[3]};
   table->today_ = table->last_update_;
   table->record_count_ = static_cast<int32_t>(count);

@@ -3,9 +3,11 @@
 //
 // Layout (little-endian):
 //   header   0 version (0x03), 1..3 date of last update (year - 1900, month,
-//            day), 4..7 record count, 8..9 header length, 10..11 record length
+//            day), 4..7 record count, 8..9 header length, 10..11 record
+//            length, 29 language (code page) mark
 //   fields   32 bytes each from byte 32: 0..10 name (0x00-padded), 11 type,
-//            16 width, 17 decimals; the list ends with 0x0D
+//            16 width, 17 decimals (for a C field the width's high byte in
+//            some programs' tables); the list ends with 0x0D
 //   records  from the header length on; byte 0 is ' ' (live) or '*' (deleted)
 //   end      0x1A after the last record (optional when reading)
 #pragma once
@@ -51,6 +53,8 @@ class DbfTable {
   int record_length() const { return record_length_; }
   int header_length() const { return header_length_; }
   int version() const { return version_; }
+  // Header byte 29: the code page as some programs mark it (0 unmarked).
+  int language() const { return language_; }
   DbfDate last_update() const { return last_update_; }
   // The date written into the header by the next change.
   void set_today(DbfDate today) { today_ = today; }
@@ -77,6 +81,7 @@ class DbfTable {
   bool writable_ = false;
   bool changed_ = false;  // a record was rewritten: the date is due
   int version_ = 3;
+  int language_ = 0;
   DbfDate last_update_;
   DbfDate today_;
   int32_t record_count_ = 0;

@@ -12,6 +12,7 @@ enum KitErrorNumber : int {
   kErrorCreate = 4,          // a new file cannot be made; a bad field list
   kErrorNotTable = 10,       // the header is not a dBASE III header
   kErrorCorruptTable = 11,   // the header does not fit the file
+  kErrorUnsupportedTable = 12,  // another xBase program's table format
   kErrorNotIndex = 20,       // the header is not an NTX header
   kErrorCorruptIndex = 21,   // a page or entry of the tree is unsound
   kErrorBadExpression = 30,  // a key expression the kit cannot evaluate
@@ -30,6 +31,7 @@ inline const char* kit_error_text(int number) {
     case kErrorCreate: return "Create error";
     case kErrorNotTable: return "Not a database file";
     case kErrorCorruptTable: return "Database file damaged";
+    case kErrorUnsupportedTable: return "Table format not supported";
     case kErrorNotIndex: return "Not an index file";
     case kErrorCorruptIndex: return "Index file damaged";
     case kErrorBadExpression: return "Key expression not understood";

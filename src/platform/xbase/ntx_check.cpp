@@ -97,8 +97,10 @@ IndexCheck check_index(const DbfTable& table, const NtxIndex& index) {
       w.fault("record " + std::to_string(e.record) + ": key differs from the record");
   }
   for (int32_t r = 1; r <= count; ++r) {
-    if (times[static_cast<size_t>(r)] != 1)
-      w.fault("record " + std::to_string(r) + ": " + std::to_string(times[static_cast<size_t>(r)]) + " entries");
+    const int n = times[static_cast<size_t>(r)];
+    if (n != 1)
+      w.fault("record " + std::to_string(r) +
+              (n == 0 ? ": missing from the index" : ": named " + std::to_string(n) + " times in the index"));
   }
 
   // A seek of every key lands on its first entry. A seek refused (a tree

@@ -201,6 +201,11 @@ FieldHandle TableKit::table_field(std::string_view name) {
   return static_cast<FieldHandle>(state_->fields.size());
 }
 
+bool TableKit::table_has_field(std::string_view name) const {
+  const OpenTable* t = find_table(state_->selected);
+  return t != nullptr && t->dbf->field_index(name) >= 0;
+}
+
 bool TableKit::resolve_field(FieldHandle field, OpenTable** table, const DbfField** info) const {
   if (field < 1 || static_cast<size_t>(field) > state_->fields.size()) return false;
   auto [handle, index] = state_->fields[static_cast<size_t>(field) - 1];

@@ -76,6 +76,8 @@ class TableKit {
   void table_close_all();
 
   FieldHandle table_field(std::string_view name);
+  // Whether the selected table has the field, asked without a report.
+  bool table_has_field(std::string_view name) const;
   std::string table_get_text(FieldHandle field) const;
   int32_t table_get_number(FieldHandle field) const;
   void table_put_number(FieldHandle field, int32_t value);

@@ -67,7 +67,7 @@ TEST(BadTables, AreRefusedWithAReportAndLeftAlone) {
       {"record length 0", [](std::string* b) { set_u16(b, 10, 0); }, kErrorCorruptTable},
       {"header longer than the file", [](std::string* b) { set_u16(b, 8, 60000); }, kErrorCorruptTable},
       {"header length too small", [](std::string* b) { set_u16(b, 8, 20); }, kErrorCorruptTable},
-      {"not a dBASE III version", [](std::string* b) { (*b)[0] = 0x30; }, kErrorNotTable},
+      {"not a dBASE III version", [](std::string* b) { (*b)[0] = 0x30; }, kErrorUnsupportedTable},
       {"no fields", [](std::string* b) { (*b)[32] = 0x0D; }, kErrorNotTable},
   };
   for (const auto& c : cases) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "quiz_test_support.h"
 
@@ -124,6 +127,83 @@ TEST_F(CommandsTest, WarningsDoNotStopAnAdd) {
   EXPECT_EQ(check.code, 0);
   EXPECT_EQ(check.out, "warning: " + data() + "/NUMBERS1.DBF record 17: the answer \"Item1 Part1\" is also the answer of record 1: the help list shows it once\n" +
                            data() + ": 0 problems, 1 warning\n");
+}
+
+
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(CommandsTest, SamplesMakeANewDataFolderThatPassesTheCheck) {
+  // A new folder two levels down, named with a trailing slash as a shell
+  // completes it.
+  const std::string dir = scratch_.file("home/quizzes");
+  std::filesystem::create_directories(scratch_.file("home"));
+  Outcome made = run({"samples", dir + "/"});
+  ASSERT_EQ(made.code, 0) << made.err;
+  EXPECT_EQ(made.err, "");
+  EXPECT_EQ(made.out.substr(0, made.out.find('\n')),
+            "made " + dir + ": 5 sample quizzes and the player's guide GW.DOC");
+  EXPECT_NE(made.out.find("  World Capitals (CAPITALS, "), std::string::npos) << made.out;
+  EXPECT_NE(made.out.find("play them with: gridwit " + dir + "\n"), std::string::npos) << made.out;
+  // Only the folder itself is left beside it: the work folder was renamed.
+  EXPECT_EQ(names_in(scratch_.file("home")), std::vector<std::string>{"quizzes"});
+
+  Outcome check = run({"check", dir});
+  EXPECT_EQ(check.code, 0);
+  EXPECT_EQ(check.out, dir + ": 0 problems, 0 warnings\n");
+  Outcome list = run({"list", dir});
+  EXPECT_NE(list.out.find("5 quizzes\n"), std::string::npos) << list.out;
+  EXPECT_EQ(quiztest::read_bytes(dir + "/GW.DOC"), quiztest::read_bytes(std::string(GRIDWIT_SOURCE_DIR) + "/data/GW.DOC"));
+  // Each quiz is the one of its source in data/.
+  Outcome exported = run({"export", dir, "CAPITALS"});
+  ASSERT_EQ(exported.code, 0) << exported.err;
+  EXPECT_NE(exported.out.find("title: World Capitals\n"), std::string::npos);
+
+  // An empty folder that is already there is filled in place.
+  const std::string empty = scratch_.file("empty");
+  std::filesystem::create_directories(empty);
+  EXPECT_EQ(run({"samples", empty}).code, 0);
+  EXPECT_EQ(run({"check", empty}).code, 0);
+}
+
+TEST_F(CommandsTest, SamplesRefuseAFolderWithACatalogueAndAFile) {
+  for (const char* catalogue : {"GW.DBF", "gw.dbf", "Gw.Dbf"}) {
+    const std::string dir = scratch_.file(std::string("has-") + catalogue);
+    std::filesystem::create_directories(dir);
+    quiztest::write_bytes(dir + "/" + catalogue, "not touched");
+    Outcome r = run({"samples", dir});
+    EXPECT_EQ(r.code, quiztool::kExitFailed) << catalogue;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "gridwit-quiz: " + dir +
+                         " already holds a catalogue (GW.DBF); the samples go into a new folder, or into one "
+                         "without a catalogue\n");
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{catalogue});
+    EXPECT_EQ(quiztest::read_bytes(dir + "/" + catalogue), "not touched");
+  }
+  const std::string file = scratch_.write("plain", "x");
+  Outcome r = run({"samples", file});
+  EXPECT_EQ(r.code, quiztool::kExitFailed);
+  EXPECT_EQ(r.err, "gridwit-quiz: " + file + " is not a folder\n");
+  EXPECT_EQ(run({"samples"}).code, quiztool::kExitUsage);
+}
+
+TEST_F(CommandsTest, SamplesThatFailLeaveNoFolderBehind) {
+  // The tenth write fails: the catalogue is made, the first quiz is not.
+  xbase::FaultyFileSystem faulty(disk_);
+  faulty.fail_write_at(10);
+  std::ostringstream out, err;
+  const std::string dir = scratch_.file("quizzes");
+  EXPECT_EQ(quiztool::run_command({"samples", dir}, faulty, out, err), quiztool::kExitFailed);
+  const std::string said = err.str();
+  EXPECT_NE(said.find("AUTHORS1-NEW.DBF"), std::string::npos) << said;
+  EXPECT_EQ(said.substr(said.rfind("; ")), "; " + dir + " was not made\n") << said;
+  EXPECT_FALSE(std::filesystem::exists(dir));
+  EXPECT_EQ(names_in(scratch_.path()), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -180,17 +180,24 @@ TEST_F(DataDirectoryTest, ReplacingKeepsTheHighScoreAndShufflesAnew) {
   EXPECT_TRUE(quiztool::check_data_directory(dir_, disk_).empty());
 }
 
-TEST_F(DataDirectoryTest, FilesInOtherCasesAreReplacedNotDoubled) {
+// A rewritten file keeps the name it had, so that a memo file beside it
+// still pairs with it and scripts find it; only new files are upper case.
+TEST_F(DataDirectoryTest, FilesInOtherCasesAreReplacedUnderTheirOwnNames) {
   ASSERT_TRUE(add(capitals_source(16)));
-  std::filesystem::rename(path("CAPS1.DBF"), path("caps1.dbf"));
-  std::filesystem::rename(path("CAPS.TXT"), path("Caps.txt"));
-  ASSERT_TRUE(add(capitals_source(18)));
-  std::map<std::string, std::string> files = snapshot();
-  EXPECT_EQ(files.count("caps1.dbf"), 0u);
-  EXPECT_EQ(files.count("Caps.txt"), 0u);
-  EXPECT_EQ(files.count("CAPS1.DBF"), 1u);
-  EXPECT_EQ(files.size(), 8u);  // the lock file GW.LCK besides the seven
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"GW.DBF", "GW.dbf"}, {"GW.NTX", "gw.ntx"}, {"CAPS1.DBF", "caps1.dbf"}, {"CAPS3.NTX", "caps3.ntx"},
+           {"CAPS4.DBF", "Caps4.Dbf"}, {"CAPS.TXT", "Caps.txt"}})
+    std::filesystem::rename(path(from), path(to));
+  quiztest::write_bytes(path("GW.dbt"), std::string(512, '\0'));
+  ASSERT_TRUE(add(capitals_source(18))) << last_error_;
+  ASSERT_TRUE(add("title: Rome\nfile: rome\n" + quiztest::numbered_items(16))) << last_error_;
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : snapshot()) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"CAPS5.NTX", "Caps.txt", "Caps4.Dbf", "GW.LCK", "GW.dbf", "GW.dbt",
+                                             "ROME1.DBF", "ROME3.NTX", "ROME4.DBF", "ROME5.NTX", "caps1.dbf",
+                                             "caps3.ntx", "gw.ntx"}));
   EXPECT_EQ(make().live_item_count("CAPS"), 18);
+  EXPECT_TRUE(quiztool::check_data_directory(dir_, disk_).empty());
 }
 
 TEST_F(DataDirectoryTest, ExportGivesBackTheSameQuiz) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "data_directory.h"
+#include "platform/xbase/foreign_dbf.h"
 #include "platform/xbase/table_kit.h"
 #include "quiz_test_support.h"
 #include "text_source.h"
@@ -100,6 +101,22 @@ class CheckerTest : public ::testing::Test {
     kit.table_write_record(record);
   }
 
+  // Sets one byte of a file.
+  void set_byte(const std::string& file, size_t at, char value) {
+    std::string bytes = quiztest::read_bytes(path(file));
+    bytes[at] = value;
+    quiztest::write_bytes(path(file), bytes);
+  }
+
+  // Sets the deletion mark of a record, leaving the indexes as they are.
+  void mark_deleted(const std::string& table, int32_t record) {
+    const std::string bytes = quiztest::read_bytes(path(table));
+    const auto u16 = [&](size_t at) {
+      return static_cast<size_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8);
+    };
+    set_byte(table, u16(8) + static_cast<size_t>(record - 1) * u16(10), '*');
+  }
+
   quiztest::ScratchDir scratch_;
   std::string dir_;
   quiztest::UnsyncedDisk disk_;
@@ -110,6 +127,15 @@ TEST_F(CheckerTest, ADirectoryMadeByTheToolIsClean) { EXPECT_EQ(findings(), std:
 // Each damage gives exactly the finding that names it.
 TEST_F(CheckerTest, EachDamageIsReportedWithItsFileAndRecord) {
   const std::string d = dir_ + "/";
+  const auto delete_index = [](const std::string& index) {
+    return index + ": the game uses the index as it stands: delete it and the game builds it again";
+  };
+  const std::string kConvert = "to convert it, export the quiz from the program that made it as UTF-8 text (CSV) and "
+                               "add it again with gridwit-quiz add";
+  const auto deleted_first = [](int id) {
+    return "the record is deleted, but as the first clue line of ID " + std::to_string(id) +
+           " the game shows it; remove it or move it after the item's other lines";
+  };
   struct Case {
     const char* what;
     std::function<void()> damage;
@@ -189,10 +215,67 @@ TEST_F(CheckerTest, EachDamageIsReportedWithItsFileAndRecord) {
                           "only in case: a typed answer is right for both"}},
       {"a stale index",
        [&] { put("GOOD1.DBF", 4, "SEQUENCE", "999", true); },
-       {d + "GOOD3.NTX: record 4: key differs from the record"}},
+       {d + "GOOD3.NTX: record 4: key differs from the record", d + delete_index("GOOD3.NTX")}},
+      {"a record missing from the index",
+       [&] {
+         QuietReporter reporter;
+         xbase::TableKit kit(reporter);
+         kit.table_open(path("GOOD4.DBF"));
+         kit.table_blank_record();
+         kit.table_put_number(kit.table_field("ID"), 1);
+         kit.table_put_text(kit.table_field("CLUE"), "One more");
+         kit.table_append();
+       },
+       {d + "GOOD5.NTX: record 41: missing from the index", d + delete_index("GOOD5.NTX")}},
+      {"a record named twice in the index",
+       [&] {
+         // Record 2 (a line of ID 1) made record 1 in its entry: child, record,
+         // then the numeric key in its index form.
+         std::string bytes = quiztest::read_bytes(path("GOOD5.NTX"));
+         const size_t entry = bytes.find(std::string("\x02\0\0\0" "00001", 9));
+         ASSERT_NE(entry, std::string::npos);
+         bytes[entry] = '\x01';
+         quiztest::write_bytes(path("GOOD5.NTX"), bytes);
+       },
+       {d + "GOOD5.NTX: record 1: named 2 times in the index", d + "GOOD5.NTX: record 2: missing from the index",
+        d + delete_index("GOOD5.NTX")}},
       {"an index on the wrong key",
        [&] { write_table(path("GOOD1.DBF"), kData, items(20), "ID", path("GOOD3.NTX")); },
-       {d + "GOOD3.NTX: its key expression is \"ID\"; the game uses \"SEQUENCE\""}},
+       {d + "GOOD3.NTX: its key expression is \"ID\"; the game uses \"SEQUENCE\"", d + delete_index("GOOD3.NTX")}},
+      {"a deleted first clue line",
+       [&] {
+         mark_deleted("GOOD4.DBF", 1);   // the first of ID 1: shown
+         mark_deleted("GOOD4.DBF", 4);   // the second of ID 2: passed over
+         mark_deleted("GOOD4.DBF", 5);   // both of ID 3: the first shown
+         mark_deleted("GOOD4.DBF", 6);
+       },
+       {"warning: " + d + "GOOD4.DBF record 1: " + deleted_first(1),
+        "warning: " + d + "GOOD4.DBF record 5: " + deleted_first(3)}},
+      {"a wide character field",
+       [&] {
+         std::filesystem::remove(path("GW.NTX"));
+         quiztest::write_bytes(path("GW.DBF"), foreign_dbf::table_bytes({{"TITLE", 'C', 300}, {"FILENAME", 'C', 8},
+                                                                         {"NEXT_ITEM", 'N', 5}, {"HIGHSCORE", 'N', 5}},
+                                                                        {{{"Good", "GOOD", "0", "0"}}}));
+       },
+       {d + "GW.DBF: TITLE is 300 wide; the game takes 30 characters at most",
+        "warning: " + d + "GW.NTX: missing: the game builds it when the quiz is opened"}},
+      {"another code page",
+       [&] { set_byte("GOOD1.DBF", 29, '\x03'); },
+       {"warning: " + d + "GOOD1.DBF: marked as code page 1252 (language byte 0x03); the game shows its text as "
+                          "code page 437: " + kConvert}},
+      {"code page 437 marked", [&] { set_byte("GOOD1.DBF", 29, '\x1B'); }, {}},
+      {"UTF-8 text",
+       [&] {
+         put("GOOD1.DBF", 3, "NAME1", "Caf\xC3\xA9", false);
+         put("GOOD4.DBF", 7, "CLUE", "Na\xC3\xAFve \xE2\x80\x94 na\xC3\xAF" "f", false);
+         put("GOOD4.DBF", 9, "CLUE", "\xE2\x82\xAC 5", false);
+         put("GOOD4.DBF", 11, "CLUE", "\x82t\x82 in code page 437", false);  // not UTF-8
+       },
+       {"warning: " + d + "GOOD1.DBF record 3: character fields hold UTF-8 text (1 record from here on); the game "
+                          "shows it as code page 437: " + kConvert,
+        "warning: " + d + "GOOD4.DBF record 7: character fields hold UTF-8 text (2 records from here on); the game "
+                          "shows it as code page 437: " + kConvert}},
       {"a catalogue record out of bounds",
        [&] {
          put("GW.DBF", 1, "NEXT_ITEM", "21", true);
@@ -233,6 +316,17 @@ TEST_F(CheckerTest, EachDamageIsReportedWithItsFileAndRecord) {
       {"fields of the wrong kind",
        [&] {
          write_table(path("GOOD4.DBF"), {{"ID", 'C', 5, 0}, {"CLUE", 'C', 70, 0}}, {{"1", "x"}});
+       },
+       {d + "GOOD4.DBF: ID must be numeric without decimals (type N), not type C"}},
+      {"a float field",
+       [&] {
+         quiztest::write_bytes(path("GOOD4.DBF"),
+                               foreign_dbf::table_bytes({{"ID", 'F', 5}, {"CLUE", 'C', 70}}, {{{"1", "x"}}}));
+       },
+       {d + "GOOD4.DBF: ID must be numeric without decimals (type N), not type F"}},
+      {"decimals",
+       [&] {
+         write_table(path("GOOD4.DBF"), {{"ID", 'N', 5, 1}, {"CLUE", 'C', 70, 0}}, {{"1", "x"}});
        },
        {d + "GOOD4.DBF: ID must be numeric without decimals"}},
       {"an intro too long for its window",

@@ -1,0 +1,27 @@
+// gridwit-web's server: HTTP/1.1 for the page, WebSocket for the games, one
+// child process per game. The parent only accepts, answers and counts; each
+// child takes over its socket and runs the game there, in a working folder
+// of its own under a private temporary folder.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/console/message_link.h"
+#include "platform/web/server_options.h"
+
+namespace web {
+
+// Runs one game in a child process over `link` and returns the child's exit
+// code. `colour` is what the page asked for. The current directory is the
+// game's own working folder.
+using GameRunner = std::function<int(console::MessageLink& link, bool colour)>;
+
+// Listens as `options` say, calls `on_listening` with the address to open,
+// and serves until SIGTERM or SIGINT; then every game ends as on a hang-up
+// and the call returns 0. Returns 1 with `error` set when it cannot listen or
+// make its temporary folder.
+int serve_games(const ServerOptions& options, const GameRunner& run_game,
+                const std::function<void(const std::string& address)>& on_listening, std::string& error);
+
+}  // namespace web

@@ -1,0 +1,17 @@
+// The page the server hands to a browser: one HTML document with its style
+// and script, built into the program.
+#pragma once
+
+#include <string>
+
+namespace web {
+
+// The game's page, with the code page 437 glyph table filled in from the
+// one the terminal uses.
+std::string game_page();
+
+// The short page for a browser when every game is taken.
+std::string all_games_in_use_page();
+inline constexpr const char* kAllGamesInUse = "All games are in use, try again later.";
+
+}  // namespace web

@@ -1,0 +1,28 @@
+// gridwit-web's command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace web {
+
+struct ServerOptions {
+  std::string host = "127.0.0.1";
+  unsigned short port = 8080;
+  int games = 32;          // games at once
+  int idle_minutes = 30;   // a game with no key for this long ends
+  std::string printer;     // empty: sheets go to the page
+  std::string data_directory;
+  bool help = false;
+  bool version = false;
+};
+
+// Fills `options` from argv[1..]; false with `error` set for the user on a
+// usage error.
+bool parse_server_options(const std::vector<std::string>& args, ServerOptions& options, std::string& error);
+
+// HOST:PORT, HOST alone being an IPv4 or IPv6 address or a name, an IPv6
+// address in brackets when a port follows.
+bool parse_listen_address(const std::string& text, std::string& host, unsigned short& port);
+
+}  // namespace web

@@ -1,0 +1,167 @@
+#include "platform/web/websocket_link.h"
+
+#include <boost/asio/read.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+
+#include "platform/console/local_clock.h"
+#include "platform/console/web_protocol.h"
+
+namespace web {
+
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+namespace {
+
+// A page that takes no more than this many bytes of frames is too slow to
+// play with; its game ends as on a hang-up.
+constexpr size_t kLongestBacklog = 4 << 20;
+
+}  // namespace
+
+WebSocketLink::WebSocketLink(int socket_fd, bool ipv6, int stop_fd, const LinkTimes& times)
+    : ws_(ioc_), stop_(ioc_) {
+  beast::get_lowest_layer(ws_).socket().assign(ipv6 ? tcp::v6() : tcp::v4(), socket_fd);
+  websocket::stream_base::timeout timeout;
+  timeout.handshake_timeout = std::chrono::milliseconds(times.handshake_ms);
+  timeout.idle_timeout = std::chrono::milliseconds(times.ping_ms);
+  timeout.keep_alive_pings = true;
+  ws_.set_option(timeout);
+  ws_.set_option(websocket::stream_base::decorator(
+      [](websocket::response_type& res) { res.set(beast::http::field::server, "gridwit-web"); }));
+  ws_.read_message_max(console::kLongestPageMessage);
+  ws_.auto_fragment(false);
+  ws_.binary(true);
+  if (stop_fd >= 0) {
+    stop_.assign(stop_fd);
+    watch_stop();
+  }
+}
+
+WebSocketLink::~WebSocketLink() = default;
+
+int64_t WebSocketLink::now_ms() const { return console::monotonic_ms(); }
+
+template <typename Done>
+void WebSocketLink::run_until(int64_t deadline_ms, Done done) {
+  for (;;) {
+    if (done()) return;
+    const int64_t now = now_ms();
+    if (ioc_.stopped()) ioc_.restart();
+    if (now >= deadline_ms) {
+      ioc_.poll();
+      return;
+    }
+    if (ioc_.run_one_for(std::chrono::milliseconds(deadline_ms - now)) == 0 && ioc_.stopped()) {
+      // Nothing left to wait on: the socket and the stop watch are done.
+      return;
+    }
+  }
+}
+
+void WebSocketLink::watch_stop() {
+  stop_.async_read_some(net::buffer(&stop_byte_, 1), [this](beast::error_code ec, size_t) {
+    if (ec == net::error::operation_aborted) return;
+    stopped_ = true;
+  });
+}
+
+bool WebSocketLink::accept(const UpgradeRequest& request) {
+  bool done = false;
+  beast::error_code result;
+  ws_.async_accept(request, [&](beast::error_code ec) {
+    result = ec;
+    done = true;
+  });
+  run_until(now_ms() + 60'000, [&] { return done || stopped_; });
+  if (!done || result) {
+    socket_lost_ = true;
+    return false;
+  }
+  start_read();
+  return true;
+}
+
+void WebSocketLink::start_read() {
+  ws_.async_read(in_buffer_, [this](beast::error_code ec, size_t) {
+    if (ec) {
+      socket_lost_ = true;
+      return;
+    }
+    // A text message is nothing the page sends: it goes on as an empty
+    // message, which the console refuses.
+    in_.push_back(ws_.got_binary() ? beast::buffers_to_string(in_buffer_.data()) : std::string());
+    in_buffer_.consume(in_buffer_.size());
+    start_read();
+  });
+}
+
+void WebSocketLink::send(std::string message) {
+  if (socket_lost_ || closed_) return;
+  out_bytes_ += message.size();
+  out_.push_back(std::move(message));
+  if (out_bytes_ > kLongestBacklog) {
+    socket_lost_ = true;
+    beast::get_lowest_layer(ws_).socket().close();
+    return;
+  }
+  start_write();
+  // Whatever can go at once goes now, so a frame does not wait for the
+  // game's next look at the page.
+  ioc_.poll();
+}
+
+void WebSocketLink::start_write() {
+  if (writing_ || out_.empty() || socket_lost_) return;
+  writing_ = true;
+  ws_.async_write(net::buffer(out_.front()), [this](beast::error_code ec, size_t) {
+    writing_ = false;
+    if (ec) {
+      socket_lost_ = true;
+      return;
+    }
+    out_bytes_ -= out_.front().size();
+    out_.pop_front();
+    start_write();
+  });
+}
+
+std::optional<std::string> WebSocketLink::receive(int64_t deadline_ms) {
+  run_until(deadline_ms, [this] { return !in_.empty() || gone(); });
+  if (in_.empty()) return std::nullopt;
+  std::string m = std::move(in_.front());
+  in_.pop_front();
+  return m;
+}
+
+void WebSocketLink::close_within(int ms) {
+  const int64_t deadline = now_ms() + ms;
+  run_until(deadline, [this] { return out_.empty() || socket_lost_; });
+  if (!socket_lost_) {
+    bool done = false;
+    ws_.async_close(websocket::close_code::normal, [&](beast::error_code) { done = true; });
+    run_until(deadline, [&] { return done || socket_lost_; });
+  }
+  beast::error_code ignored;
+  beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
+  beast::get_lowest_layer(ws_).socket().close(ignored);
+  socket_lost_ = true;
+}
+
+void WebSocketLink::close() {
+  if (closed_) return;
+  closed_ = true;
+  close_within(1000);
+}
+
+void WebSocketLink::finish(int ms) {
+  if (!socket_lost_ && !closed_) out_.push_back(console::encode_end()), start_write();
+  closed_ = true;
+  close_within(ms);
+}
+
+}  // namespace web

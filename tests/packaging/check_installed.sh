@@ -1,0 +1,76 @@
+#!/bin/sh
+# Runs the programs of an installed tree, as a user would after installing:
+#   check_installed.sh ROOT GAMES_DIR BIN_DIR MAN_DIR SOURCE_DIR BUILD_DIR VERSION
+# GAMES_DIR, BIN_DIR and MAN_DIR are absolute paths inside ROOT. Fails (exit
+# 1, saying why) when a program does not run as it should, or when a file
+# of ROOT names the source or build tree.
+set -u
+root=$1 games=$2 bin=$3 man=$4 source=$5 build=$6 version=$7
+work=$(mktemp -d "${TMPDIR:-/tmp}/gridwit-installed-XXXXXX") || exit 1
+socket="gridwit-installed-$$"
+finish() {
+  tmux -L "$socket" kill-server 2>/dev/null
+  rm -rf "$work"
+}
+trap finish EXIT
+trap 'exit 1' HUP INT TERM
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# No path into the trees the programs were built from.
+for tree in "$source" "$build"; do
+  found=$(grep -rlF "$tree" "$root")
+  [ -z "$found" ] || fail "files that name $tree: $found"
+done
+
+[ "$("$games/gridwit" --version)" = "gridwit $version" ] || fail "gridwit --version: $("$games/gridwit" --version)"
+"$games/gridwit" --help | grep -qF 'gridwit-quiz samples ~/quizzes && gridwit ~/quizzes' ||
+  fail "gridwit --help does not name gridwit-quiz samples"
+[ "$("$bin/gridwit-quiz" --version)" = "gridwit-quiz $version" ] || fail "gridwit-quiz --version"
+[ "$("$bin/gwdb" --version)" = "gwdb $version" ] || fail "gwdb --version"
+if [ -e "$games/gridwit-web" ]; then
+  [ "$("$games/gridwit-web" --version)" = "gridwit-web $version" ] || fail "gridwit-web --version"
+fi
+
+# The sample quizzes come from the tool itself: no installed file is read.
+data="$work/quizzes"
+"$bin/gridwit-quiz" samples "$data" > "$work/samples.out" || fail "gridwit-quiz samples: $(cat "$work/samples.out")"
+"$bin/gridwit-quiz" check "$data" > "$work/check.out" || fail "gridwit-quiz check: $(cat "$work/check.out")"
+grep -qx "$data: 0 problems, 0 warnings" "$work/check.out" || fail "check: $(cat "$work/check.out")"
+if "$bin/gridwit-quiz" samples "$data" > /dev/null 2> "$work/again.err"; then
+  fail "gridwit-quiz samples made a second catalogue in $data"
+fi
+grep -qF 'already holds a catalogue' "$work/again.err" || fail "samples refused with: $(cat "$work/again.err")"
+"$bin/gwdb" check "$data/GW.DBF" "$data/GW.NTX" | grep -qx OK || fail "gwdb check of the catalogue"
+
+# man finds every page in the installed tree, and renders it without a warning.
+for page in gridwit gridwit-quiz gwdb; do
+  MANPATH="$man" man -w "$page" > /dev/null 2>&1 || fail "man does not find $page under $man"
+  warnings=$(MANPATH="$man" LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings "$page" 2>&1 > /dev/null)
+  [ -z "$warnings" ] || fail "man $page: $warnings"
+done
+
+# The installed game on the samples, in tmux with a time limit of its own:
+# the title, the menu with the first quiz, and out with Esc.
+shows() {
+  tries=0
+  while [ $tries -lt 400 ]; do
+    tmux -L "$socket" capture-pane -p -t game 2>/dev/null | grep -qF "$1" && return 0
+    sleep 0.05
+    tries=$((tries + 1))
+  done
+  echo "the screen does not show \"$1\":" >&2
+  tmux -L "$socket" capture-pane -p -t game >&2
+  return 1
+}
+tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s game -c "$work" \
+  "env LC_ALL=C.UTF-8 TERM=xterm-256color timeout --foreground 60 '$games/gridwit' '$data'; echo \"exit=\$?\"; sleep 60" ||
+  fail "tmux did not start"
+shows "G R I D W I T" || fail "no title screen"
+tmux -L "$socket" send-keys -t game Enter
+shows "Authors and Their Books" || fail "no quiz menu"
+tmux -L "$socket" send-keys -t game Escape
+shows "exit=0" || fail "the game did not end with status 0"
+echo "the installed programs run"
