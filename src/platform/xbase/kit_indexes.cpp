@@ -77,15 +77,10 @@ Status build_index(FileSystem& fs, const DbfTable& dbf, const std::string& targe
       expression.evaluate_to(std::string_view(records).substr(i * length, length),
                              keys.data() + static_cast<size_t>(first - 1 + i) * key_size);
   }
-  const std::vector<uint32_t> order = key_order(keys, key_size, count);
-  NtxSortedKeys sorted;
-  sorted.keys.resize(keys.size());
-  sorted.records.resize(count);
-  for (size_t i = 0; i < count; ++i) {
-    std::memcpy(sorted.keys.data() + i * key_size, keys.data() + order[i] * key_size, key_size);
-    sorted.records[i] = order[i] + 1;
-  }
-  return NtxIndex::build(fs, target, mode, keep_mode, expression, sorted, out);
+  NtxBuildKeys entries;
+  entries.order = key_order(keys, key_size, count);
+  entries.keys = std::move(keys);
+  return NtxIndex::build(fs, target, mode, keep_mode, expression, entries, out);
 }
 
 // After a change of an index in place failed part way (a full disk), the

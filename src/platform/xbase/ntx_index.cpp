@@ -61,7 +61,7 @@ Status NtxIndex::open(FileSystem& fs, const std::string& path, bool writable, co
 }
 
 Status NtxIndex::build(FileSystem& fs, const std::string& path, unsigned mode, bool keep_mode,
-                       const KeyExpression& expression, const NtxSortedKeys& entries,
+                       const KeyExpression& expression, const NtxBuildKeys& entries,
                        std::unique_ptr<NtxIndex>* out) {
   NtxHeader header = new_ntx_header(expression.text(), expression.key_size(), expression.decimals());
   if (header.max_items == 0) return Status::error(kErrorBadExpression, {expression.text(), "key too long for a page"});
@@ -84,15 +84,19 @@ Status NtxIndex::build(FileSystem& fs, const std::string& path, unsigned mode, b
   // The whole file in memory, the header page first, then one level at a
   // time, bottom up: each page takes max entries and passes the next one up,
   // except that the last two pages of a level share what is left so that
-  // both hold at least half a page. A level names its entries by their place
-  // in the sorted keys.
+  // both hold at least half a page. The leaves take the entries in key
+  // order; a level above names its entries by their place in that order.
   std::vector<unsigned char> pages(kNtxPageSize);
-  std::vector<uint32_t> level(entries.records.size()), up, children, up_children;
-  for (size_t i = 0; i < level.size(); ++i) level[i] = static_cast<uint32_t>(i);
+  // Every page but the last of a level holds at least half a page, so the
+  // levels take fewer than twice the leaves: room for them all at once.
+  pages.reserve((2 * (entries.order.size() / std::max<size_t>(half, 1) + 1) + kMaxDepth) * kNtxPageSize);
+  std::vector<uint32_t> level, up, children, up_children;
+  bool leaves = true;
   for (;;) {
     up.clear();
     up_children.clear();
-    size_t i = 0, c = 0, left = level.size();
+    auto place = [&](size_t k) { return leaves ? static_cast<uint32_t>(k) : level[k]; };
+    size_t i = 0, c = 0, left = leaves ? entries.order.size() : level.size();
     for (;;) {
       size_t take = left;
       if (left > max) take = left - (max + 1) >= half ? max : left / 2;
@@ -101,10 +105,10 @@ Status NtxIndex::build(FileSystem& fs, const std::string& path, unsigned mode, b
       const uint32_t right = children.empty() ? 0 : children[c + take];
       encode_ntx_items(layout, take, right,
                        [&](size_t j, uint32_t* child, uint32_t* record) {
-                         const uint32_t e = level[i + j];
+                         const uint32_t e = entries.order[place(i + j)];
                          *child = children.empty() ? 0 : children[c + j];
-                         *record = entries.records[e];
-                         return entries.keys.data() + e * key_size;
+                         *record = e + 1;
+                         return entries.keys.data() + static_cast<size_t>(e) * key_size;
                        },
                        pages.data() + offset);
       up_children.push_back(offset);
@@ -112,11 +116,12 @@ Status NtxIndex::build(FileSystem& fs, const std::string& path, unsigned mode, b
       c += take + 1;
       left -= take;
       if (left == 0) break;
-      up.push_back(level[i]);
+      up.push_back(place(i));
       ++i;
       --left;
     }
     if (up_children.size() == 1) break;
+    leaves = false;
     level.swap(up);
     children.swap(up_children);
   }

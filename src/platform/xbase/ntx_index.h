@@ -46,11 +46,12 @@ struct NtxEntry {
   uint32_t record = 0;
 };
 
-// The entries of a bulk build, sorted by key (equal keys in record order):
-// keys holds records.size() keys of the index's key size, one after another.
-struct NtxSortedKeys {
+// The entries of a bulk build: the key of every record, key size bytes
+// each, record 1 first; and the records in key order (equal keys in record
+// order), each as its number - 1.
+struct NtxBuildKeys {
   std::string keys;
-  std::vector<uint32_t> records;
+  std::vector<uint32_t> order;
 };
 
 class NtxIndex {
@@ -58,10 +59,10 @@ class NtxIndex {
   // Opens an existing index; its expression is read against the fields.
   static Status open(FileSystem& fs, const std::string& path, bool writable, const std::vector<DbfField>& fields,
                      std::unique_ptr<NtxIndex>* out);
-  // Builds a new index from sorted entries into a file beside path, written
+  // Builds a new index of the entries into a file beside path, written
   // at once and synced, then renames it over path.
   static Status build(FileSystem& fs, const std::string& path, unsigned mode, bool keep_mode,
-                      const KeyExpression& expression, const NtxSortedKeys& entries, std::unique_ptr<NtxIndex>* out);
+                      const KeyExpression& expression, const NtxBuildKeys& entries, std::unique_ptr<NtxIndex>* out);
 
   NtxIndex(const NtxIndex&) = delete;
   NtxIndex& operator=(const NtxIndex&) = delete;
