@@ -21,6 +21,9 @@ namespace {
 // play with; its game ends as on a hang-up.
 constexpr size_t kLongestBacklog = 4 << 20;
 
+// What the page shows when the server ends its game.
+constexpr const char* kServerStopping = "The server is stopping.";
+
 }  // namespace
 
 WebSocketLink::WebSocketLink(int socket_fd, bool ipv6, int stop_fd, const LinkTimes& times)
@@ -143,7 +146,10 @@ void WebSocketLink::close_within(int ms) {
   run_until(deadline, [this] { return out_.empty() || socket_lost_; });
   if (!socket_lost_) {
     bool done = false;
-    ws_.async_close(websocket::close_code::normal, [&](beast::error_code) { done = true; });
+    const websocket::close_reason reason =
+        stopped_ ? websocket::close_reason(websocket::close_code::going_away, kServerStopping)
+                 : websocket::close_reason(websocket::close_code::normal);
+    ws_.async_close(reason, [&](beast::error_code) { done = true; });
     run_until(deadline, [&] { return done || socket_lost_; });
   }
   beast::error_code ignored;
