@@ -16,6 +16,7 @@ import struct
 import sys
 import time
 
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import raw_wire as raw  # noqa: E402
 import wire_player as wp  # noqa: E402

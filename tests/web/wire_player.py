@@ -273,6 +273,7 @@ class Player:
         self.sheets = []
         self.connect_to_first_frame = None
         self.latencies = []  # seconds from a key sent to the frame that answers it
+        self.steps = []  # what each of them waited for
 
     async def connect(self, colour=True):
         t0 = time.monotonic()
@@ -327,6 +328,7 @@ class Player:
         await self.wait_for(condition, what)
         if timed:
             self.latencies.append(time.monotonic() - t0)
+            self.steps.append(what)
 
     async def wait_end(self, seconds=STEP_SECONDS, told=True):
         """The server's close, after the end message when `told` (a game
@@ -356,7 +358,8 @@ class Player:
 
 class Gathering:
     """Holds each page that arrives until `count` pages have; the last one
-    to arrive runs `when_all` first (a failure there fails every page)."""
+    to arrive runs `when_all` (a function or a coroutine function) first,
+    and a failure there fails every page."""
 
     def __init__(self, count, when_all=None):
         self.count, self.when_all = count, when_all
@@ -369,7 +372,9 @@ class Gathering:
         if self.arrived == self.count:
             try:
                 if self.when_all is not None:
-                    self.when_all()
+                    done = self.when_all()
+                    if asyncio.iscoroutine(done):
+                        await done
             except Failure as e:
                 self.error = e
             self.event.set()
