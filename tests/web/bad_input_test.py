@@ -200,6 +200,22 @@ def messages_that_are_not_the_pages_end_the_game(server):
 
 
 @case
+def junk_on_the_board_ends_the_game_as_a_hang_up(server):
+    # A hang-up leaves every screen along its normal path, so the catalogue
+    # is written back with the deal's NEXT_ITEM.
+    before = server.next_items()
+
+    async def run():
+        p = wp.Player(server.url, server.origin)
+        await wp.play_to_board(p)
+        await p.ws.send(b"\xff\xfe\xfd")
+        await p.wait_end(told=False)
+    asyncio.run(run())
+    server.wait_no_games()
+    check(server.next_items()[0] != before[0], "NEXT_ITEM not written back: %s" % server.next_items())
+
+
+@case
 def a_message_before_the_start_ends_the_game_before_it_starts(server):
     s, rest = raw.open_websocket(server.port, server.origin.encode())
     try:

@@ -15,9 +15,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wire_player  # noqa: E402
 
 
-async def play_one(player, gathering):
+async def play_one(player, colour, gathering):
     try:
-        await wire_player.play_run(player, on_board=gathering.arrive)
+        await wire_player.play_run(player, colour, on_board=gathering.arrive)
     except BaseException as e:
         gathering.give_up(e)
         raise
@@ -29,7 +29,9 @@ async def play_all(server, clients):
     # the games run at once.
     all_on_board = wire_player.Gathering(clients, lambda: check_all_running(server, clients))
     try:
-        results = await asyncio.gather(*(play_one(p, all_on_board) for p in players), return_exceptions=True)
+        # Half of them ask for monochrome.
+        results = await asyncio.gather(*(play_one(p, i % 2 == 0, all_on_board) for i, p in enumerate(players)),
+                                       return_exceptions=True)
     finally:
         await asyncio.gather(*(p.close() for p in players))
     failures = [(i, r) for i, r in enumerate(results) if isinstance(r, BaseException)]

@@ -11,7 +11,6 @@ import os
 import re
 import shutil
 import signal
-import socket
 import struct
 import subprocess
 import tempfile
@@ -68,7 +67,7 @@ class Server:
     """gridwit-web on a scratch copy of the sample quizzes, with its own
     TMPDIR so that its private folder can be looked into."""
 
-    def __init__(self, build, scratch, games=None, cpus=None, extra=()):
+    def __init__(self, build, scratch, games=None, cpus=None):
         self.build = build
         self.data = os.path.join(scratch, "data")
         self.tmp = os.path.join(scratch, "tmp")
@@ -79,7 +78,7 @@ class Server:
         argv = [os.path.join(build, "gridwit-web"), "--listen", "127.0.0.1:0"]
         if games is not None:
             argv += ["--games", str(games)]
-        argv += list(extra) + [self.data]
+        argv += [self.data]
         if cpus is not None:
             argv = ["taskset", "-c", cpus] + argv
         env = dict(os.environ, TMPDIR=self.tmp)
