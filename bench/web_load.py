@@ -95,15 +95,8 @@ def page_worker(url, origin, pages, cpus, on_board, go, results):
         players = [wp.Player(url, origin) for _ in range(pages)]
         gathering = wp.Gathering(pages, everyone_on_board)
 
-        async def play(p):
-            try:
-                await wp.play_run(p, on_board=gathering.arrive)
-            except BaseException as e:
-                gathering.give_up(e)
-                raise
-
         try:
-            await asyncio.gather(*(play(p) for p in players))
+            await asyncio.gather(*(wp.play_gathered(p, gathering) for p in players))
         finally:
             await asyncio.gather(*(p.close() for p in players))
         return [(p.connect_to_first_frame, list(zip(p.latencies, p.steps))) for p in players]
@@ -197,8 +190,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except wp.Failure as e:
-        print("web_load: %s" % e, file=sys.stderr)
-        sys.exit(1)
+    wp.run_main(main, "web_load")

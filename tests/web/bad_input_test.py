@@ -434,8 +434,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except wp.Failure as e:
-        print("FAIL: %s" % e, file=sys.stderr)
-        sys.exit(1)
+    wp.run_main(main)

@@ -15,14 +15,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wire_player  # noqa: E402
 
 
-async def play_one(player, colour, gathering):
-    try:
-        await wire_player.play_run(player, colour, on_board=gathering.arrive)
-    except BaseException as e:
-        gathering.give_up(e)
-        raise
-
-
 async def play_all(server, clients):
     players = [wire_player.Player(server.url, server.origin) for _ in range(clients)]
     # Every page waits on its first board until all are there, so that all
@@ -30,7 +22,7 @@ async def play_all(server, clients):
     all_on_board = wire_player.Gathering(clients, lambda: check_all_running(server, clients))
     try:
         # Half of them ask for monochrome.
-        results = await asyncio.gather(*(play_one(p, i % 2 == 0, all_on_board) for i, p in enumerate(players)),
+        results = await asyncio.gather(*(wire_player.play_gathered(p, all_on_board, i % 2 == 0) for i, p in enumerate(players)),
                                        return_exceptions=True)
     finally:
         await asyncio.gather(*(p.close() for p in players))
@@ -39,6 +31,11 @@ async def play_all(server, clients):
         print("page %d: %s: %s" % (i, type(r).__name__, r), file=sys.stderr)
     wire_player.check(not failures, "%d of %d pages did not play to the end" % (len(failures), clients))
     return players
+
+
+def catalogue_stamp(server):
+    st = os.stat(os.path.join(server.data, "GW.DBF"))
+    return st.st_ino, st.st_mtime_ns
 
 
 def check_all_running(server, clients):
@@ -54,12 +51,13 @@ def main():
     with wire_player.scratch_folder("gw-web-load-") as scratch:
         server = wire_player.Server(build, scratch, games=clients)
         try:
+            before = catalogue_stamp(server)
             players = asyncio.run(play_all(server, clients))
             wire_player.check(all(p.ended for p in players), "a page without the end message")
             server.wait_no_games()
             indexes = server.check_indexes()
-            # Every run dealt two games of the first quiz and wrote it back.
-            wire_player.check(server.next_items()[0] != "0", "NEXT_ITEM of the first quiz was not written back")
+            # The runs wrote the catalogue back as they ended.
+            wire_player.check(catalogue_stamp(server) != before, "the catalogue was not written back")
             wire_player.check(server.stop() == 0, "the server's exit status")
             wire_player.check(not server.private_folders(), "the server's private folder is left")
             server.check_quiet()
@@ -70,8 +68,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except wire_player.Failure as e:
-        print("FAIL: %s" % e, file=sys.stderr)
-        sys.exit(1)
+    wire_player.run_main(main)

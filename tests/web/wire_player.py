@@ -13,6 +13,7 @@ import shutil
 import signal
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -36,6 +37,16 @@ class Failure(AssertionError):
 def check(condition, message):
     if not condition:
         raise Failure(message)
+
+
+def run_main(main, prefix="FAIL"):
+    """Runs a script's `main`: a failed check is one line on stderr and
+    exit status 1."""
+    try:
+        main()
+    except Failure as e:
+        print("%s: %s" % (prefix, e), file=sys.stderr)
+        sys.exit(1)
 
 
 def wait_until(condition, seconds, what, interval=0.02):
@@ -386,6 +397,16 @@ class Gathering:
         if self.error is None:
             self.error = Failure("another page failed: %s" % error)
         self.event.set()
+
+
+async def play_gathered(p, gathering, colour=True):
+    """A whole run that waits on its first board for the other pages of
+    `gathering`, and lets them go on without it if it fails."""
+    try:
+        await play_run(p, colour, on_board=gathering.arrive)
+    except BaseException as e:
+        gathering.give_up(e)
+        raise
 
 # Block k (1..16): the screen row and column of its window's top-left cell.
 def block_corner(k):
