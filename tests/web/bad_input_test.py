@@ -89,9 +89,8 @@ def only_the_page_and_the_game_are_served(server):
 def a_wrong_or_missing_origin_is_forbidden_and_starts_no_game(server):
     port = server.port
     for origin in (None, b"", b"null", b"http://evil.example", b"http://127.0.0.1:%d" % (port + 1),
-                   b"http://localhost:%d" % port,
-                   b"http://127.0.0.1:%d/" % port, b"http://127.0.0.1:%d@evil.example" % port,
-                   b"ftp://127.0.0.1:%d" % port):
+                   b"http://localhost:%d" % port, b"http://127.0.0.1:%d/" % port,
+                   b"http://127.0.0.1:%d@evil.example" % port, b"ftp://127.0.0.1:%d" % port):
         request, _ = raw.upgrade_request(port, origin=origin)
         answer = raw.exchange(port, request)
         # A game's own process would have answered the handshake.
@@ -130,9 +129,10 @@ def started_game(server):
     return s
 
 
-def check_hang_up(server, what, send, expect_close=True):
+def check_hang_up(server, what, send, code):
     """`send` on a running game's socket ends that game: the server closes
-    the connection, the game's process ends and its folder goes."""
+    the connection with `code`, the game's process ends and its folder
+    goes."""
     s = started_game(server)
     try:
         check(len(server.children()) == 1, "%s: no game process" % what)
@@ -143,9 +143,8 @@ def check_hang_up(server, what, send, expect_close=True):
         answer = raw.read_until_closed(s, websocket=True)
     finally:
         s.close()
-    if expect_close:
-        close = raw.close_frame_of(answer)
-        check(close is not None, "%s: no close frame" % what)
+    close = raw.close_frame_of(answer)
+    check(close is not None and close[0] == code, "%s: closed with %r, not %d" % (what, close, code))
     server.wait_no_games()
 
 
@@ -153,39 +152,41 @@ def check_hang_up(server, what, send, expect_close=True):
 def malformed_frames_end_the_game(server):
     binary, text, cont, close, ping = 0x2, 0x1, 0x0, 0x8, 0x9
     key = wp.key_message(wp.ENTER)
-    for what, data in (
-            ("reserved opcode 3", raw.frame(0x3, key)),
-            ("reserved control opcode 11", raw.frame(0xB, b"")),
-            ("unmasked frame", raw.frame(binary, key, masked=False)),
-            ("reserved bits", raw.frame(binary, key, rsv=4)),
-            ("compressed bit without compression", raw.frame(binary, key, rsv=4)),
-            ("continuation with nothing to continue", raw.frame(cont, key)),
-            ("fragmented ping", raw.frame(ping, b"x", fin=False)),
-            ("ping longer than 125 bytes", raw.frame(ping, b"x" * 126)),
-            ("close with a one-byte payload", raw.frame(close, b"\x03")),
-            ("64-bit length of 2^63 - 1", raw.frame(binary, b"", length=(1 << 63) - 1)),
-            ("64-bit length with the top bit", raw.frame(binary, b"", length=(1 << 64) - 1)),
-            ("length 2^32", raw.frame(binary, b"", length=1 << 32)),
-            ("16-bit length field for 3 bytes", bytes([0x82, 0x80 | 126]) + struct.pack(">H", 3) + b"\0" * 7),
-            ("message of 1 MB", raw.frame(binary, b"K" * (1 << 20))),
-            ("text frame", raw.frame(text, b"K\r\0")),
-            ("text that is not UTF-8", raw.frame(text, b"\xff\xfe"))):
-        check_hang_up(server, what, lambda s: s.sendall(data))
+    # 1002: a protocol error; 1009: too big; 1007: not UTF-8; 1000: the
+    # game refused the message and hung up.
+    for what, data, code in (
+            ("reserved opcode 3", raw.frame(0x3, key), 1002),
+            ("reserved control opcode 11", raw.frame(0xB, b""), 1002),
+            ("unmasked frame", raw.frame(binary, key, masked=False), 1002),
+            ("reserved bits 2 and 3", raw.frame(binary, key, rsv=3), 1002),
+            ("compressed bit without compression", raw.frame(binary, key, rsv=4), 1002),
+            ("continuation with nothing to continue", raw.frame(cont, key), 1002),
+            ("fragmented ping", raw.frame(ping, b"x", fin=False), 1002),
+            ("ping longer than 125 bytes", raw.frame(ping, b"x" * 126), 1002),
+            ("close with a one-byte payload", raw.frame(close, b"\x03"), 1002),
+            ("16-bit length field for 3 bytes", bytes([0x82, 0x80 | 126]) + struct.pack(">H", 3) + b"\0" * 7, 1002),
+            ("64-bit length of 2^63 - 1", raw.frame(binary, b"", length=(1 << 63) - 1), 1009),
+            ("64-bit length with the top bit", raw.frame(binary, b"", length=(1 << 64) - 1), 1009),
+            ("length 2^32", raw.frame(binary, b"", length=1 << 32), 1009),
+            ("message of 1 MB", raw.frame(binary, b"K" * (1 << 20)), 1009),
+            ("text that is not UTF-8", raw.frame(text, b"\xff\xfe"), 1007),
+            ("text frame", raw.frame(text, b"K\r\0"), 1000)):
+        check_hang_up(server, what, lambda s: s.sendall(data), code)
 
 
 @case
 def messages_that_are_not_the_pages_end_the_game(server):
     cases = (("a second start", wp.start_message()),
-             ("a key of four bytes", b"K\r\0\0"),
              ("one byte", b"K"),
              ("an empty message", b""),
              ("key code 0", b"K\0\0"),
              ("key code 0x1234", b"K\x34\x12"),
              ("an unknown kind", b"Z\r\0"),
-             ("binary junk", b"\xff\xfe\xfd"),
-             ("a message of 4 KiB", os.urandom(4096)))
+             ("binary junk", b"\xff\xfe\xfd"))
     for what, message in cases:
-        check_hang_up(server, what, lambda s: s.sendall(raw.frame(0x2, message)))
+        check_hang_up(server, what, lambda s: s.sendall(raw.frame(0x2, message)), 1000)
+    for what, message in (("a key of four bytes", b"K\r\0\0"), ("a message of 4 KiB", os.urandom(4096))):
+        check_hang_up(server, what, lambda s: s.sendall(raw.frame(0x2, message)), 1009)
     # Through a real client too: a text message, a fragmented oversized one.
     async def via_client(message):
         p = wp.Player(server.url, server.origin)
