@@ -29,6 +29,11 @@ constexpr const char* kServerStopping = "The server is stopping.";
 WebSocketLink::WebSocketLink(int socket_fd, bool ipv6, int stop_fd, const LinkTimes& times)
     : ws_(ioc_), stop_(ioc_) {
   beast::get_lowest_layer(ws_).socket().assign(ipv6 ? tcp::v6() : tcp::v4(), socket_fd);
+  // A frame goes out at once, even right after another one: left to Nagle's
+  // algorithm, a second small message waits for the page's delayed ACK
+  // (some 40 ms) before it leaves.
+  beast::error_code ignored;
+  beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ignored);
   websocket::stream_base::timeout timeout;
   timeout.handshake_timeout = std::chrono::milliseconds(times.handshake_ms);
   timeout.idle_timeout = std::chrono::milliseconds(times.ping_ms);
