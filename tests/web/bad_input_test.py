@@ -392,7 +392,7 @@ def stop_mid_game_case(build, scratch):
             check(len(server.children()) == 1 and len(server.game_folders()) == 1, "the game's process and folder")
             check(server.next_items() == before, "the catalogue was written before the game ended")
             server.proc.send_signal(signal.SIGTERM)
-            await p.wait_end()
+            await p.wait_end(code=1001, reason="The server is stopping.")
         asyncio.run(run())
         check(server.proc.wait(timeout=wp.STEP_SECONDS) == 0, "the server's exit status")
         after = server.next_items()

@@ -340,9 +340,10 @@ class Player:
             self.latencies.append(time.monotonic() - t0)
             self.steps.append(what)
 
-    async def wait_end(self, seconds=STEP_SECONDS, told=True):
+    async def wait_end(self, seconds=STEP_SECONDS, told=True, code=1000, reason=""):
         """The server's close, after the end message when `told` (a game
-        that is refused a message is closed without it)."""
+        that is refused a message is closed without it), with `code` and
+        `reason` (1001 and "The server is stopping." when it stops)."""
         deadline = time.monotonic() + seconds
         while True:
             left = deadline - time.monotonic()
@@ -354,7 +355,8 @@ class Player:
             except asyncio.TimeoutError:
                 pass
         check(self.ended or not told, "the socket closed without the end message")
-        check(self.ws.close_code == 1000 or not told, "close code %s" % self.ws.close_code)
+        check(self.ws.close_code == code or not told, "close code %s" % self.ws.close_code)
+        check(self.ws.close_reason == reason or not told, "close reason %r" % self.ws.close_reason)
         return self.ws.close_code
 
     async def close(self):
