@@ -98,6 +98,8 @@ class BrowserSessions(gwweb.WebTestCase):
         for tab in (page, other):
             self.assertTrue(wait_until(lambda: tab.state() == "ended"), tab.state())
             self.assertTrue(tab.js("return !document.getElementById('ended').hidden"))
+            self.assertTrue(wait_until(lambda: tab.js("return gridwit.message()") == "The server is stopping."),
+                            tab.js("return gridwit.message()"))
         self.expect_sound_folder()
 
     def test_a_tab_beyond_the_game_limit_is_told_to_try_later(self):

@@ -21,11 +21,19 @@ namespace {
 // play with; its game ends as on a hang-up.
 constexpr size_t kLongestBacklog = 4 << 20;
 
+// What the page shows when the server ends its game.
+constexpr const char* kServerStopping = "The server is stopping.";
+
 }  // namespace
 
 WebSocketLink::WebSocketLink(int socket_fd, bool ipv6, int stop_fd, const LinkTimes& times)
     : ws_(ioc_), stop_(ioc_) {
   beast::get_lowest_layer(ws_).socket().assign(ipv6 ? tcp::v6() : tcp::v4(), socket_fd);
+  // A frame goes out at once, even right after another one: left to Nagle's
+  // algorithm, a second small message waits for the page's delayed ACK
+  // (some 40 ms) before it leaves.
+  beast::error_code ignored;
+  beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ignored);
   websocket::stream_base::timeout timeout;
   timeout.handshake_timeout = std::chrono::milliseconds(times.handshake_ms);
   timeout.idle_timeout = std::chrono::milliseconds(times.ping_ms);
@@ -143,7 +151,10 @@ void WebSocketLink::close_within(int ms) {
   run_until(deadline, [this] { return out_.empty() || socket_lost_; });
   if (!socket_lost_) {
     bool done = false;
-    ws_.async_close(websocket::close_code::normal, [&](beast::error_code) { done = true; });
+    const websocket::close_reason reason =
+        stopped_ ? websocket::close_reason(websocket::close_code::going_away, kServerStopping)
+                 : websocket::close_reason(websocket::close_code::normal);
+    ws_.async_close(reason, [&](beast::error_code) { done = true; });
     run_until(deadline, [&] { return done || socket_lost_; });
   }
   beast::error_code ignored;

@@ -29,8 +29,8 @@ class FolderLock {
   FolderLock& operator=(const FolderLock&) = delete;
 
   // Takes the lock of the folder whose file paths begin with `prefix` (empty
-  // or ending in '/'), trying again every few milliseconds for up to
-  // `wait_ms`. False when another process held it all that time.
+  // or ending in '/'), waiting up to `wait_ms` for it (processes that wait
+  // take it in turn). False when another process held it all that time.
   //
   // A folder where the lock file can be neither made nor opened (a read-only
   // folder without one), or whose file system has no locks, cannot be

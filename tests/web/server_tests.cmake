@@ -1,0 +1,14 @@
+# The web server from outside, on the real binary: many pages playing at
+# once, and bad input. Driven by Debian's /usr/bin/python3 with
+# python3-websockets; label web_server (ctest -L web_server).
+if(TARGET gridwit-web AND TARGET gwdb)
+  set(web_server_env "PYTHONDONTWRITEBYTECODE=1")
+  # 64 pages at once (a few seconds even on a busy 2-core machine); the
+  # benchmark (bench/web_load.py) times the same load.
+  add_test(NAME web_server_load
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/load_test.py ${CMAKE_BINARY_DIR} 64)
+  add_test(NAME web_server_bad_input
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/bad_input_test.py ${CMAKE_BINARY_DIR})
+  set_tests_properties(web_server_load web_server_bad_input PROPERTIES
+                       LABELS web_server TIMEOUT 600 ENVIRONMENT "${web_server_env}")
+endif()
