@@ -108,7 +108,8 @@ class TableKit {
   // the table is left at its end. With no index attached the records are
   // read and written in large blocks, so no one else may write the table
   // meanwhile (the caller holds the folder's lock). A failed write is
-  // reported with its record, as table_write_record reports it.
+  // reported with its record, as table_write_record reports it; a block
+  // that cannot be read is reported once and ends the walk there.
   void table_renumber(FieldHandle field, const std::function<int32_t()>& next);
 
   TableHandle table_create(const std::string& path, const std::vector<FieldSpec>& fields);

@@ -130,4 +130,43 @@ TEST(Renumber, OnATableOpenForReadingOnlyEveryRecordIsReportedAsTheWalkReportsIt
   }
 }
 
+// A block that cannot be read ends the walk there, reported once with its
+// first record (a walk record by record would try that record again and
+// again); the table is left at its end and the blocks after it unchanged.
+TEST(Renumber, AFailedReadIsReportedOnceAndEndsTheWalk) {
+  ScratchDir dir;
+  const std::string path = dir.file("A.DBF");
+  write_table(path);
+  xbase::PosixFileSystem disk;
+  xbase::FaultyFileSystem faulty(disk);
+  RecordingReporter reporter;
+  xbase::KitOptions o;
+  o.file_system = &faulty;
+  {
+    xbase::TableKit kit(reporter, o);
+    kit.table_open(path);
+    kit.table_set_filter(xbase::record_is_deleted);
+    const xbase::FieldHandle seq = kit.table_field("SEQUENCE");
+    faulty.fail_read_at(faulty.reads() + 2);  // the second block
+    int drawn = 0;
+    kit.table_renumber(seq, [&] {
+      ++drawn;
+      return 999;
+    });
+    EXPECT_TRUE(kit.table_eof());
+    int live_in_first_block = 0;
+    for (int r = 1; r <= 2520; ++r) live_in_first_block += deleted_record(r) ? 0 : 1;
+    EXPECT_EQ(drawn, live_in_first_block);
+    kit.table_close_all();
+  }
+  ASSERT_EQ(reporter.errors.size(), 1u) << reporter.text();
+  EXPECT_EQ(reporter.errors[0].number, xbase::kErrorRead);
+  EXPECT_TRUE(reporter.has_detail("Record: 2521")) << reporter.text();
+  xbase::TableKit kit(reporter, o);
+  ASSERT_GT(kit.table_open(path), 0);
+  const xbase::FieldHandle seq = kit.table_field("SEQUENCE");
+  kit.table_go(2600);
+  EXPECT_EQ(kit.table_get_number(seq), 2600 % 1000);
+}
+
 }  // namespace
