@@ -133,7 +133,7 @@ void BM_TitleFrame(benchmark::State& state) {
 BENCHMARK(BM_TitleFrame)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 // Item selection on a colour display: a random block of the board becomes a
-// plain rectangle of cyan or magenta.
+// plain rectangle of cyan or magenta, painted as the busy flash paints it.
 void BM_BusyFlash(benchmark::State& state) {
   screen::WindowHandle blocks[16];
   uint32_t seed = 1;
@@ -151,9 +151,9 @@ void BM_BusyFlash(benchmark::State& state) {
       },
       [&](screen::WindowKit& kit) {
         seed = seed * 214013u + 2531011u;
-        kit.window_activate(blocks[(seed >> 16) % 16]);
-        kit.window_set_attribute(kit.window_attribute() == 0x30 ? 0x50 : 0x30);
-        kit.window_clear(0);
+        const screen::WindowHandle block = blocks[(seed >> 16) % 16];
+        kit.window_select(block);
+        kit.window_paint(block, kit.window_attribute() == 0x30 ? 0x50 : 0x30);
       });
 }
 BENCHMARK(BM_BusyFlash)->Iterations(2000)->Unit(benchmark::kMicrosecond);
@@ -173,9 +173,7 @@ void BM_BusyFlashThroughChanged(benchmark::State& state) {
   uint8_t attr = 0x30;
   for (auto _ : state) {
     attr = attr == 0x30 ? 0x50 : 0x30;
-    kit.window_activate(block);
-    kit.window_set_attribute(attr);
-    kit.window_clear(0);
+    kit.window_paint(block, attr);
   }
 }
 BENCHMARK(BM_BusyFlashThroughChanged)->Unit(benchmark::kNanosecond);
