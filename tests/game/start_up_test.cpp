@@ -34,11 +34,14 @@ void expect_cleared_and_given_back(const GameRun& run, int last_grey_row = 23) {
 // columns 15 to 64, its lines on rows 9 to 15 from column 18.
 TEST(MissingCatalogue, BoxWithItsSevenLinesThenACleanExit) {
   DataDir dir;
-  GameRun run(dir, keys('x'));
+  // A short relative name, so the box's width does not depend on where
+  // the scratch folder is.
+  RunOptions o;
+  o.args = std::vector<std::string>{"data"};
+  GameRun run(dir, keys('x'), o);
   EXPECT_EQ(run.exit_code(), 0);
   const ScreenView box = run.frame_with("Press Any Key...");
-  const std::string path = dir.data() + "/GW.DBF";
-  ASSERT_LE(path.size(), 44u);
+  const std::string path = "data/GW.DBF";
   EXPECT_EQ(box.text(9, 18, static_cast<int>(path.size())), path);
   for (int i = 0; i < 4; ++i)
     EXPECT_EQ(box.text(10 + i, 18, 44).substr(0, std::string(kBoxLines[i]).size()), kBoxLines[i]);
