@@ -21,6 +21,7 @@
 #include "platform/console/cell_style.h"
 #include "platform/console/key_decoder.h"
 #include "platform/console/keys.h"
+#include "platform/console/local_clock.h"
 #include "platform/text/cp437.h"
 
 // ncurses defines these as macros; they clash with our member names.
@@ -143,12 +144,6 @@ std::string terminal_type_error(const char* term, int fd) {
 
 // More than a whole screen of cells with their colour changes.
 constexpr size_t kOutputBufferBytes = 1 << 16;
-
-int64_t monotonic_ms() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
 
 class FdSource : public ByteSource {
  public:
@@ -628,12 +623,7 @@ void TerminalConsole::sleep_ms(int ms) {
   }
 }
 
-int32_t TerminalConsole::time_of_day_seconds() {
-  const std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
-  return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-}
+int32_t TerminalConsole::time_of_day_seconds() { return local_time_of_day_seconds(); }
 
 }  // namespace
 
