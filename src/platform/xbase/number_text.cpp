@@ -15,6 +15,8 @@ constexpr unsigned char kComplementBase = 0x5C;  // negative key digit c is 0x5C
 // it, which lifts a value near 5e12 by half a unit); beyond them it is used.
 constexpr uint64_t kExactBelow = 1000000000000ull;
 constexpr int kExactDecimals = 15;
+// Twelve digits stay below kExactBelow.
+constexpr int kExactWholeWidth = 12;
 // An int32 with up to three decimals stays below kExactBelow units.
 constexpr int kExactIntegerDecimals = 3;
 
@@ -116,6 +118,20 @@ std::string numeric_key(double value, int width, int decimals) {
 
 void numeric_key_of_text(std::string_view text, int width, int decimals, char* out) {
   if (width <= 0) return;
+  // The common case, a whole number right-aligned in its field (blanks, then
+  // digits to the end, at most 12 of them): the key is the text with its
+  // blanks turned into zeros.
+  if (decimals <= 0 && width <= kExactWholeWidth && text.size() == static_cast<size_t>(width)) {
+    int k = 0;
+    while (k < width && text[k] == ' ') ++k;
+    int end = k;
+    while (end < width && is_digit(text[end])) ++end;
+    if (end == width) {
+      std::fill(out, out + k, '0');
+      std::copy(text.begin() + k, text.end(), out + k);
+      return;
+    }
+  }
   const int d = decimals < 0 ? 0 : decimals;
   std::string_view t = text.substr(0, std::min(text.size(), kMaxLookedAt));
   size_t i = 0;
