@@ -3,7 +3,11 @@
 bool lock_data_folder(ProgramState& s, xbase::FolderLock& lock, int tries) {
   for (int attempt = 1;; ++attempt) {
     if (lock.acquire(s.data_directory)) return true;
-    s.wk.message_box("", {"Quiz In Use, Try Again Later.", "Press Any Key..."});
+    show_quiz_in_use(s);
     if (attempt >= tries || s.console.hung_up()) return false;
   }
+}
+
+void show_quiz_in_use(ProgramState& s) {
+  s.wk.message_box("", {"Quiz In Use, Try Again Later.", "", "Press Any Key..."});
 }

@@ -10,3 +10,6 @@
 // `tries` times in all, and never again after a hang-up; false when every
 // try failed.
 bool lock_data_folder(ProgramState& s, xbase::FolderLock& lock, int tries = 1);
+
+// The box that says another player's program has the quiz.
+void show_quiz_in_use(ProgramState& s);

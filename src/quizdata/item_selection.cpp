@@ -123,7 +123,7 @@ bool select_items(ProgramState& s) {
     lock.release();
     // The order kept for the old quiz means nothing in the new one.
     next_item = 0;
-    s.wk.message_box("", {"Quiz In Use, Try Again Later.", "Press Any Key..."});
+    show_quiz_in_use(s);
     return false;
   }
 

@@ -4,9 +4,11 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "signals/lock_holder.h"
 #include "signals/tmux_game.h"
@@ -42,6 +44,25 @@ int64_t seconds_since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - t).count();
 }
 
+// The box's message, an empty line, then "Press Any Key...", as in the
+// program's other boxes.
+void expect_empty_line_before_press_any_key(const std::string& screen) {
+  std::vector<std::string> rows;
+  size_t from = 0;
+  for (size_t nl; (nl = screen.find('\n', from)) != std::string::npos; from = nl + 1) {
+    rows.push_back(screen.substr(from, nl - from));
+  }
+  rows.push_back(screen.substr(from));
+  for (size_t r = 0; r + 2 < rows.size(); ++r) {
+    const size_t at = rows[r].find(kInUse);
+    if (at == std::string::npos) continue;
+    EXPECT_EQ(rows[r + 1].substr(at, std::strlen(kInUse)), std::string(std::strlen(kInUse), ' ')) << screen;
+    EXPECT_EQ(rows[r + 2].substr(at, 16), "Press Any Key...") << screen;
+    return;
+  }
+  ADD_FAILURE() << "no box: " << screen;
+}
+
 // The folder locked by another process at each point where the game writes
 // or must read whole: the game waits a little, says so, and goes on.
 TEST_F(SharedFolder, ALockedFolderIsReportedNotWaitedOnForever) {
@@ -53,6 +74,7 @@ TEST_F(SharedFolder, ALockedFolderIsReportedNotWaitedOnForever) {
     Pane pane;
     start(pane, "a");
     ASSERT_TRUE(pane.shows(kInUse)) << pane.screen();
+    expect_empty_line_before_press_any_key(pane.screen());
     pane.keys("Enter");
     ASSERT_TRUE(pane.shows("exit=0")) << pane.screen();
     expect_terminal_given_back(pane, player_folder("a"));
