@@ -89,9 +89,10 @@ TEST_F(DataDirectoryTest, NewMakesAnEmptyCatalogueOnce) {
   EXPECT_GT(kit.index_open(path("GW.NTX")), 0);
   EXPECT_EQ(reports.text, "");
   kit.table_close_all();
-  // GW.DBF, GW.NTX and the folder's lock file.
-  EXPECT_EQ(snapshot().size(), 3u);
+  // GW.DBF, GW.NTX and the folder's two lock files.
+  EXPECT_EQ(snapshot().size(), 4u);
   EXPECT_EQ(snapshot().count("GW.LCK"), 1u);
+  EXPECT_EQ(snapshot().count("GWTURN.LCK"), 1u);
 
   std::string error;
   EXPECT_FALSE(make().create(&error));
@@ -194,8 +195,8 @@ TEST_F(DataDirectoryTest, FilesInOtherCasesAreReplacedUnderTheirOwnNames) {
   std::vector<std::string> names;
   for (const auto& [name, bytes] : snapshot()) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{"CAPS5.NTX", "Caps.txt", "Caps4.Dbf", "GW.LCK", "GW.dbf", "GW.dbt",
-                                             "ROME1.DBF", "ROME3.NTX", "ROME4.DBF", "ROME5.NTX", "caps1.dbf",
-                                             "caps3.ntx", "gw.ntx"}));
+                                             "GWTURN.LCK", "ROME1.DBF", "ROME3.NTX", "ROME4.DBF", "ROME5.NTX",
+                                             "caps1.dbf", "caps3.ntx", "gw.ntx"}));
   EXPECT_EQ(make().live_item_count("CAPS"), 18);
   EXPECT_TRUE(quiztool::check_data_directory(dir_, disk_).empty());
 }
