@@ -55,7 +55,7 @@ void attach_catalogue_index(ProgramState& s) {
   q.high_score_field = kit.table_field("HIGHSCORE");
   kit.table_set_filter(xbase::record_is_deleted);
   q.catalogue_index_path = s.data_directory + "GW.NTX";
-  if (xbase::file_exists(q.catalogue_index_path)) {
+  if (xbase::index_exists(q.catalogue_index_path)) {
     kit.index_open(q.catalogue_index_path);
   } else {
     kit.index_create(q.catalogue_index_path, "UPPER(TITLE)");

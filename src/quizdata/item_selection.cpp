@@ -1,7 +1,5 @@
 #include "quizdata/item_selection.h"
 
-#include <cstdio>
-
 #include <algorithm>
 
 #include "quizdata/folder_lock.h"
@@ -28,11 +26,10 @@ void shuffle(ProgramState& s, const DealProgress& progress) {
   QuizTables& t = s.quiz;
   kit.index_close(t.sequence_index);
   // Once SEQUENCE is rewritten the old index no longer fits the records: it
-  // goes first, so that a shuffle cut short (a full disk, a killed run)
-  // leaves no index at all, which the next opening builds, rather than a
-  // wrong one.
-  const std::string old_index = xbase::resolve_file_name(t.sequence_index_path);
-  if (!old_index.empty()) std::remove(old_index.c_str());
+  // is emptied first, under its own name, so that a shuffle cut short (a
+  // full disk, a killed run) leaves no index, which the next opening builds
+  // under that name, rather than a wrong one.
+  kit.index_discard(t.sequence_index_path);
   // The walk of table_top, table_put_number, table_write_record and
   // table_skip, in large blocks: under the folder's lock nobody else writes
   // the table.

@@ -29,7 +29,7 @@ xbase::IndexHandle create_index_shown(ProgramState& s, const std::string& path,
 
 xbase::IndexHandle open_or_create_index(ProgramState& s, const std::string& path,
                                         const std::string& key_expression) {
-  if (xbase::file_exists(path)) return s.kit.index_open(path);
+  if (xbase::index_exists(path)) return s.kit.index_open(path);
   return create_index_shown(s, path, key_expression);
 }
 

@@ -7,17 +7,17 @@
 #include <map>
 #include <set>
 
-#include "cp437_text.h"
-#include "csv_source.h"
-#include "data_directory.h"
-#include "directory_checker.h"
-#include "quiz_rules.h"
-#include "safe_files.h"
-#include "sample_folder.h"
-#include "source_writer.h"
-#include "text_source.h"
+#include "quizrules/cp437_text.h"
+#include "quizrules/csv_source.h"
+#include "quizrules/data_directory.h"
+#include "quizrules/directory_checker.h"
+#include "quizrules/quiz_rules.h"
+#include "quizrules/safe_files.h"
+#include "quizrules/sample_folder.h"
+#include "quizrules/source_writer.h"
+#include "quizrules/text_source.h"
 
-namespace quiztool {
+namespace quizrules {
 namespace {
 
 constexpr const char* kUsage =
@@ -305,4 +305,4 @@ int run_command(const std::vector<std::string>& args, xbase::FileSystem& fs, std
   return kExitUsage;
 }
 
-}  // namespace quiztool
+}  // namespace quizrules
