@@ -5,7 +5,6 @@
 // predict (the whole text shown, or not) is what the window shows.
 #include <string>
 
-#include "game/program_state.h"
 #include "fuzz_support.h"
 #include "fuzz_targets.h"
 #include "platform/console/headless_console.h"
@@ -14,6 +13,7 @@
 #include "platform/xbase/table_kit.h"
 #include "quizdata/quiz_tables.h"
 #include "quizrules/intro_text.h"
+#include "state/program_state.h"
 
 namespace fuzz {
 
