@@ -4,8 +4,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/main_routine.h"
+#include "game/player_folder.h"
 #include "platform/console/terminal_console.h"
 #include "platform/printer/system_printer.h"
 
@@ -18,9 +20,13 @@ constexpr const char* kUsage =
     "A quiz game of sixteen blocks for one or two players, in a terminal of\n"
     "at least 80 x 25 characters.\n"
     "\n"
-    "DATA_DIRECTORY holds the catalogue GW.DBF and the quiz files; without it\n"
-    "the current directory is used. The study table GWSTUDY.DBF and its index\n"
-    "are written to the current directory. To start with the sample quizzes:\n"
+    "DATA_DIRECTORY holds the catalogue GW.DBF and the quiz files. Without it,\n"
+    "the current directory is played when it holds GW.DBF, and otherwise your\n"
+    "own quiz folder $XDG_DATA_HOME/gridwit/quizzes (by default\n"
+    "~/.local/share/gridwit/quizzes), which the first run makes from the\n"
+    "sample quizzes, saying so on standard error. The study table GWSTUDY.DBF\n"
+    "and its index are written to the current directory. Another folder of\n"
+    "the sample quizzes:\n"
     "\n"
     "  gridwit-quiz samples ~/quizzes && gridwit ~/quizzes\n"
     "\n"
@@ -44,6 +50,16 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // Without DATA_DIRECTORY, where the current directory holds no catalogue:
+  // the player's own folder, told before the screen starts.
+  std::vector<char*> args(argv, argv + argc);
+  const DefaultFolder folder =
+      argc < 2 ? default_data_folder([](const char* name) { return std::getenv(name); }, "gridwit") : DefaultFolder{};
+  if (!folder.note.empty()) std::fprintf(stderr, "%s\n", folder.note.c_str());
+  std::string own_folder = folder.data_directory;
+  if (!own_folder.empty()) args = {argv[0], own_folder.data()};
+  args.push_back(nullptr);
+
   std::string error;
   std::unique_ptr<console::Console> console = console::make_terminal_console(error);
   if (!console) {
@@ -55,7 +71,7 @@ int main(int argc, char** argv) {
       printer::make_system_printer([&console] { return console && console->hung_up(); });
   // A memory error of the table kit ends the run: the terminal is given back
   // first.
-  return main_routine(argc, argv, *console, *printer, [&console] {
+  return main_routine(static_cast<int>(args.size()) - 1, args.data(), *console, *printer, [&console] {
     console.reset();
     std::exit(1);
   });
