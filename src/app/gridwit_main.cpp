@@ -4,10 +4,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "game/main_routine.h"
-#include "game/player_folder.h"
+#include "app/main_routine.h"
+#include "app/player_folder.h"
 #include "platform/console/terminal_console.h"
 #include "platform/printer/system_printer.h"
 
@@ -52,13 +51,13 @@ int main(int argc, char** argv) {
 
   // Without DATA_DIRECTORY, where the current directory holds no catalogue:
   // the player's own folder, told before the screen starts.
-  std::vector<char*> args(argv, argv + argc);
-  const DefaultFolder folder =
-      argc < 2 ? default_data_folder([](const char* name) { return std::getenv(name); }, "gridwit") : DefaultFolder{};
-  if (!folder.note.empty()) std::fprintf(stderr, "%s\n", folder.note.c_str());
-  std::string own_folder = folder.data_directory;
-  if (!own_folder.empty()) args = {argv[0], own_folder.data()};
-  args.push_back(nullptr);
+  RunOptions options = run_options_from_command_line(argc, argv);
+  if (argc < 2) {
+    const DefaultFolder folder =
+        default_data_folder([](const char* name) { return std::getenv(name); }, "gridwit");
+    if (!folder.note.empty()) std::fprintf(stderr, "%s\n", folder.note.c_str());
+    options.data_directory = folder.data_directory;
+  }
 
   std::string error;
   std::unique_ptr<console::Console> console = console::make_terminal_console(error);
@@ -71,8 +70,9 @@ int main(int argc, char** argv) {
       printer::make_system_printer([&console] { return console && console->hung_up(); });
   // A memory error of the table kit ends the run: the terminal is given back
   // first.
-  return main_routine(static_cast<int>(args.size()) - 1, args.data(), *console, *printer, [&console] {
+  options.on_fatal = [&console] {
     console.reset();
     std::exit(1);
-  });
+  };
+  return main_routine(options, *console, *printer);
 }

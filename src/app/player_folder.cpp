@@ -1,4 +1,4 @@
-#include "game/player_folder.h"
+#include "app/player_folder.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,6 +1,6 @@
 // A run without a data directory, started where there is no catalogue: the
 // player's own folder, made from the sample quizzes on the first run.
-#include "game/player_folder.h"
+#include "app/player_folder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
