@@ -31,10 +31,12 @@ std::string game_page() {
   return page;
 }
 
-std::string all_games_in_use_page() {
+std::string all_games_in_use_page() { return busy_page(kAllGamesInUse); }
+
+std::string busy_page(std::string_view text) {
   return std::string("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
                      "<title>Gridwit</title></head><body><p>") +
-         kAllGamesInUse + "</p></body></html>\n";
+         std::string(text) + "</p></body></html>\n";
 }
 
 }  // namespace web
