@@ -10,8 +10,10 @@ namespace web {
 // one the terminal uses.
 std::string game_page();
 
-// The short page for a browser when every game is taken.
+// The short page for a browser when every game is taken; it reloads itself
+// every kBusyRetrySeconds.
 std::string all_games_in_use_page();
+inline constexpr int kBusyRetrySeconds = 5;
 inline constexpr const char* kAllGamesInUse = "All games are in use, try again later.";
 
 }  // namespace web
