@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "csv_source.h"
+#include "quizrules/csv_source.h"
 #include "fuzz_targets.h"
-#include "source_writer.h"
-#include "text_source.h"
+#include "quizrules/source_writer.h"
+#include "quizrules/text_source.h"
 
 namespace {
 
@@ -136,10 +136,10 @@ int main(int argc, char** argv) {
   for (const fs::path& p : files_with(sources, ".QUIZ")) {
     const std::string text = read_bytes(p);
     corpus.add("quiz_source", p.filename().string(), text);
-    quiztool::Quiz quiz;
-    std::vector<quiztool::SourceError> errors;
-    if (quiztool::read_text_source(text, p.filename().string(), &quiz, &errors))
-      corpus.add("csv_source", p.stem().string() + ".csv", quiztool::write_csv_source(quiz));
+    quizrules::Quiz quiz;
+    std::vector<quizrules::SourceError> errors;
+    if (quizrules::read_text_source(text, p.filename().string(), &quiz, &errors))
+      corpus.add("csv_source", p.stem().string() + ".csv", quizrules::write_csv_source(quiz));
   }
   corpus.add("csv_source", "quoted.csv",
              "\xEF\xBB\xBFname1,name2,clue1\r\n\"Buenos\",\"Aires\",\"A \"\"quoted\"\" clue, with a comma\"\r\n"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/path_text.h"
+#include "platform/text/path_text.h"
 #include "quizdata/folder_lock.h"
 
 namespace {
@@ -14,7 +14,7 @@ constexpr size_t kTitleWidth = 30;
 constexpr size_t kLongestBoxLine = 74;
 
 void show_missing_catalogue(ProgramState& s) {
-  s.wk.message_box("", {path_for_screen(s.quizzes.catalogue_path, kLongestBoxLine),
+  s.wk.message_box("", {text::path_for_screen(s.quizzes.catalogue_path, kLongestBoxLine),
                         "Error opening file GW.DBF. If the data files",
                         "are not in the current directory, specify", "the directory on the command line.",
                         "For Example:  gridwit /media/quiz", "", "Press Any Key..."});
@@ -55,7 +55,7 @@ void attach_catalogue_index(ProgramState& s) {
   q.high_score_field = kit.table_field("HIGHSCORE");
   kit.table_set_filter(xbase::record_is_deleted);
   q.catalogue_index_path = s.data_directory + "GW.NTX";
-  if (xbase::file_exists(q.catalogue_index_path)) {
+  if (xbase::index_exists(q.catalogue_index_path)) {
     kit.index_open(q.catalogue_index_path);
   } else {
     kit.index_create(q.catalogue_index_path, "UPPER(TITLE)");

@@ -32,11 +32,10 @@ void create_study_table(ProgramState& s) {
     study = StudyTable{};
   }
 
-  // The old index would name records the new table lacks: it goes before
-  // the table is made anew, so that a creation cut short leaves no index
-  // rather than a wrong one.
-  const std::string old_index = xbase::resolve_file_name(kStudyIndexFile);
-  if (!old_index.empty()) std::remove(old_index.c_str());
+  // The old index would name records the new table lacks: it is emptied,
+  // under its own name, before the table is made anew, so that a creation
+  // cut short leaves no index rather than a wrong one.
+  kit.index_discard(kStudyIndexFile);
 
   const xbase::TableHandle table = kit.table_create(
       kStudyTablePath, {{"PLAYER", 'N', 1, 0}, {"RECORD", 'N', 4, 0}});

@@ -28,7 +28,9 @@ std::vector<std::string> pair_faults(const std::string& table_path, const std::s
     faults.push_back(name + ": does not open" + (s.details().size() > 1 ? ": " + s.details()[1] : ""));
     return faults;
   }
-  if (!fs::exists(index_path)) return faults;
+  // An emptied index (its rebuild cut short) is built anew, as a missing
+  // one is, by the next program that opens the table.
+  if (!xbase::index_exists(index_path)) return faults;
   const std::string index_name = fs::path(index_path).filename().string();
   std::unique_ptr<xbase::NtxIndex> index;
   s = xbase::NtxIndex::open(disk, index_path, false, table->fields(), &index);

@@ -8,7 +8,7 @@
 
 #include "platform/xbase/file_system.h"
 
-namespace quiztool {
+namespace quizrules {
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;  // bad input, a failed write, problems found
@@ -18,4 +18,4 @@ constexpr int kExitUsage = 2;
 // errors and warnings to err. The file system carries every table write.
 int run_command(const std::vector<std::string>& args, xbase::FileSystem& fs, std::ostream& out, std::ostream& err);
 
-}  // namespace quiztool
+}  // namespace quizrules

@@ -6,5 +6,5 @@
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   xbase::PosixFileSystem disk;
-  return quiztool::run_command(args, disk, std::cout, std::cerr);
+  return quizrules::run_command(args, disk, std::cout, std::cerr);
 }

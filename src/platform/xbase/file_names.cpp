@@ -82,6 +82,12 @@ std::string resolve_file_name(const std::string& path) {
 
 bool file_exists(const std::string& path) { return !resolve_file_name(path).empty(); }
 
+bool index_exists(const std::string& path) {
+  const std::string found = resolve_file_name(with_default_extension(path, ".NTX"));
+  struct stat st;
+  return !found.empty() && ::stat(found.c_str(), &st) == 0 && st.st_size > 0;
+}
+
 std::string name_for_writing(const std::string& path) {
   std::string existing = resolve_file_name(path);
   return existing.empty() ? upper_case_last_component(path) : existing;

@@ -21,8 +21,10 @@ std::string with_default_extension(const std::string& path, const char* extensio
 // The path with its last component upper-cased (the folder untouched).
 std::string upper_case_last_component(const std::string& path);
 
-// The file a kit write should replace or create: the existing match of
-// resolve_file_name, else the upper-cased form of the path.
+// The one rule for the name of a file the kit or the tools write, whether
+// they replace it by rename, make it anew or rebuild it: the exact name of
+// the existing file (resolve_file_name, any case), else, for a file that
+// does not exist yet, the path with its last component upper-cased.
 std::string name_for_writing(const std::string& path);
 
 // The real path of an existing file (the path itself when none), so that two

@@ -381,8 +381,8 @@ IndexHandle TableKit::index_create(const std::string& path, const std::string& k
       report(Status::error(kErrorCreate, name, "files opened for reading only"));
       return -1;
     }
-    std::string existing = resolve_file_name(name);
-    std::string target = existing.empty() ? upper_case_last_component(name) : existing;
+    const std::string existing = resolve_file_name(name);
+    const std::string target = name_for_writing(name);
     if (!existing.empty()) close_index_named(real_path_of(existing));
     write_back(*t);
 
@@ -407,6 +407,25 @@ IndexHandle TableKit::index_create(const std::string& path, const std::string& k
   } catch (const std::bad_alloc&) {
     report_memory_error();
     return -1;
+  }
+}
+
+void TableKit::index_discard(const std::string& path) {
+  try {
+    const std::string name = with_default_extension(path, ".NTX");
+    const std::string existing = resolve_file_name(name);
+    if (existing.empty()) return;
+    if (state_->options.read_only) {
+      report(Status::error(kErrorCreate, name, "files opened for reading only"));
+      return;
+    }
+    close_index_named(real_path_of(existing));
+    // Emptied in place: the file, its name and its permission bits stay.
+    unsigned mode = kNewFileMode;
+    state_->fs->mode_of(existing, &mode);
+    if (!state_->fs->create(existing, mode)) report(Status::error(kErrorCreate, existing, "cannot empty the file"));
+  } catch (const std::bad_alloc&) {
+    report_memory_error();
   }
 }
 

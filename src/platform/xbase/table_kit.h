@@ -7,7 +7,9 @@
 // that fails leaves the table at its end, so that every walk ends); callers
 // that follow the game's rules test files with file_exists before opening
 // them. Error numbers and texts are in kit_errors.h; file names are found in
-// any case (resolve_file_name), and new files get upper-case names.
+// any case (resolve_file_name); a file that is written anew keeps the exact
+// name it has, and only a new file gets an upper-case name (name_for_writing
+// decides it for every path).
 //
 // Files are opened for reading and writing (for reading only when that is
 // all the file allows, or with KitOptions::read_only); a table is written
@@ -117,6 +119,12 @@ class TableKit {
   IndexHandle index_create(const std::string& path, const std::string& key_expression);
   IndexHandle index_open(const std::string& path);
   void index_close(IndexHandle index);
+  // An index that no longer fits its table (its key field is about to be
+  // rewritten, or the table made anew): closed if open, and emptied where
+  // it lies rather than removed, so that the index built next gets its
+  // exact name and a change cut short leaves no stale index behind, only an
+  // empty file that index_exists counts as missing.
+  void index_discard(const std::string& path);
 
   void table_set_filter(RecordFilter filter);
 
@@ -180,6 +188,12 @@ bool record_is_deleted(const TableKit& kit);
 // True when a regular file of that path exists, the last path component
 // matched in any case (see resolve_file_name).
 bool file_exists(const std::string& path);
+
+// True when an index file of that path (".NTX" added when there is no
+// extension) exists, found as file_exists finds it, and is not empty: an
+// index emptied by index_discard whose rebuild never came is built anew, as
+// a missing one is, under its own name.
+bool index_exists(const std::string& path);
 
 // The path as given when it names an existing file, else its last component
 // upper-cased, else any case-insensitive match of the last component in its

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "quiz_test_support.h"
+#include "quizrules/quiz_test_support.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ class CommandsTest : public ::testing::Test {
  protected:
   Outcome run(const std::vector<std::string>& args) {
     std::ostringstream out, err;
-    int code = quiztool::run_command(args, disk_, out, err);
+    int code = quizrules::run_command(args, disk_, out, err);
     return {code, out.str(), err.str()};
   }
 
@@ -39,7 +39,7 @@ TEST_F(CommandsTest, BadUsageExitsWithTwo) {
     std::vector<std::string> args;
     std::string first_line;
   } cases[] = {
-      {{}, "usage: gridwit-quiz new DIR"},
+      {{}, "usage: gridwit-quiz samples DIR"},
       {{"frobnicate", "x"}, "gridwit-quiz: unknown command frobnicate"},
       {{"new"}, "gridwit-quiz: new takes 1 argument"},
       {{"add", "d"}, "gridwit-quiz: add takes 2 arguments"},
@@ -51,10 +51,10 @@ TEST_F(CommandsTest, BadUsageExitsWithTwo) {
   };
   for (const Case& c : cases) {
     Outcome r = run(c.args);
-    EXPECT_EQ(r.code, quiztool::kExitUsage);
+    EXPECT_EQ(r.code, quizrules::kExitUsage);
     EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.first_line);
   }
-  EXPECT_EQ(run({"--help"}).code, quiztool::kExitOk);
+  EXPECT_EQ(run({"--help"}).code, quizrules::kExitOk);
 }
 
 TEST_F(CommandsTest, NewAddListExportCheck) {
@@ -177,7 +177,7 @@ TEST_F(CommandsTest, SamplesRefuseAFolderWithACatalogueAndAFile) {
     std::filesystem::create_directories(dir);
     quiztest::write_bytes(dir + "/" + catalogue, "not touched");
     Outcome r = run({"samples", dir});
-    EXPECT_EQ(r.code, quiztool::kExitFailed) << catalogue;
+    EXPECT_EQ(r.code, quizrules::kExitFailed) << catalogue;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "gridwit-quiz: " + dir +
                          " already holds a catalogue (GW.DBF); the samples go into a new folder, or into one "
@@ -187,9 +187,9 @@ TEST_F(CommandsTest, SamplesRefuseAFolderWithACatalogueAndAFile) {
   }
   const std::string file = scratch_.write("plain", "x");
   Outcome r = run({"samples", file});
-  EXPECT_EQ(r.code, quiztool::kExitFailed);
+  EXPECT_EQ(r.code, quizrules::kExitFailed);
   EXPECT_EQ(r.err, "gridwit-quiz: " + file + " is not a folder\n");
-  EXPECT_EQ(run({"samples"}).code, quiztool::kExitUsage);
+  EXPECT_EQ(run({"samples"}).code, quizrules::kExitUsage);
 }
 
 TEST_F(CommandsTest, SamplesThatFailLeaveNoFolderBehind) {
@@ -198,7 +198,7 @@ TEST_F(CommandsTest, SamplesThatFailLeaveNoFolderBehind) {
   faulty.fail_write_at(10);
   std::ostringstream out, err;
   const std::string dir = scratch_.file("quizzes");
-  EXPECT_EQ(quiztool::run_command({"samples", dir}, faulty, out, err), quiztool::kExitFailed);
+  EXPECT_EQ(quizrules::run_command({"samples", dir}, faulty, out, err), quizrules::kExitFailed);
   const std::string said = err.str();
   EXPECT_NE(said.find("AUTHORS1-NEW.DBF"), std::string::npos) << said;
   EXPECT_EQ(said.substr(said.rfind("; ")), "; " + dir + " was not made\n") << said;

@@ -1,0 +1,64 @@
+// gridwit [DATA_DIRECTORY]: the game on this terminal.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/main_routine.h"
+#include "platform/console/terminal_console.h"
+#include "platform/printer/system_printer.h"
+
+namespace {
+
+constexpr const char* kVersion = GRIDWIT_VERSION;
+
+constexpr const char* kUsage =
+    "Usage: gridwit [DATA_DIRECTORY]\n"
+    "A quiz game of sixteen blocks for one or two players, in a terminal of\n"
+    "at least 80 x 25 characters.\n"
+    "\n"
+    "DATA_DIRECTORY holds the catalogue GW.DBF and the quiz files; without it\n"
+    "the current directory is used. The study table GWSTUDY.DBF and its index\n"
+    "are written to the current directory. To start with the sample quizzes:\n"
+    "\n"
+    "  gridwit-quiz samples ~/quizzes && gridwit ~/quizzes\n"
+    "\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "GRIDWIT_PRINTER names where study sheets go: a file or a device, or\n"
+    "|command to pipe them into a print command; without it they are\n"
+    "appended to GWSTUDY.PRN in the current directory. NO_COLOR set to\n"
+    "anything but an empty text draws in monochrome. See gridwit(6).\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("gridwit %s\n", kVersion);
+    return 0;
+  }
+
+  std::string error;
+  std::unique_ptr<console::Console> console = console::make_terminal_console(error);
+  if (!console) {
+    std::fprintf(stderr, "gridwit: %s\n", error.c_str());
+    return 1;
+  }
+  // After a hang-up the game ends without waiting for a slow print command.
+  std::unique_ptr<printer::Printer> printer =
+      printer::make_system_printer([&console] { return console && console->hung_up(); });
+  // A memory error of the table kit ends the run: the terminal is given back
+  // first.
+  RunOptions options = run_options_from_command_line(argc, argv);
+  options.on_fatal = [&console] {
+    console.reset();
+    std::exit(1);
+  };
+  return main_routine(options, *console, *printer);
+}

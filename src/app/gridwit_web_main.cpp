@@ -1,0 +1,117 @@
+// gridwit-web [--listen HOST:PORT] [--games N] [--idle MINUTES]
+//             [--printer DEST] [DATA_DIRECTORY]: the game in browser pages.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_routine.h"
+#include "platform/console/web_console.h"
+#include "platform/console/web_protocol.h"
+#include "platform/printer/system_printer.h"
+#include "platform/printer/web_printer.h"
+#include "platform/web/game_server.h"
+#include "platform/xbase/table_kit.h"
+
+namespace {
+
+constexpr const char* kVersion = GRIDWIT_VERSION;
+
+constexpr const char* kUsage =
+    "Usage: gridwit-web [--listen HOST:PORT] [--games N] [--idle MINUTES]\n"
+    "                   [--printer DEST] [DATA_DIRECTORY]\n"
+    "Serves the quiz game to web browsers: every browser tab that opens the\n"
+    "page plays a game of its own on the quizzes of DATA_DIRECTORY (the\n"
+    "current directory without it), which holds the catalogue GW.DBF.\n"
+    "\n"
+    "  --listen HOST:PORT  the address to serve on (127.0.0.1:8080); name the\n"
+    "                      machine's LAN address to serve a classroom\n"
+    "  --games N           at most N games at once (32)\n"
+    "  --idle MINUTES      a game with no key for this long ends (30)\n"
+    "  --printer DEST      study sheets go to DEST on this machine (a file, a\n"
+    "                      device or |command) instead of to the page\n"
+    "  --help              show this text and exit\n"
+    "  --version           show the version and exit\n"
+    "\n"
+    "SIGTERM or SIGINT ends every game as a closed tab would, then the server.\n"
+    "To make a folder of sample quizzes: gridwit-quiz samples DIR\n";
+
+// The data folder as an absolute path: each game runs in a working folder
+// of its own.
+std::string absolute_folder(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(dir.empty() ? "." : dir, ec);
+  if (ec) return dir;
+  std::string s = p.lexically_normal().string();
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+// A printer destination that names a file is taken from where the server
+// was started.
+std::string absolute_destination(const std::string& dest) {
+  if (dest.empty() || dest[0] == '|' || dest[0] == '/') return dest;
+  return absolute_folder(dest);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  web::ServerOptions options;
+  std::string error;
+  if (!web::parse_server_options(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+    std::fprintf(stderr, "gridwit-web: %s\nTry 'gridwit-web --help'.\n", error.c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("gridwit-web %s\n", kVersion);
+    return 0;
+  }
+
+  const std::string folder = absolute_folder(options.data_directory);
+  const std::string catalogue = (options.data_directory.empty() ? std::string() : folder + "/") + "GW.DBF";
+  if (!xbase::file_exists(folder + "/GW.DBF")) {
+    std::fprintf(stderr,
+                 "gridwit-web: there is no catalogue %s\n"
+                 "Name the folder that holds the quizzes, or make one with: gridwit-quiz samples DIR\n",
+                 catalogue.c_str());
+    return 1;
+  }
+  const std::string printer_destination = absolute_destination(options.printer);
+  const int64_t idle_ms = static_cast<int64_t>(options.idle_minutes) * 60 * 1000;
+
+  auto run_game = [&](console::MessageLink& link, bool colour) {
+    console::WebConsoleOptions console_options;
+    console_options.colour = colour;
+    console_options.idle_limit_ms = idle_ms;
+    std::unique_ptr<console::Console> console = console::make_web_console(link, console_options);
+    auto page_there = [&link] { return !link.gone(); };
+    std::unique_ptr<printer::Printer> printer =
+        printer_destination.empty()
+            ? printer::make_web_printer(
+                  [&link](std::string_view sheet) { link.send(console::encode_print(sheet)); }, page_there)
+            : printer::make_printer_for(printer_destination, [&link] { return link.gone(); });
+    RunOptions run;
+    run.data_directory = folder;
+    run.on_fatal = [&link] {
+      link.close();
+      _exit(1);
+    };
+    return main_routine(run, *console, *printer);
+  };
+
+  const int code = web::serve_games(options, run_game, [](const std::string& address) {
+    std::printf("Gridwit is served at %s\n", address.c_str());
+    std::fflush(stdout);
+  }, error);
+  if (code != 0) std::fprintf(stderr, "gridwit-web: %s\n", error.c_str());
+  return code;
+}

@@ -1,0 +1,436 @@
+#include "quizrules/data_directory.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+#include "quizrules/intro_text.h"
+#include "platform/xbase/file_names.h"
+#include "platform/xbase/folder_lock.h"
+#include "quizrules/quiz_limits.h"
+#include "quizrules/quiz_rules.h"
+#include "quizrules/safe_files.h"
+
+namespace quizrules {
+namespace {
+
+xbase::KitOptions kit_options(xbase::FileSystem& fs, bool read_only) {
+  xbase::KitOptions options;
+  options.file_system = &fs;
+  options.read_only = read_only;
+  return options;
+}
+
+bool same_file_name(std::string_view a, std::string_view b) { return upper_file_name(a) == upper_file_name(b); }
+
+const std::vector<xbase::FieldSpec> kCatalogueFields = {
+    {"TITLE", 'C', kMaxTitle, 0}, {"FILENAME", 'C', kMaxFileName, 0}, {"NEXT_ITEM", 'N', 5, 0}, {"HIGHSCORE", 'N', 5, 0}};
+const std::vector<xbase::FieldSpec> kDataFields = {
+    {"ID", 'N', 5, 0}, {"NAME1", 'C', kMaxName, 0}, {"NAME2", 'C', kMaxName, 0}, {"SEQUENCE", 'N', 3, 0}};
+const std::vector<xbase::FieldSpec> kClueFields = {{"ID", 'N', 5, 0}, {"CLUE", 'C', kMaxClue, 0}};
+
+bool is_live(xbase::TableKit& kit) {
+  std::string_view record = kit.record_buffer();
+  return !record.empty() && record[0] != '*';
+}
+
+}  // namespace
+
+std::string upper_file_name(std::string_view file_name) {
+  std::string out(file_name);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+QuizFileNames::QuizFileNames(std::string_view file_name) {
+  const std::string f = upper_file_name(file_name);
+  data_table = f + "1.DBF";
+  data_index = f + "3.NTX";
+  clue_table = f + "4.DBF";
+  clue_index = f + "5.NTX";
+  intro = f + ".TXT";
+}
+
+struct DataDirectory::CatalogueFields {
+  xbase::FieldHandle title = 0, file_name = 0, next_item = 0, high_score = 0;
+};
+
+DataDirectory::DataDirectory(const std::string& dir, xbase::FileSystem& fs, std::ostream& err, bool read_only)
+    : dir_(dir), prefix_(folder_prefix(dir)), fs_(fs), reporter_(err), kit_(reporter_, kit_options(fs, read_only)) {}
+
+// Every change of the folder is made under its lock, which the game takes
+// too before it shuffles, builds an index or writes the catalogue back.
+bool DataDirectory::lock_folder(xbase::FolderLock* lock, std::string* error) {
+  if (lock->acquire(prefix_)) return true;
+  *error = dir_ + " is in use by a game that is changing it; try again later";
+  return false;
+}
+
+bool DataDirectory::kit_failed(const std::string& what, std::string* error) const {
+  if (!reporter_.failed()) return false;
+  *error = what;
+  return true;
+}
+
+bool DataDirectory::create(std::string* error) {
+  struct stat st;
+  if (::stat(dir_.c_str(), &st) != 0) {
+    if (::mkdir(dir_.c_str(), 0777) != 0) {
+      *error = "cannot make the folder " + dir_ + ": " + std::strerror(errno);
+      return false;
+    }
+  } else if (!S_ISDIR(st.st_mode)) {
+    *error = dir_ + " is not a folder";
+    return false;
+  }
+  xbase::FolderLock lock;
+  if (!lock_folder(&lock, error)) return false;
+  if (xbase::file_exists(path(kCatalogueTable))) {
+    *error = dir_ + " already holds a catalogue (" + kCatalogueTable + ")";
+    return false;
+  }
+  const std::string table = path(kCatalogueTable), index = path(kCatalogueIndex);
+  const std::vector<std::string> temps = {temporary_name(table), temporary_name(index)};
+  remove_quietly(fs_, temps);
+  kit_.table_create(temps[0], kCatalogueFields);
+  if (!reporter_.failed()) kit_.index_create(temps[1], kCatalogueKey);
+  kit_.table_close_all();
+  if (kit_failed("cannot write the catalogue in " + dir_, error)) {
+    remove_quietly(fs_, temps);
+    return false;
+  }
+  if (!sync_files(fs_, temps)) {
+    *error = "cannot write the catalogue in " + dir_ + ": " + std::strerror(errno);
+    remove_quietly(fs_, temps);
+    return false;
+  }
+  remove_spellings(fs_, index, false);
+  if (!move_into_place(fs_, temps[0], table) || !move_into_place(fs_, temps[1], index)) {
+    *error = "cannot put the catalogue in place in " + dir_ + ": " + std::strerror(errno);
+    remove_quietly(fs_, temps);
+    return false;
+  }
+  return true;
+}
+
+bool DataDirectory::open_catalogue_fields(CatalogueFields* fields, std::string* error) {
+  struct Wanted {
+    const char* name;
+    xbase::FieldHandle* handle;
+  } wanted[] = {{"TITLE", &fields->title},
+                {"FILENAME", &fields->file_name},
+                {"NEXT_ITEM", &fields->next_item},
+                {"HIGHSCORE", &fields->high_score}};
+  for (const Wanted& w : wanted) {
+    *w.handle = kit_.table_field(w.name);
+    if (*w.handle <= 0) {
+      *error = std::string(kCatalogueTable) + " in " + dir_ + " has no field " + w.name;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool DataDirectory::read_catalogue(std::vector<CatalogueEntry>* entries, std::string* error) {
+  entries->clear();
+  const std::string table = xbase::resolve_file_name(path(kCatalogueTable));
+  if (table.empty()) {
+    *error = dir_ + " has no catalogue " + kCatalogueTable + " (gridwit-quiz new " + dir_ + " makes one)";
+    return false;
+  }
+  kit_.table_open(table);
+  if (kit_failed("cannot read " + table, error)) return false;
+  CatalogueFields fields;
+  bool ok = open_catalogue_fields(&fields, error);
+  if (ok) {
+    for (kit_.table_top_unfiltered(); !kit_.table_eof(); kit_.table_skip_unfiltered(1)) {
+      if (!is_live(kit_)) continue;
+      CatalogueEntry entry;
+      entry.record = kit_.table_record_number();
+      entry.title = xbase::strip_trailing_blanks(kit_.table_get_text(fields.title));
+      entry.file_name = xbase::strip_trailing_blanks(kit_.table_get_text(fields.file_name));
+      entry.next_item = kit_.table_get_number(fields.next_item);
+      entry.high_score = kit_.table_get_number(fields.high_score);
+      entries->push_back(entry);
+    }
+  }
+  kit_.table_close();
+  if (ok && kit_failed("cannot read " + table, error)) return false;
+  return ok;
+}
+
+bool DataDirectory::write_quiz_tables(const Quiz& quiz, std::vector<std::string>* temps, std::string* error) {
+  const QuizFileNames names(quiz.file_name);
+  const std::string data = temporary_name(path(names.data_table)), data_index = temporary_name(path(names.data_index));
+  const std::string clues = temporary_name(path(names.clue_table)), clue_index = temporary_name(path(names.clue_index));
+  for (const std::string& t : {data, data_index, clues, clue_index}) temps->push_back(t);
+  remove_quietly(fs_, *temps);
+
+  kit_.table_create(data, kDataFields);
+  if (kit_failed("cannot write " + data, error)) return false;
+  const xbase::FieldHandle id = kit_.table_field("ID"), name1 = kit_.table_field("NAME1"),
+                           name2 = kit_.table_field("NAME2"), sequence = kit_.table_field("SEQUENCE");
+  for (size_t i = 0; i < quiz.items.size() && !reporter_.failed(); ++i) {
+    kit_.table_blank_record();
+    kit_.table_put_number(id, static_cast<int32_t>(i + 1));
+    kit_.table_put_text(name1, quiz.items[i].name1);
+    kit_.table_put_text(name2, quiz.items[i].name2);
+    kit_.table_put_number(sequence, 0);
+    kit_.table_append();
+  }
+  if (!reporter_.failed()) kit_.index_create(data_index, kSequenceKey);
+  kit_.table_close();
+  if (kit_failed("cannot write " + data, error)) return false;
+
+  kit_.table_create(clues, kClueFields);
+  if (kit_failed("cannot write " + clues, error)) return false;
+  const xbase::FieldHandle clue_id = kit_.table_field("ID"), clue = kit_.table_field("CLUE");
+  for (size_t i = 0; i < quiz.items.size() && !reporter_.failed(); ++i) {
+    for (const std::string& line : quiz.items[i].clues) {
+      kit_.table_blank_record();
+      kit_.table_put_number(clue_id, static_cast<int32_t>(i + 1));
+      kit_.table_put_text(clue, line);
+      kit_.table_append();
+    }
+  }
+  if (!reporter_.failed()) kit_.index_create(clue_index, kIdKey);
+  kit_.table_close();
+  if (kit_failed("cannot write " + clues, error)) return false;
+
+  if (!quiz.intro.empty()) {
+    const std::string intro = temporary_name(path(names.intro));
+    temps->push_back(intro);
+    remove_quietly(fs_, {intro});
+    if (!write_file(fs_, intro, intro_file_bytes(quiz.intro))) {
+      *error = "cannot write " + intro + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool DataDirectory::write_catalogue(const Quiz& quiz, const std::string& from, bool replacing,
+                                    std::vector<std::string>* temps, std::string* error) {
+  const std::string table = temporary_name(path(kCatalogueTable)), index = temporary_name(path(kCatalogueIndex));
+  temps->push_back(table);
+  temps->push_back(index);
+  remove_quietly(fs_, {table, index});
+  // A copy keeps the catalogue's own layout and any fields other tools added.
+  if (!copy_file(fs_, from, table)) {
+    *error = "cannot copy " + from + " to " + table + ": " + std::strerror(errno);
+    return false;
+  }
+  kit_.table_open(table);
+  if (kit_failed("cannot write " + table, error)) return false;
+  CatalogueFields fields;
+  bool ok = open_catalogue_fields(&fields, error);
+  const std::string file_name = upper_file_name(quiz.file_name);
+  if (ok) {
+    // A catalogue made by another tool may have narrower fields.
+    const size_t title_width = kit_.table_get_text(fields.title).size();
+    const size_t name_width = kit_.table_get_text(fields.file_name).size();
+    if (title_width < quiz.title.size() || name_width < file_name.size()) {
+      *error = std::string(kCatalogueTable) + " in " + dir_ + " holds titles of " + std::to_string(title_width) +
+               " and file names of " + std::to_string(name_width) + " characters only";
+      ok = false;
+    }
+  }
+  if (ok && replacing) {
+    std::vector<int32_t> records;
+    for (kit_.table_top_unfiltered(); !kit_.table_eof(); kit_.table_skip_unfiltered(1))
+      if (is_live(kit_) && same_file_name(xbase::strip_trailing_blanks(kit_.table_get_text(fields.file_name)), file_name))
+        records.push_back(kit_.table_record_number());
+    for (int32_t record : records) {
+      kit_.table_go(record);
+      kit_.table_put_text(fields.title, quiz.title);
+      kit_.table_put_text(fields.file_name, file_name);
+      kit_.table_put_number(fields.next_item, 0);  // the items changed: shuffle anew
+      kit_.table_write_record(record);
+    }
+  } else if (ok) {
+    kit_.table_blank_record();
+    kit_.table_put_text(fields.title, quiz.title);
+    kit_.table_put_text(fields.file_name, file_name);
+    kit_.table_put_number(fields.next_item, 0);
+    kit_.table_put_number(fields.high_score, 0);
+    kit_.table_append();
+  }
+  if (ok && !reporter_.failed()) kit_.index_create(index, kCatalogueKey);
+  kit_.table_close();
+  if (ok && kit_failed("cannot write " + table, error)) return false;
+  return ok;
+}
+
+// The game trusts an index that exists, so an index goes before its table
+// is replaced and comes back after it: an interruption leaves at worst a
+// missing index, which the game builds.
+bool DataDirectory::commit_quiz(const Quiz& quiz, std::string* error) {
+  const QuizFileNames names(quiz.file_name);
+  struct Pair {
+    const std::string& table;
+    const std::string& index;
+  } pairs[] = {{names.data_table, names.data_index}, {names.clue_table, names.clue_index}};
+  for (const Pair& p : pairs) {
+    if (!commit_table(path(p.table), path(p.index), error)) return false;
+  }
+  const std::string intro = xbase::name_for_writing(path(names.intro));
+  const std::string written = temporary_name(path(names.intro));
+  bool ok = quiz.intro.empty() ? remove_spellings(fs_, intro, false) : move_into_place(fs_, written, intro);
+  if (!ok) *error = "cannot put " + intro + " in place: " + std::strerror(errno);
+  return ok;
+}
+
+// A file that is replaced keeps the name it has (a memo file beside it and
+// the scripts of other programs go by that name); a new one is named in
+// upper case. The new files were written under the upper-case names'
+// temporary names.
+bool DataDirectory::commit_table(const std::string& table, const std::string& index, std::string* error) {
+  const std::string table_name = xbase::name_for_writing(table), index_name = xbase::name_for_writing(index);
+  if (!remove_spellings(fs_, index_name, false) || !move_into_place(fs_, temporary_name(table), table_name) ||
+      !move_into_place(fs_, temporary_name(index), index_name)) {
+    *error = "cannot put " + table_name + " in place: " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool DataDirectory::commit_catalogue(std::string* error) {
+  return commit_table(path(kCatalogueTable), path(kCatalogueIndex), error);
+}
+
+bool DataDirectory::add(const Quiz& quiz, AddResult* result, std::string* error) {
+  *result = AddResult{};
+  if (!is_valid_file_name(quiz.file_name)) {
+    *error = "the file name \"" + quiz.file_name + "\" must be 1 to 8 letters, digits or _";
+    return false;
+  }
+  // A folder without a catalogue is refused below and gets no lock file.
+  xbase::FolderLock lock;
+  if (xbase::file_exists(path(kCatalogueTable)) && !lock_folder(&lock, error)) return false;
+  std::vector<CatalogueEntry> entries;
+  if (!read_catalogue(&entries, error)) return false;
+  for (const CatalogueEntry& e : entries) {
+    if (!same_file_name(e.file_name, quiz.file_name)) continue;
+    if (!result->replaced) result->high_score = e.high_score;
+    result->replaced = true;
+  }
+  if (!result->replaced && entries.size() >= static_cast<size_t>(kMaxQuizzes)) {
+    *error = "the catalogue of " + dir_ + " already holds " + std::to_string(entries.size()) +
+             " quizzes; the game shows " + std::to_string(kMaxQuizzes) + " at most";
+    return false;
+  }
+  const std::string catalogue = xbase::resolve_file_name(path(kCatalogueTable));
+
+  std::vector<std::string> temps;
+  bool ok = write_quiz_tables(quiz, &temps, error) && write_catalogue(quiz, catalogue, result->replaced, &temps, error);
+  if (ok && !sync_files(fs_, temps)) {
+    *error = "cannot write the new files in " + dir_ + ": " + std::strerror(errno);
+    ok = false;
+  }
+  if (ok) {
+    // A replaced quiz's catalogue record goes first: NEXT_ITEM 0 suits the
+    // old tables and the new ones alike. A new quiz's files go first: they
+    // are unused until the catalogue names them.
+    ok = result->replaced ? commit_catalogue(error) && commit_quiz(quiz, error)
+                          : commit_quiz(quiz, error) && commit_catalogue(error);
+  }
+  if (!ok) remove_quietly(fs_, temps);
+  return ok;
+}
+
+int32_t DataDirectory::live_item_count(const std::string& file_name) {
+  if (!is_valid_file_name(file_name)) return -1;  // never a path out of the folder
+  const std::string data = xbase::resolve_file_name(path(QuizFileNames(file_name).data_table));
+  if (data.empty()) return -1;
+  const int failures = reporter_.failures();
+  kit_.table_open(data);
+  int32_t count = 0;
+  if (reporter_.failures() == failures) {
+    for (kit_.table_top_unfiltered(); !kit_.table_eof(); kit_.table_skip_unfiltered(1))
+      if (is_live(kit_)) ++count;
+    kit_.table_close();
+  }
+  return reporter_.failures() == failures ? count : -1;
+}
+
+bool DataDirectory::read_quiz(const std::string& file_name, Quiz* quiz, std::string* error) {
+  *quiz = Quiz{};
+  std::vector<CatalogueEntry> entries;
+  if (!read_catalogue(&entries, error)) return false;
+  const CatalogueEntry* entry = nullptr;
+  for (const CatalogueEntry& e : entries)
+    if (same_file_name(e.file_name, file_name)) {
+      entry = &e;
+      break;
+    }
+  if (entry == nullptr) {
+    *error = "the catalogue of " + dir_ + " has no quiz with the file name " + file_name;
+    return false;
+  }
+  if (!is_valid_file_name(entry->file_name)) {
+    *error = "the quiz's file name \"" + entry->file_name + "\" is not 1 to 8 letters, digits or _";
+    return false;
+  }
+  quiz->title = entry->title;
+  quiz->file_name = entry->file_name;
+  const QuizFileNames names(entry->file_name);
+
+  const std::string data = xbase::resolve_file_name(path(names.data_table));
+  const std::string clues = xbase::resolve_file_name(path(names.clue_table));
+  if (data.empty() || clues.empty()) {
+    *error = "the quiz " + entry->file_name + " lacks " + (data.empty() ? names.data_table : names.clue_table);
+    return false;
+  }
+  kit_.table_open(data);
+  if (kit_failed("cannot read " + data, error)) return false;
+  const xbase::FieldHandle id = kit_.table_field("ID"), name1 = kit_.table_field("NAME1"),
+                           name2 = kit_.table_field("NAME2");
+  std::vector<int32_t> ids;
+  if (!reporter_.failed()) {
+    for (kit_.table_top_unfiltered(); !kit_.table_eof(); kit_.table_skip_unfiltered(1)) {
+      if (!is_live(kit_)) continue;
+      Item item;
+      item.name1 = xbase::strip_trailing_blanks(kit_.table_get_text(name1));
+      item.name2 = xbase::strip_trailing_blanks(kit_.table_get_text(name2));
+      ids.push_back(kit_.table_get_number(id));
+      quiz->items.push_back(std::move(item));
+    }
+  }
+  kit_.table_close();
+  if (kit_failed("cannot read " + data, error)) return false;
+
+  kit_.table_open(clues);
+  if (kit_failed("cannot read " + clues, error)) return false;
+  const xbase::FieldHandle clue_id = kit_.table_field("ID"), clue = kit_.table_field("CLUE");
+  std::map<int32_t, std::vector<std::string>> lines_by_id;
+  if (!reporter_.failed()) {
+    for (kit_.table_top_unfiltered(); !kit_.table_eof(); kit_.table_skip_unfiltered(1))
+      if (is_live(kit_))
+        lines_by_id[kit_.table_get_number(clue_id)].push_back(
+            xbase::strip_trailing_blanks(kit_.table_get_text(clue)));
+  }
+  kit_.table_close();
+  if (kit_failed("cannot read " + clues, error)) return false;
+  for (size_t i = 0; i < quiz->items.size(); ++i) {
+    auto it = lines_by_id.find(ids[i]);
+    if (it != lines_by_id.end()) quiz->items[i].clues = it->second;
+  }
+
+  const std::string intro = xbase::resolve_file_name(path(names.intro));
+  if (!intro.empty()) {
+    std::string bytes;
+    if (!read_file(fs_, intro, &bytes)) {
+      *error = "cannot read " + intro + ": " + std::strerror(errno);
+      return false;
+    }
+    std::vector<std::string> lines;
+    for (const std::string& line : intro_file_lines(bytes)) lines.emplace_back(trim_blanks(line));
+    quiz->intro = join_paragraphs(lines);
+  }
+  return true;
+}
+
+}  // namespace quizrules
