@@ -1,5 +1,6 @@
 // gridwit-web [--listen HOST:PORT] [--games N] [--idle MINUTES]
-//             [--printer DEST] [DATA_DIRECTORY]: the game in browser pages.
+//             [--printer DEST] [--host NAME]... [--trust-proxy ADDRESS]...
+//             [--per-address-...] [DATA_DIRECTORY]: the game in browser pages.
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,7 +24,9 @@ constexpr const char* kVersion = GRIDWIT_VERSION;
 
 constexpr const char* kUsage =
     "Usage: gridwit-web [--listen HOST:PORT] [--games N] [--idle MINUTES]\n"
-    "                   [--printer DEST] [DATA_DIRECTORY]\n"
+    "                   [--printer DEST] [--host NAME]... [--trust-proxy ADDRESS]...\n"
+    "                   [--per-address-connections N] [--per-address-games N]\n"
+    "                   [--per-address-starts N] [DATA_DIRECTORY]\n"
     "Serves the quiz game to web browsers: every browser tab that opens the\n"
     "page plays a game of its own on the quizzes of DATA_DIRECTORY (the\n"
     "current directory without it), which holds the catalogue GW.DBF.\n"
@@ -34,6 +37,14 @@ constexpr const char* kUsage =
     "  --idle MINUTES      a game with no key for this long ends (30)\n"
     "  --printer DEST      study sheets go to DEST on this machine (a file, a\n"
     "                      device or |command) instead of to the page\n"
+    "  --host NAME         a name the server may be asked for besides its\n"
+    "                      address (repeatable); * allows any host (unsafe)\n"
+    "  --trust-proxy ADDRESS  believe X-Forwarded-For/-Proto/-Host and\n"
+    "                      Forwarded from the reverse proxy at ADDRESS only\n"
+    "  --per-address-connections N  at most N waiting connections of one\n"
+    "                      client address (16)\n"
+    "  --per-address-games N  at most N games at once of one address (4)\n"
+    "  --per-address-starts N  at most N new games a minute of one address (12)\n"
     "  --help              show this text and exit\n"
     "  --version           show the version and exit\n"
     "\n"

@@ -187,7 +187,9 @@ class Server:
         os.makedirs(tmp, exist_ok=True)
         self.tmp = tmp
         env = dict(os.environ, TMPDIR=tmp)
-        self.process = subprocess.Popen([WEB_BINARY, "--listen", "127.0.0.1:0", *extra, data],
+        # The games of every test come from one address, many a minute.
+        limits = ["--per-address-games", "1000", "--per-address-starts", "10000"]
+        self.process = subprocess.Popen([WEB_BINARY, "--listen", "127.0.0.1:0", *limits, *extra, data],
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
                                         start_new_session=True)
         self.lines = queue.Queue()

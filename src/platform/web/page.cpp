@@ -31,9 +31,11 @@ std::string game_page() {
   return page;
 }
 
-std::string all_games_in_use_page() {
+std::string all_games_in_use_page() { return busy_page(kAllGamesInUse); }
+
+std::string busy_page(std::string_view text) {
   // In the game page's own colours; it asks again by itself every few
-  // seconds, and the game page comes as soon as a game is free.
+  // seconds, and the game page comes as soon as there is room.
   return std::string(
              "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
              "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
@@ -48,7 +50,7 @@ std::string all_games_in_use_page() {
          "text-align:center;max-width:90%;box-shadow:0 4px 24px rgba(0,0,0,.7)}"
          "p{margin:0 0 .8em}p.note{font-size:.9em;margin:0}"
          "</style></head><body><main role=\"alert\"><p>" +
-         kAllGamesInUse + "</p><p class=\"note\">Trying again every few seconds.</p></main></body></html>\n";
+         std::string(text) + "</p><p class=\"note\">Trying again every few seconds.</p></main></body></html>\n";
 }
 
 }  // namespace web
