@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/main_routine.h"
+#include "app/player_folder.h"
 #include "platform/console/web_console.h"
 #include "platform/console/web_protocol.h"
 #include "platform/printer/system_printer.h"
@@ -28,8 +29,12 @@ constexpr const char* kUsage =
     "                   [--per-address-connections N] [--per-address-games N]\n"
     "                   [--per-address-starts N] [DATA_DIRECTORY]\n"
     "Serves the quiz game to web browsers: every browser tab that opens the\n"
-    "page plays a game of its own on the quizzes of DATA_DIRECTORY (the\n"
-    "current directory without it), which holds the catalogue GW.DBF.\n"
+    "page plays a game of its own on the quizzes of DATA_DIRECTORY, which\n"
+    "holds the catalogue GW.DBF. Without it, the current directory is served\n"
+    "when it holds GW.DBF, and otherwise your own quiz folder\n"
+    "$XDG_DATA_HOME/gridwit/quizzes (by default ~/.local/share/gridwit/quizzes),\n"
+    "which the first run makes from the sample quizzes, saying so on standard\n"
+    "error.\n"
     "\n"
     "  --listen HOST:PORT  the address to serve on (127.0.0.1:8080); name the\n"
     "                      machine's LAN address to serve a classroom\n"
@@ -87,6 +92,14 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // Without DATA_DIRECTORY, where the current directory holds no catalogue:
+  // the player's own folder, as for gridwit.
+  if (options.data_directory.empty()) {
+    const DefaultFolder own =
+        default_data_folder([](const char* name) { return std::getenv(name); }, "gridwit-web");
+    if (!own.note.empty()) std::fprintf(stderr, "%s\n", own.note.c_str());
+    options.data_directory = own.data_directory;
+  }
   const std::string folder = absolute_folder(options.data_directory);
   const std::string catalogue = (options.data_directory.empty() ? std::string() : folder + "/") + "GW.DBF";
   if (!xbase::file_exists(folder + "/GW.DBF")) {
