@@ -9,6 +9,9 @@ if(TARGET gridwit-web AND TARGET gwdb)
            COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/load_test.py ${CMAKE_BINARY_DIR} 64)
   add_test(NAME web_server_bad_input
            COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/bad_input_test.py ${CMAKE_BINARY_DIR})
-  set_tests_properties(web_server_load web_server_bad_input PROPERTIES
+  # Many games on one data folder: no game undoes another's progress.
+  add_test(NAME web_server_shared_folder
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/shared_folder_test.py ${CMAKE_BINARY_DIR})
+  set_tests_properties(web_server_load web_server_bad_input web_server_shared_folder PROPERTIES
                        LABELS web_server TIMEOUT 600 ENVIRONMENT "${web_server_env}")
 endif()
