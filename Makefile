@@ -3,27 +3,58 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
-DEB_PACKAGES = g++ cmake pkg-config libncurses-dev libgtest-dev libbenchmark-dev tmux
-# pgrep, for the tests that find the game's process.
-DEB_PACKAGES += procps
-# clang and its runtime for the fuzz targets (make fuzz; CI runs them briefly).
-DEB_PACKAGES += clang libclang-rt-14-dev
-# The browser front end: Boost.Beast (header-only) for the server; Chromium,
-# its driver, Selenium and a WebSocket client for its tests.
-DEB_PACKAGES += libboost-dev chromium chromium-driver python3-selenium python3-websockets
+# The Debian packages, one list per purpose; `make deps-play`, `make deps-deb`
+# and `make deps` install them (scripts/ensure-packages).
+# Building and playing (make play, make play-web, make install): the
+# compiler, CMake, ncurses, Boost.Beast (header-only) for the web server, and
+# rsvg-convert for the menu icon's PNGs.
+PLAY_PACKAGES = g++ cmake pkg-config libncurses-dev libboost-dev librsvg2-bin
+# The Debian package (make deb): its dependencies found by dpkg-shlibdeps.
+PACKAGE_PACKAGES = dpkg-dev file
+# Only the tests (make test) and the benchmarks: GoogleTest, Google
+# Benchmark, tmux, pgrep (procps) for the tests that find the game's process;
+# clang and its runtime for the fuzz targets (make fuzz; CI runs them
+# briefly); Chromium, its driver, Selenium and a WebSocket client for the
+# browser tests; lintian, man-db, the menu entry's and metadata's checkers
+# and debootstrap for the package tests.
+TEST_PACKAGES = libgtest-dev libbenchmark-dev tmux procps clang libclang-rt-14-dev
+TEST_PACKAGES += chromium chromium-driver python3-selenium python3-websockets
+TEST_PACKAGES += lintian man-db desktop-file-utils appstream debootstrap
+# Everything, for `make test`.
+DEB_PACKAGES = $(PLAY_PACKAGES) $(PACKAGE_PACKAGES) $(TEST_PACKAGES)
 
-.PHONY: all deps build play play-web test test-asan bench clean fuzz test-long
+.PHONY: all deps deps-play deps-deb build play play-web test test-asan bench clean fuzz test-long configure build-all
 
 all: build
+
+deps-play:
+	@./scripts/ensure-packages $(PLAY_PACKAGES)
+
+deps-deb:
+	@./scripts/ensure-packages $(PLAY_PACKAGES) $(PACKAGE_PACKAGES)
 
 deps:
 	@./scripts/ensure-packages $(DEB_PACKAGES)
 
-$(BUILD)/CMakeCache.txt: | deps
+# The tests and benchmarks are built when their libraries are there, so a
+# tree made by `make play` is configured again once `make test` has
+# installed them.
+$(BUILD)/CMakeCache.txt: | deps-play
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-build: deps $(BUILD)/CMakeCache.txt
+configure: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+# Everything, the tests and benchmarks with it.
+build-all: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+build: deps-play $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Prints one of the lists above: make print-PLAY_PACKAGES
+print-%:
+	@echo $($*)
 
 play: build
 	@./scripts/play $(BUILD)
@@ -35,9 +66,9 @@ play-web: build
 
 # The sanitizer stage runs even when the first run fails; `make test` fails
 # when either does.
-test: build
+test: build-all
 	@status=0; \
-	(cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300) || status=1; \
+	(cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS) --timeout 300) || status=1; \
 	$(MAKE) test-asan || status=1; \
 	exit $$status
 
@@ -51,7 +82,7 @@ test-asan: deps
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300 -L '^($(subst $(eval) ,|,$(ASAN_TESTS)))$$'
 
 
-bench: build
+bench: build-all
 	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done
 
 clean:
@@ -66,7 +97,7 @@ fuzz:
 
 # The long stress runs (a hundred and more kill -9 trials of the real
 # binary), which `make test` skips.
-test-long: build
+test-long: build-all
 	cd $(BUILD) && GRIDWIT_LONG_TESTS=1 ctest --output-on-failure -L '^long$$'
 
 # Installed like a Debian program: `make play-fresh` plays on a new copy of
@@ -75,7 +106,6 @@ test-long: build
 # `make deb` builds $(BUILD)/gridwit_<version>_<arch>.deb.
 PREFIX  ?= /usr/local
 DESTDIR ?=
-DEB_PACKAGES += dpkg-dev file lintian man-db
 .PHONY: play-fresh install deb
 
 play-fresh: build
@@ -84,5 +114,5 @@ play-fresh: build
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
-deb: build
+deb: deps-deb build
 	cd $(BUILD) && cpack -G DEB

@@ -13,14 +13,14 @@
 #include "bench_scratch.h"
 #include "frame/colour_scheme.h"
 #include "frame/error_window.h"
-#include "game/program_state.h"
 #include "frame/quiz_menu.h"
 #include "frame/window_set.h"
 #include "platform/console/headless_console.h"
 #include "platform/printer/memory_printer.h"
+#include "play/deal.h"
 #include "quizdata/catalogue.h"
-#include "quizdata/item_selection.h"
 #include "quizdata/quiz_tables.h"
+#include "state/program_state.h"
 
 namespace {
 
@@ -118,7 +118,7 @@ void BM_SelectItemsWithShuffle(benchmark::State& state) {
   ProgramState& s = game.state();
   for (auto _ : state) {
     s.quizzes.quiz_next_items[0] = 0;
-    select_items(s);
+    deal_onto_board(s);
   }
   check(state, game);
   state.SetLabel(state.range(0) ? "colour" : "monochrome");
@@ -131,11 +131,11 @@ void BM_SelectItemsDealOnly(benchmark::State& state) {
   check(state, game);
   ProgramState& s = game.state();
   s.quizzes.quiz_next_items[0] = 0;
-  select_items(s);
+  deal_onto_board(s);
   const int16_t middle = s.quizzes.quiz_next_items[0];
   for (auto _ : state) {
     s.quizzes.quiz_next_items[0] = middle;
-    select_items(s);
+    deal_onto_board(s);
   }
   check(state, game);
 }

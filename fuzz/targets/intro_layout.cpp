@@ -4,7 +4,6 @@
 // the screen under the window comes back whole.
 #include <string>
 
-#include "game/program_state.h"
 #include "fuzz_support.h"
 #include "fuzz_targets.h"
 #include "platform/console/headless_console.h"
@@ -12,6 +11,7 @@
 #include "platform/screen/window_kit.h"
 #include "platform/xbase/table_kit.h"
 #include "quizdata/quiz_tables.h"
+#include "state/program_state.h"
 
 namespace fuzz {
 

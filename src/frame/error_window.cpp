@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "frame/path_text.h"
+#include "platform/text/path_text.h"
 
 namespace {
 
@@ -49,11 +49,11 @@ void KitErrorWindow::show(const xbase::KitError& error) {
   char number[32];
   std::snprintf(number, sizeof number, "Error Number: %d", error.number);
   wk_.window_write(2, kTextColumn, number);
-  wk_.window_write(4, kTextColumn, path_for_screen(error.text, kTextWidth));
+  wk_.window_write(4, kTextColumn, text::path_for_screen(error.text, kTextWidth));
   int row = kFirstDetailRow;
   for (const std::string& detail : error.details) {
     if (row > kLastDetailRow) break;
-    wk_.window_write(row++, kTextColumn, path_for_screen(detail, kTextWidth));
+    wk_.window_write(row++, kTextColumn, text::path_for_screen(detail, kTextWidth));
   }
   wk_.window_write(kPromptRow, kTextColumn, "Press a key ...");
 

@@ -1,6 +1,6 @@
 // The quiz selection menu.
 #pragma once
 
-#include "game/program_state.h"
+#include "state/program_state.h"
 
 void quiz_menu_build(ProgramState& s);

@@ -29,9 +29,9 @@ const std::array<std::string, 3>& publisher_lines() {
 }
 
 constexpr std::array<std::string_view, 6> kNoticeLines = {
-    "Gridwit may be copied and given away freely, as long",
-    "as it is passed on whole and unchanged, together with",
-    "its sample quizzes and its documentation.",
+    "Gridwit is free software under the MIT licence: anyone",
+    "may copy it, change it and share it, as long as its",
+    "copyright and licence notice are kept with it.",
     "It comes with no warranty of any kind. New quizzes",
     "are written with the quiz tool and added to the",
     "catalogue; the study sheet helps the players learn.",

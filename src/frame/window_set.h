@@ -1,6 +1,6 @@
 // The windows created once at start-up.
 #pragma once
 
-#include "game/program_state.h"
+#include "state/program_state.h"
 
 void create_window_set(ProgramState& s);

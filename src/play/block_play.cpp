@@ -155,7 +155,7 @@ int16_t play_block(ProgramState& s) {
           if (answer_matches(typed, b.answer)) {
             going_on = false;
             answered_right = true;
-            b.state = g.current_player;
+            b.state = won_by(g.current_player);
             score = static_cast<int16_t>(score + point_value);
             if (g.player_count == 2 && completes_line(s, g.cursor_block)) {
               bonus_earned = true;

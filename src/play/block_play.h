@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "game/program_state.h"
+#include "state/program_state.h"
 
 int16_t play_block(ProgramState& s);
 void beep(ProgramState& s);

@@ -93,14 +93,14 @@ void draw_block(ProgramState& s, int block, uint8_t attr, bool as_cursor) {
   wk.window_activate(b.window);
   wk.window_set_attribute(attr);
   wk.window_clear(0);
-  if (b.state == kBlockOpen) return;  // an open block is a plain rectangle
+  if (b.state == BlockState::kOpen) return;  // an open block is a plain rectangle
 
   if (!as_cursor) {
     const ColourScheme& c = s.colours;
-    if (b.state == kBlockRevealed) {
+    if (b.state == BlockState::kRevealed) {
       wk.window_set_attribute(c.attr_revealed_text);
     } else if (!c.colour_display) {
-      wk.window_set_attribute(b.state == 1 ? c.attr_player1 : c.attr_player2);
+      wk.window_set_attribute(b.state == BlockState::kPlayer1 ? c.attr_player1 : c.attr_player2);
     }
   }
   wk.window_write(1, (kBlockWidth - static_cast<int>(b.name1.size())) / 2, b.name1);

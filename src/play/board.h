@@ -1,7 +1,7 @@
 // The board frame, the blocks and the status line.
 #pragma once
 
-#include "game/program_state.h"
+#include "state/program_state.h"
 
 void draw_board_frame(ProgramState& s);
 void draw_horizontal_line(ProgramState& s, int row, int from, int to, const char pieces[3]);

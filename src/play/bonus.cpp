@@ -33,7 +33,7 @@ constexpr LinesThrough kLines[17] = {
 
 int16_t line_owned(const ProgramState& s, int a, int b, int c, int d) {
   for (int block : {a, b, c, d}) {
-    if (s.game.blocks[block].state != s.game.current_player) return 0;
+    if (s.game.blocks[block].state != won_by(s.game.current_player)) return 0;
   }
   return 1;
 }

@@ -1,7 +1,7 @@
 // The end of a game and of a quiz.
 #pragma once
 
-#include "game/program_state.h"
+#include "state/program_state.h"
 
 void end_game(ProgramState& s);
 void offer_study_sheet(ProgramState& s);

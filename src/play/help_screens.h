@@ -1,6 +1,6 @@
 // The four help screens.
 #pragma once
 
-#include "game/program_state.h"
+#include "state/program_state.h"
 
 void show_help(ProgramState& s, int context);

@@ -5,9 +5,9 @@
 #include "platform/console/keys.h"
 #include "play/block_play.h"
 #include "play/board.h"
+#include "play/deal.h"
 #include "play/end_game.h"
 #include "play/help_screens.h"
-#include "quizdata/item_selection.h"
 #include "study/study_table.h"
 
 namespace {
@@ -106,7 +106,7 @@ bool run_block_cursor(ProgramState& s) {
     BlockRecord& b = g.blocks[g.cursor_block];
     switch (key) {
       case kKeyEnter:
-        if (b.state == kBlockOpen) {
+        if (b.state == BlockState::kOpen) {
           end_key = key;
         } else {
           beep(s);
@@ -118,8 +118,8 @@ bool run_block_cursor(ProgramState& s) {
       case kRevealKey:
       case kKeyF2:
         // A block that is not open is left alone, without a beep.
-        if (b.state == kBlockOpen) {
-          b.state = kBlockRevealed;
+        if (b.state == BlockState::kOpen) {
+          b.state = BlockState::kRevealed;
           b.attribute = s.colours.attr_board;
           ++g.blocks_used;
           if (g.blocks_used >= 16) end_key = key;
@@ -172,7 +172,7 @@ void play_quiz(ProgramState& s) {
     g.cursor_column = 1;
     draw_status_line(s);
     // Another player's program holds the quiz: back to the menu.
-    if (!select_items(s)) break;
+    if (!deal_onto_board(s)) break;
     g.current_player = 1;
 
     while (g.blocks_used < 16 && !quit) {

@@ -1,7 +1,7 @@
 // The games of one quiz: turns and the block cursor.
 #pragma once
 
-#include "game/program_state.h"
+#include "state/program_state.h"
 
 void play_quiz(ProgramState& s);
 // One turn; false exactly when the turn was ended by Esc.

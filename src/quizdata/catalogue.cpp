@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/path_text.h"
+#include "platform/text/path_text.h"
 #include "quizdata/folder_lock.h"
 
 namespace {
@@ -14,7 +14,7 @@ constexpr size_t kTitleWidth = 30;
 constexpr size_t kLongestBoxLine = 74;
 
 void show_missing_catalogue(ProgramState& s) {
-  s.wk.message_box("", {path_for_screen(s.quizzes.catalogue_path, kLongestBoxLine),
+  s.wk.message_box("", {text::path_for_screen(s.quizzes.catalogue_path, kLongestBoxLine),
                         "Error opening file GW.DBF. If the data files",
                         "are not in the current directory, specify", "the directory on the command line.",
                         "For Example:  gridwit /media/quiz", "", "Press Any Key..."});

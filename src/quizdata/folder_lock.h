@@ -2,8 +2,8 @@
 // program's own message when another player's program holds it.
 #pragma once
 
-#include "game/program_state.h"
 #include "platform/xbase/folder_lock.h"
+#include "state/program_state.h"
 
 // Takes the lock of the data folder. When another process holds it all the
 // while, shows "Quiz In Use, Try Again Later." and tries again, at most

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "quizdata/item_selection.h"
+#include "platform/text/blanks.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ void build_help_list_menu(ProgramState& s) {
   int a = 1;
   while (a <= 16) {
     const std::string same = xbase::strip_trailing_blanks(h.help_list[a]);
-    pad_with_blanks(h.help_list[a], h.entry_width);
+    text::pad_with_blanks(h.help_list[a], h.entry_width);
     wk.menu_add_item(h.help_list[a]);
     wk.menu_set_item_value(a);
     wk.menu_set_item_key(h.help_list[a][0], false, 0);

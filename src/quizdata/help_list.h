@@ -2,7 +2,7 @@
 // offers each distinct answer once.
 #pragma once
 
-#include "game/program_state.h"
+#include "state/program_state.h"
 
 // Sorts entries 0 to 16 by their bytes as unsigned values (code page 437
 // order, no locale); entry 0 is empty and stays first.

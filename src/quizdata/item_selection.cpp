@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "play/board.h"
 #include "quizdata/folder_lock.h"
 #include "quizdata/help_list.h"
 
@@ -20,13 +19,9 @@ std::string field_text(ProgramState& s, xbase::FieldHandle field, size_t max_len
   return xbase::strip_trailing_blanks(xbase::strip_trailing_blanks(text).substr(0, max_length));
 }
 
-void draw_all_blocks(ProgramState& s) {
-  for (int k = 1; k <= 16; ++k) draw_block(s, k, s.colours.attr_board, true);
-}
-
 // Gives every live item a new random SEQUENCE from 0 to 999 and rebuilds the
 // index on it; the walk is in record order, with the index closed.
-void shuffle(ProgramState& s) {
+void shuffle(ProgramState& s, const DealProgress& progress) {
   xbase::TableKit& kit = s.kit;
   QuizTables& t = s.quiz;
   kit.index_close(t.sequence_index);
@@ -38,8 +33,8 @@ void shuffle(ProgramState& s) {
   // The walk of table_top, table_put_number, table_write_record and
   // table_skip, in large blocks: under the folder's lock nobody else writes
   // the table.
-  kit.table_renumber(t.sequence_field, [&s] {
-    busy_flash(s);
+  kit.table_renumber(t.sequence_field, [&s, &progress] {
+    progress();
     return static_cast<int32_t>(s.random.next() % 1000);
   });
   t.sequence_index = kit.index_create(t.sequence_index_path, "SEQUENCE");
@@ -68,48 +63,47 @@ bool quiz_files_still_ours(ProgramState& s) {
 
 // Loads the item on which the quiz data table stands, and its clue lines,
 // into block i.
-void load_block(ProgramState& s, int i) {
+void load_block(ProgramState& s, int i, const DealProgress& progress) {
   xbase::TableKit& kit = s.kit;
   QuizTables& t = s.quiz;
   BlockRecord& b = s.game.blocks[i];
 
   b.record_number = kit.table_record_number();
   b.item_id = static_cast<int16_t>(kit.table_get_number(t.item_id_field));
-  busy_flash(s);
+  progress();
   b.name1 = field_text(s, t.name1_field, kMaxNameLength);
   b.name2 = field_text(s, t.name2_field, kMaxNameLength);
   b.answer = build_answer(s, i);
   s.help.help_list[i] = b.answer;
 
-  busy_flash(s);
+  progress();
   b.clue_count = 0;
   b.clue_width = 0;
   kit.table_select(t.clue_table);
   kit.table_seek_number(b.item_id);
   while (b.clue_count < kMaxClueLines && !kit.table_eof()) {
     if (static_cast<int16_t>(kit.table_get_number(t.clue_id_field)) != b.item_id) break;
-    busy_flash(s);
+    progress();
     std::string& line = b.clue_lines[b.clue_count];
     line = field_text(s, t.clue_field, kMaxClueLength);
     if (static_cast<int>(line.size()) > b.clue_width) b.clue_width = static_cast<int16_t>(line.size());
     ++b.clue_count;
     kit.table_skip(1);
   }
-  busy_flash(s);
-  b.state = kBlockOpen;
+  progress();
+  b.state = BlockState::kOpen;
   b.attribute = s.colours.attr_board;
 }
 
 }  // namespace
 
-bool select_items(ProgramState& s) {
+bool select_items(ProgramState& s, const DealProgress& progress) {
   xbase::TableKit& kit = s.kit;
   QuizTables& t = s.quiz;
   int16_t& next_item = s.quizzes.quiz_next_items[s.quizzes.chosen_quiz];
 
   s.random.seed(static_cast<uint32_t>(s.console.time_of_day_seconds()) & 0xFFFF);
   s.help.help_list[0].clear();
-  draw_all_blocks(s);
   kit.table_select(t.quiz_data_table);
 
   // The shuffle and the deal run under the data folder's lock, so that they
@@ -128,23 +122,23 @@ bool select_items(ProgramState& s) {
   // starts the order anew.
   if (next_item < 0 || next_item > kit.table_record_count()) next_item = 0;
   if (next_item == 0) {
-    shuffle(s);
+    shuffle(s, progress);
   } else {
     kit.table_go(next_item);
   }
 
   bool wrapped = false;
   for (int i = 1; i <= 16; ++i) {
-    busy_flash(s);
+    progress();
     // Only the record reached by table_go can be deleted; skip and top pass
     // over deleted records, so this ends on a live record or, when there is
     // none, on the blank record at the end of the file.
     while (xbase::record_is_deleted(kit)) {
-      busy_flash(s);
+      progress();
       kit.table_skip(1);
       if (kit.table_eof()) kit.table_top();
     }
-    load_block(s, i);
+    load_block(s, i, progress);
     kit.table_select(t.quiz_data_table);
     kit.table_skip(1);
     if (kit.table_eof()) {
@@ -156,9 +150,8 @@ bool select_items(ProgramState& s) {
   lock.release();
 
   sort_help_list(s.help);
-  busy_flash(s);
+  progress();
   build_help_list_menu(s);
-  draw_all_blocks(s);
   return true;
 }
 
@@ -166,19 +159,4 @@ std::string build_answer(const ProgramState& s, int block) {
   const BlockRecord& b = s.game.blocks[block];
   return xbase::strip_trailing_blanks(xbase::strip_trailing_blanks(b.name1) + " " +
                                       xbase::strip_trailing_blanks(b.name2));
-}
-
-void pad_with_blanks(std::string& text, int n) {
-  if (n < 0) n = 0;
-  text.resize(static_cast<size_t>(n), ' ');
-}
-
-void busy_flash(ProgramState& s) {
-  if (s.colours.colour_display == 0) return;
-  const int block = s.random.next() % 16 + 1;
-  const uint8_t attr = s.random.next() % 2 == 0 ? 0x30 : 0x50;
-  // The block's cells are painted as activating and clearing its window
-  // would paint them, without the activation: the blocks never overlap, and
-  // draw_block brings each one to the top when the board is drawn again.
-  s.wk.window_paint(s.game.blocks[block].window, attr);
 }

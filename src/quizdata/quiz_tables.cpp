@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "frame/path_text.h"
+#include "platform/text/path_text.h"
 #include "platform/xbase/file_names.h"
 #include "quizdata/folder_lock.h"
 
@@ -50,7 +50,7 @@ std::string first_missing_field(const xbase::TableKit& kit, std::initializer_lis
 std::vector<std::string> missing_field_message(const std::string& table_path, const std::string& field) {
   std::string folder, name;
   xbase::split_path(xbase::resolve_file_name(table_path), &folder, &name);
-  return {"Field " + field + " Missing In " + path_for_screen(name, kLongestTableName) + ".", ""};
+  return {"Field " + field + " Missing In " + text::path_for_screen(name, kLongestTableName) + ".", ""};
 }
 
 void close_table(ProgramState& s, xbase::TableHandle table) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "game/program_state.h"
+#include "state/program_state.h"
 
 bool choose_and_open_quiz(ProgramState& s);
 

@@ -1,7 +1,7 @@
 // The printed study sheet.
 #pragma once
 
-#include "game/program_state.h"
+#include "state/program_state.h"
 
 void print_study_sheet(ProgramState& s);
 int16_t check_printer(ProgramState& s);

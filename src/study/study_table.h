@@ -1,7 +1,7 @@
 // The study table GWSTUDY.DBF of missed blocks.
 #pragma once
 
-#include "game/program_state.h"
+#include "state/program_state.h"
 
 void create_study_table(ProgramState& s);
 void record_missed_block(ProgramState& s);

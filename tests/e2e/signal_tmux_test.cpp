@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -110,6 +111,17 @@ TEST_F(SignalsInTmux, HangUpSignalsOnEveryScreenKeepTheRunAndGiveTheTerminalBack
 
 // Ctrl-C typed is the key 3: it ends the title screen as any key does, and
 // leaves the menu as Esc does, after which the program ends normally.
+// The player's guide tells of every way from outside that the test above
+// finds keeping the run, and of a closed terminal (gridwit_tmux_test).
+TEST(PlayersGuide, NamesEveryWayOutThatKeepsTheRun) {
+  std::ifstream in(std::string(GRIDWIT_SOURCE_DIR) + "/data/GW.DOC");
+  const std::string guide((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(guide.empty());
+  for (const Signal& sig : kHangUpSignals) EXPECT_NE(guide.find(sig.name), std::string::npos) << sig.name;
+  EXPECT_NE(guide.find("its terminal is closed"), std::string::npos);
+  EXPECT_NE(guide.find("Ctrl-C\ntyped in the game is a key of the game"), std::string::npos);
+}
+
 TEST_F(SignalsInTmux, CtrlCTypedIsAKey) {
   Pane pane;
   pane.start(folder(), game_script(""));

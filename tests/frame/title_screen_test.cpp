@@ -87,6 +87,12 @@ TEST(TitleScreen, PublisherAndNoticeLinesInTheirPlacesAndColours) {
       EXPECT_EQ(t.attr(r, 13), c.notice) << r;
       EXPECT_TRUE(t.blank(r, 0, r, 12));
     }
+    // The notice says what the licence says: MIT, changes allowed, no warranty.
+    std::string notice;
+    for (int r = 13; r <= 18; ++r) notice += t.text(r, 13, 67) + "\n";
+    for (const char* words : {"under the MIT licence", "change it", "no warranty"})
+      EXPECT_NE(notice.find(words), std::string::npos) << words << " in\n" << notice;
+    EXPECT_EQ(notice.find("unchanged"), std::string::npos) << notice;
     EXPECT_NE(t.row(20).find("GW.DOC"), std::string::npos);
     EXPECT_NE(t.ch(20, 23), ' ');
     EXPECT_EQ(t.attr(20, 23), c.publisher);

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "game/main_routine.h"
+#include "app/main_routine.h"
 #include "platform/text/cp437.h"
 #include "platform/xbase/dbf_table.h"
 #include "platform/xbase/file_system.h"
@@ -376,14 +376,16 @@ GameRun::GameRun(const DataDir& dir, const Keys& script, RunOptions options)
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  ::RunOptions run = run_options_from_command_line(static_cast<int>(args.size()), argv.data());
+  run.on_fatal = [] {
+    ADD_FAILURE() << "the table kit reported a memory error";
+    throw FatalError{};
+  };
 
   {
     FolderGuard folder(options.cwd.value_or(dir.work()));
     try {
-      exit_code_ = main_routine(static_cast<int>(args.size()), argv.data(), console_, printer_, [] {
-        ADD_FAILURE() << "the table kit reported a memory error";
-        throw FatalError{};
-      });
+      exit_code_ = main_routine(run, console_, printer_);
     } catch (const FatalError&) {
       exit_code_ = 1;
     }

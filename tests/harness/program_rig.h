@@ -7,12 +7,12 @@
 #include <memory>
 
 #include "frame/error_window.h"
-#include "game/program_state.h"
 #include "harness/game_harness.h"
 #include "platform/console/headless_console.h"
 #include "platform/printer/memory_printer.h"
 #include "platform/screen/window_kit.h"
 #include "platform/xbase/table_kit.h"
+#include "state/program_state.h"
 
 namespace harness {
 

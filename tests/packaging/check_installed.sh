@@ -52,6 +52,37 @@ for page in gridwit gridwit-quiz gwdb; do
   [ -z "$warnings" ] || fail "man $page: $warnings"
 done
 
+# The pages name the folders of the prefix they were installed under.
+prefix=${man%/share/man}
+prefix=${prefix#"$root"}
+[ -n "$prefix" ] || prefix=/
+for check in "gridwit-quiz:$prefix/share/gridwit/quizzes/capitals.quiz" "gridwit:$prefix/share/doc/gridwit/GW.DOC"; do
+  page=${check%%:*} path=${check#*:}
+  text=$(MANPATH="$man" LC_ALL=C.UTF-8 MANWIDTH=200 man "$page" 2>/dev/null)
+  printf '%s\n' "$text" | grep -qF "$path" || fail "man $page does not name $path"
+  if [ "$prefix" != /usr ]; then
+    printf '%s\n' "$text" | grep -q '/usr/share' && fail "man $page names /usr/share under the prefix $prefix"
+  fi
+done
+
+# The menu entry, its icons and the software centres' metadata, as their
+# own checkers see them.
+share="${man%/man}"
+desktop="$share/applications/gridwit.desktop"
+[ -f "$desktop" ] || fail "no menu entry $desktop"
+said=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$said" ] || fail "desktop-file-validate: $said"
+grep -qx 'Terminal=true' "$desktop" || fail "the menu entry does not start a terminal"
+[ -x "$games/$(sed -n 's/^Exec=//p' "$desktop")" ] || fail "the menu entry runs no installed game: $(grep '^Exec=' "$desktop")"
+metainfo="$share/metainfo/org.gridwit.gridwit.metainfo.xml"
+said=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate: $said"
+printf '%s\n' "$said" | grep -q '^[EWI]:' && fail "appstreamcli validate: $said"
+grep -qF "<release version=\"$version\"" "$metainfo" || fail "the metadata does not name the release $version"
+for size in 48 128; do
+  file "$share/icons/hicolor/${size}x$size/apps/gridwit.png" | grep -qF "PNG image data, $size x $size," ||
+    fail "no $size x $size icon: $(file "$share/icons/hicolor/${size}x$size/apps/gridwit.png")"
+done
+grep -q '<svg' "$share/icons/hicolor/scalable/apps/gridwit.svg" || fail "no scalable icon"
+
 # The installed game on the samples, in tmux with a time limit of its own:
 # the title, the menu with the first quiz, and out with Esc.
 shows() {

@@ -40,6 +40,11 @@ expected="$scratch/expected"
   for doc in GW.DOC README.md copyright changelog.gz; do echo "./usr/share/doc/gridwit/$doc"; done
   for quiz in "$source"/data/*.quiz; do echo "./usr/share/gridwit/quizzes/$(basename "$quiz")"; done
   echo ./usr/share/lintian/overrides/gridwit
+  echo ./usr/share/applications/gridwit.desktop
+  echo ./usr/share/metainfo/org.gridwit.gridwit.metainfo.xml
+  echo ./usr/share/icons/hicolor/scalable/apps/gridwit.svg
+  echo ./usr/share/icons/hicolor/48x48/apps/gridwit.png
+  echo ./usr/share/icons/hicolor/128x128/apps/gridwit.png
 } | sort > "$expected"
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort > "$scratch/files"
 diff -u "$expected" "$scratch/files" >&2 || fail "the package's files differ from those expected"

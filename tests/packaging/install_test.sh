@@ -31,7 +31,15 @@ fi
 for quiz in "$source"/data/*.quiz; do
   cmp -s "$quiz" "$usr/share/gridwit/quizzes/$(basename "$quiz")" || fail "$(basename "$quiz") is not installed as it is"
 done
+[ ! -e "$usr/share/lintian" ] || fail "lintian's override file is installed outside a Debian package"
 "$here/check_installed.sh" "$work/root" "$usr/games" "$usr/bin" "$usr/share/man" "$source" "$build" "$version" || exit 1
+
+# A prefix of its own within a DESTDIR, as `make install PREFIX=/opt/x DESTDIR=...`
+# installs it: the pages name the prefix's folders.
+DESTDIR="$work/opt-root" cmake --install "$build" --prefix /opt/x > "$work/install.log" 2>&1 ||
+  fail "cmake --install --prefix /opt/x: $(cat "$work/install.log")"
+opt="$work/opt-root/opt/x"
+"$here/check_installed.sh" "$work/opt-root" "$opt/bin" "$opt/bin" "$opt/share/man" "$source" "$build" "$version" || exit 1
 
 # Any other prefix: the games beside the tools in bin/.
 cmake --install "$build" --prefix "$work/opt" > "$work/install.log" 2>&1 || fail "cmake --install --prefix"

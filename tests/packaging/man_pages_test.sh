@@ -34,8 +34,22 @@ for spec in "$@"; do
   # Commands: the word after the program's name on each usage line
   # ("usage: gwdb dump TABLE [INDEX]", "       gwdb check TABLE INDEX").
   tool=$(basename "$program")
-  for command in $(printf '%s\n' "$help" | sed -n "s/^\([Uu]sage:\)\{0,1\} *$tool \([a-z]\{1,\}\).*/\2/p" | sort -u); do
+  commands=$(printf '%s\n' "$help" | sed -n "s/^\([Uu]sage:\)\{0,1\} *$tool \([a-z]\{1,\}\).*/\2/p" | awk '!seen[$0]++')
+  for command in $commands; do
     printf '%s\n' "$text" | grep -qE "^ +$command( |$)" || fail "$name does not describe the command $command"
+  done
+  # --help says what each command does, in the order of the page's COMMANDS.
+  [ -n "$commands" ] || continue
+  described=$(printf '%s\n' "$text" | awk '/^COMMANDS$/ { on = 1; next } /^[A-Z][A-Z ]*$/ { on = 0 } on' |
+    sed -n 's/^       \([a-z]\{1,\}\)\( .*\)\{0,1\}$/\1/p' | awk '!seen[$0]++')
+  [ "$(echo $commands)" = "$(echo $described)" ] ||
+    fail "$name describes the commands in the order '$(echo $described)', --help in '$(echo $commands)'"
+  for command in $commands; do
+    said=$(printf '%s\n' "$help" | awk -v c="$command" '$1 == "'"$tool"'" && $2 == c { getline; print; exit }')
+    case "$said" in
+      "      "[a-z]*) ;;
+      *) fail "$tool --help does not say what $command does" ;;
+    esac
   done
 done
 [ $failed = 0 ] && echo "the manual pages are sound"

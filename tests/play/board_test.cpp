@@ -56,25 +56,25 @@ TEST(BoardLines, FirstMiddleAndLastPieces) {
 struct BlockCase {
   const char* what;
   bool colour;
-  int16_t state;
+  BlockState state;
   uint8_t given;
   bool as_cursor;
   uint8_t text_attr;  // the names' attribute; the rest takes `given`
 };
 
 const BlockCase kBlockCases[] = {
-    {"open", true, 0, 0x1F, false, 0},
-    {"open under the cursor", true, 0, 0x0F, true, 0},
-    {"revealed", true, 9, 0x1F, false, 0x1E},
-    {"revealed under the cursor", true, 9, 0x0F, true, 0x0F},
-    {"won by player 1", true, 1, 0x50, false, 0x50},
-    {"won by player 2", true, 2, 0x30, false, 0x30},
-    {"won, under the cursor", true, 2, 0x0F, true, 0x0F},
-    {"mono open", false, 0, 0x70, false, 0},
-    {"mono revealed", false, 9, 0x70, false, 0x01},
-    {"mono won by player 1", false, 1, 0x70, false, 0x07},
-    {"mono won by player 2", false, 2, 0x70, false, 0x70},
-    {"mono won, under the cursor", false, 1, 0x07, true, 0x07},
+    {"open", true, BlockState::kOpen, 0x1F, false, 0},
+    {"open under the cursor", true, BlockState::kOpen, 0x0F, true, 0},
+    {"revealed", true, BlockState::kRevealed, 0x1F, false, 0x1E},
+    {"revealed under the cursor", true, BlockState::kRevealed, 0x0F, true, 0x0F},
+    {"won by player 1", true, BlockState::kPlayer1, 0x50, false, 0x50},
+    {"won by player 2", true, BlockState::kPlayer2, 0x30, false, 0x30},
+    {"won, under the cursor", true, BlockState::kPlayer2, 0x0F, true, 0x0F},
+    {"mono open", false, BlockState::kOpen, 0x70, false, 0},
+    {"mono revealed", false, BlockState::kRevealed, 0x70, false, 0x01},
+    {"mono won by player 1", false, BlockState::kPlayer1, 0x70, false, 0x07},
+    {"mono won by player 2", false, BlockState::kPlayer2, 0x70, false, 0x70},
+    {"mono won, under the cursor", false, BlockState::kPlayer1, 0x07, true, 0x07},
 };
 
 TEST(DrawBlock, FaceAndAttributesByStateAndDisplay) {
@@ -94,11 +94,11 @@ TEST(DrawBlock, FaceAndAttributesByStateAndDisplay) {
         for (int c = left; c < left + 17; ++c) {
           const bool name1 = r == top + 1 && c >= left + 7 && c < left + 10;
           const bool name2 = r == top + 2 && c >= left + 5 && c < left + 12;
-          const bool text = bc.state != 0 && (name1 || name2);
+          const bool text = bc.state != BlockState::kOpen && (name1 || name2);
           ASSERT_EQ(st.attr(r, c), text ? bc.text_attr : bc.given) << r << "," << c;
         }
       }
-      if (bc.state == 0) {
+      if (bc.state == BlockState::kOpen) {
         EXPECT_EQ(st.text(top + 1, left, 17), std::string(17, ' '));
         EXPECT_EQ(st.text(top + 2, left, 17), std::string(17, ' '));
       } else {
@@ -116,7 +116,7 @@ TEST(DrawBlock, NamesOfEveryLengthAreCentred) {
   Stage st;
   st.show_board();
   BlockRecord& b = st.s.game.blocks[6];  // rows 6 to 9, columns 23 to 39
-  b.state = 1;
+  b.state = BlockState::kPlayer1;
   b.name1 = "";
   b.name2 = "FifteenLetters!";
   draw_block(st.s, 6, 0x50, false);

@@ -21,8 +21,8 @@ class BonusTest : public ::testing::Test {
  protected:
   BonusTest() : wk_(console_), kit_(reporter_), s_(kit_, wk_, console_, printer_) {}
 
-  void own(int player, std::initializer_list<int> blocks) {
-    for (int b : blocks) s_.game.blocks[b].state = static_cast<int16_t>(player);
+  void own(BlockState state, std::initializer_list<int> blocks) {
+    for (int b : blocks) s_.game.blocks[b].state = state;
   }
 
   NullReporter reporter_;
@@ -64,18 +64,18 @@ TEST_F(BonusTest, Cases) {
       {"block 17", {13, 14, 15, 16}, {}, {}, 1, 17, 0},
   };
   for (const Case& c : cases) {
-    for (int b = 1; b <= 16; ++b) s_.game.blocks[b].state = 0;
-    own(1, c.player1);
-    own(2, c.player2);
-    own(kBlockRevealed, c.revealed);
+    for (int b = 1; b <= 16; ++b) s_.game.blocks[b].state = BlockState::kOpen;
+    own(BlockState::kPlayer1, c.player1);
+    own(BlockState::kPlayer2, c.player2);
+    own(BlockState::kRevealed, c.revealed);
     s_.game.current_player = static_cast<int16_t>(c.current);
     EXPECT_EQ(completes_line(s_, c.won), c.expected) << c.what;
   }
 }
 
 TEST_F(BonusTest, LineOwned) {
-  own(1, {1, 2, 3});
-  own(2, {4});
+  own(BlockState::kPlayer1, {1, 2, 3});
+  own(BlockState::kPlayer2, {4});
   s_.game.current_player = 1;
   EXPECT_EQ(line_owned(s_, 1, 2, 3, 3), 1);
   EXPECT_EQ(line_owned(s_, 1, 2, 3, 4), 0);
@@ -92,11 +92,12 @@ TEST_F(BonusTest, AgreesWithTheBoardLinesOnRandomBoards) {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 16) & 0x7FFF;
   };
-  const int16_t states[4] = {0, 1, 2, kBlockRevealed};
+  const BlockState states[4] = {BlockState::kOpen, BlockState::kPlayer1, BlockState::kPlayer2,
+                                BlockState::kRevealed};
   for (int round = 0; round < 3000; ++round) {
     for (int b = 1; b <= 16; ++b) {
       // Mostly the current player's, so that lines do get completed.
-      s_.game.blocks[b].state = next() % 3 != 0 ? 1 : states[next() % 4];
+      s_.game.blocks[b].state = next() % 3 != 0 ? BlockState::kPlayer1 : states[next() % 4];
     }
     s_.game.current_player = static_cast<int16_t>(1 + next() % 2);
     const int n = 1 + static_cast<int>(next() % 16);
@@ -106,7 +107,7 @@ TEST_F(BonusTest, AgreesWithTheBoardLinesOnRandomBoards) {
       bool owned = true;
       for (int b : line) {
         through = through || b == n;
-        owned = owned && s_.game.blocks[b].state == s_.game.current_player;
+        owned = owned && s_.game.blocks[b].state == won_by(s_.game.current_player);
       }
       if (through && owned) expected = 1;
     }

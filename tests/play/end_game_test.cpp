@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "platform/console/keys.h"
 #include "play/board.h"
 #include "play/play_fixture.h"
-#include "platform/console/keys.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ void game_over(Stage& st, int16_t players, int16_t score1, int16_t score2, int16
   st.s.quizzes.quiz_titles[2] = "Rivers";
   draw_status_line(st.s);
   BlockRecord& b = g.blocks[6];
-  b.state = 1;
+  b.state = BlockState::kPlayer1;
   b.name1 = "Nile";
   b.attribute = st.s.colours.attr_block_player1;
   draw_block(st.s, 6, st.s.colours.attr_normal, true);

@@ -5,9 +5,9 @@
 #include <map>
 #include <string>
 
+#include "platform/console/keys.h"
 #include "play/board.h"
 #include "play/play_fixture.h"
-#include "platform/console/keys.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ void busy_screen(Stage& st) {
     BlockRecord& b = st.s.game.blocks[k];
     b.name1 = "Name" + std::to_string(k);
     b.name2 = "Second";
-    b.state = static_cast<int16_t>(k % 3 == 0 ? 9 : k % 3);
+    b.state = k % 3 == 0 ? BlockState::kRevealed : won_by(static_cast<int16_t>(k % 3));
     b.attribute = k % 3 == 1 ? st.s.colours.attr_block_player1 : st.s.colours.attr_block_player2;
     draw_block(st.s, k, static_cast<uint8_t>(b.attribute), false);
   }

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "frame/colour_scheme.h"
-#include "game/program_state.h"
 #include "frame/window_set.h"
 #include "platform/console/headless_console.h"
 #include "platform/printer/memory_printer.h"
 #include "platform/screen/window_kit.h"
 #include "platform/text/cp437.h"
 #include "platform/xbase/table_kit.h"
+#include "state/program_state.h"
 
 namespace play_test {
 

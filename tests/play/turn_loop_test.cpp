@@ -2,6 +2,11 @@
 // of a game and of a quiz.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "harness/game_harness.h"
 #include "play/game_script.h"
 
@@ -59,6 +64,9 @@ TEST(TurnLoop, FullOnePlayerGameThenTheNextGame) {
   EXPECT_EQ(end.attr(block_top(16) + 1, block_left(16) + 5), 0x1E);
   EXPECT_EQ(end.attr(block_top(16), block_left(16)), 0x1F);
   EXPECT_EQ(status_score(end, 7), "  100");
+  // The status line keeps the old high score until the next game starts, as
+  // the player's guide says.
+  EXPECT_EQ(end.text(23, 32, 15), "High Score   50");
 
   // The next game: scores 0, the new high score, the cursor on block 1.
   const int next = first_frame(
@@ -75,6 +83,14 @@ TEST(TurnLoop, FullOnePlayerGameThenTheNextGame) {
   ASSERT_EQ(catalogue.size(), 1u);
   EXPECT_EQ(catalogue[0].high_score, 100);
   EXPECT_EQ(catalogue[0].next_item, 0);  // the second game wrapped
+}
+
+TEST(TurnLoop, ThePlayersGuideSaysWhenTheHighScoreRises) {
+  std::ifstream in(std::string(GRIDWIT_SOURCE_DIR) + "/data/GW.DOC");
+  std::string guide((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::replace(guide.begin(), guide.end(), '\n', ' ');
+  EXPECT_NE(guide.find("shows the new high score when the next game starts"), std::string::npos);
+  EXPECT_EQ(guide.find("as soon as a game ends"), std::string::npos);
 }
 
 TEST(TurnLoop, TwoPlayersTakeTurnsAndTheNameToMoveBlinks) {

@@ -12,6 +12,8 @@
 #include "harness/game_harness.h"
 #include "harness/program_rig.h"
 #include "platform/console/random.h"
+#include "platform/text/blanks.h"
+#include "play/deal.h"
 
 namespace harness {
 namespace {
@@ -47,7 +49,7 @@ TEST(ItemSelection, TwentyItemsTwoGamesPerShuffle) {
   open_first(rig);
   ProgramState& s = rig.state();
 
-  select_items(s);
+  deal_onto_board(s);
   const std::vector<int32_t> order = order_of(dir);
   ASSERT_EQ(order.size(), 20u);
   for (int32_t v : dir.read_numbers("ROME1.DBF", "SEQUENCE")) {
@@ -57,13 +59,13 @@ TEST(ItemSelection, TwentyItemsTwoGamesPerShuffle) {
   EXPECT_EQ(dealt(s), take(order, {{0, 16}}));
   EXPECT_EQ(next_item(s), order[16]);
 
-  select_items(s);
+  deal_onto_board(s);
   EXPECT_EQ(dealt(s), take(order, {{16, 20}, {0, 12}}));
   EXPECT_EQ(next_item(s), 0);
   EXPECT_EQ(order_of(dir), order);  // no shuffle in the second game
 
   s.console.sleep_ms(5000);  // another seed
-  select_items(s);
+  deal_onto_board(s);
   const std::vector<int32_t> reshuffled = order_of(dir);
   EXPECT_EQ(dir.index_faults("ROME1.DBF", "ROME3.NTX"), std::vector<std::string>{});
   EXPECT_EQ(dealt(s), take(reshuffled, {{0, 16}}));
@@ -77,7 +79,7 @@ TEST(ItemSelection, SixteenItemsEveryGameUsesAllAndReshuffles) {
   ProgramRig rig(dir);
   open_first(rig);
   for (int game = 0; game < 3; ++game) {
-    select_items(rig.state());
+    deal_onto_board(rig.state());
     std::vector<int32_t> records = dealt(rig.state());
     std::sort(records.begin(), records.end());
     EXPECT_EQ(records,
@@ -108,13 +110,13 @@ TEST(ItemSelection, BlocksHoldTheirItemAndItsClueLines) {
   ProgramRig rig(dir);
   open_first(rig);
   ProgramState& s = rig.state();
-  select_items(s);
+  deal_onto_board(s);
 
   for (int i = 1; i <= 16; ++i) {
     const BlockRecord& b = s.game.blocks[i];
     SCOPED_TRACE(b.record_number);
     EXPECT_EQ(b.item_id, b.record_number);
-    EXPECT_EQ(b.state, 0);
+    EXPECT_EQ(b.state, BlockState::kOpen);
     EXPECT_EQ(b.attribute, 0x1F);
     switch (b.record_number) {
       case 1:
@@ -177,9 +179,9 @@ TEST(ItemSelection, BuildAnswerJoinsTheNames) {
     EXPECT_EQ(build_answer(rig.state(), 5), c.answer);
   }
   std::string t = "abc";
-  pad_with_blanks(t, 5);
+  text::pad_with_blanks(t, 5);
   EXPECT_EQ(t, "abc  ");
-  pad_with_blanks(t, 2);
+  text::pad_with_blanks(t, 2);
   EXPECT_EQ(t, "ab");
 }
 
@@ -194,7 +196,7 @@ TEST(ItemSelection, DeletedRecordsArePassedOverAndTheWalkWraps) {
   open_first(rig);
   ProgramState& s = rig.state();
 
-  select_items(s);
+  deal_onto_board(s);
   const std::vector<int32_t> records = dealt(s);
   std::set<int32_t> live(records.begin(), records.begin() + 10);
   EXPECT_EQ(live.size(), 10u);
@@ -214,7 +216,7 @@ TEST(ItemSelection, DeletedRecordsArePassedOverAndTheWalkWraps) {
   const std::vector<int32_t> order = dir.index_order("ROME1.DBF", "ROME3.NTX");
   const size_t at = static_cast<size_t>(std::find(order.begin(), order.end(), 2) - order.begin());
   s.quizzes.quiz_next_items[0] = 2;
-  select_items(s);
+  deal_onto_board(s);
   int32_t expected_first = 0;
   for (size_t k = at + 1; k <= order.size(); ++k) {
     const int32_t r = order[k % order.size()];
@@ -236,7 +238,7 @@ TEST(ItemSelection, EveryRecordDeletedGivesEmptyBlocksAndTheCluesOfIdZero) {
   ProgramRig rig(dir);
   open_first(rig);
   ProgramState& s = rig.state();
-  select_items(s);
+  deal_onto_board(s);
   for (int i = 1; i <= 16; ++i) {
     const BlockRecord& b = s.game.blocks[i];
     EXPECT_EQ(b.name1, "");
@@ -256,7 +258,7 @@ TEST(ItemSelection, NextItemBeyondTheTableStartsANewOrder) {
   dir.write({quiz});
   ProgramRig rig(dir);
   open_first(rig);
-  select_items(rig.state());
+  deal_onto_board(rig.state());
   const std::vector<int32_t> order = order_of(dir);
   EXPECT_EQ(dealt(rig.state()), take(order, {{0, 16}}));
   EXPECT_EQ(next_item(rig.state()), order[16]);
@@ -281,7 +283,7 @@ TEST(ItemSelection, ShuffleValuesFollowTheFlashesAndSkipDeletedRecords) {
     ASSERT_GT(s.console.time_of_day_seconds(), 65535);
     console::Random expected;
     expected.seed(static_cast<uint32_t>(s.console.time_of_day_seconds()) & 0xFFFF);
-    select_items(s);
+    deal_onto_board(s);
 
     const std::vector<int32_t> seq = dir.read_numbers("ROME1.DBF", "SEQUENCE");
     ASSERT_EQ(seq.size(), 20u);
@@ -344,7 +346,7 @@ TEST(ItemSelection, ShuffleLeavesTheTableAndIndexOfTheRecordByRecordWalk) {
       ProgramRig rig(dir, colour);
       open_first(rig);
       if (walk == 0)
-        select_items(rig.state());
+        deal_onto_board(rig.state());
       else
         shuffle_record_by_record(rig.state());
       EXPECT_EQ(rig.kit_errors(), 0);
@@ -375,7 +377,7 @@ TEST(ItemSelection, ClueRecordsDeletedAndIdsComparedInSixteenBits) {
   ProgramRig rig(dir);
   open_first(rig);
   ProgramState& s = rig.state();
-  select_items(s);
+  deal_onto_board(s);
   for (int i = 1; i <= 16; ++i) {
     const BlockRecord& b = s.game.blocks[i];
     SCOPED_TRACE(b.record_number);
@@ -459,7 +461,7 @@ TEST(HelpList, SortedByUnsignedBytesWithEqualAnswersMerged) {
   dir.write({quiz_with_answers(answers)});
   ProgramRig rig(dir);
   open_first(rig);
-  select_items(rig.state());
+  deal_onto_board(rig.state());
   const HelpList& h = rig.state().help;
   EXPECT_EQ(h.help_list[0], "");
   EXPECT_EQ(h.entry_width, 13);
@@ -491,7 +493,7 @@ TEST(HelpList, BoxForNarrowAndWideAnswers) {
     dir.write({quiz_with_answers(c.answers)});
     ProgramRig rig(dir);
     open_first(rig);
-    select_items(rig.state());
+    deal_onto_board(rig.state());
     ScreenView box(console::CellGrid{});
     run_help_list(rig, keys(Esc), &box);
     EXPECT_EQ(box.ch(15, c.left_border), 0xC9);

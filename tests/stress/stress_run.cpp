@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "game/main_routine.h"
+#include "app/main_routine.h"
 
 namespace stress {
 
@@ -108,19 +108,20 @@ RunResult run_program(const harness::DataDir& dir, const harness::Keys& script, 
   StressConsole console(setup.colour);
   printer::MemoryPrinter printer;
   for (const harness::ScriptKey& k : script.list()) console.add_key(k.code, k.at_ms);
-  std::string program = "gridwit";
-  std::string data = dir.data();
-  char* argv[] = {program.data(), data.data(), nullptr};
+  RunOptions run;
+  run.data_directory = dir.data();
+  run.on_fatal = [] {
+    ADD_FAILURE() << "the table kit reported a memory error";
+    throw FatalError{};
+  };
+  run.file_system = setup.file_system;
 
   RunResult result;
   {
     harness::FolderGuard folder(dir.work());
     Watchdog watchdog(setup.watchdog_seconds);
     try {
-      result.exit_code = main_routine(2, argv, console, printer, [] {
-        ADD_FAILURE() << "the table kit reported a memory error";
-        throw FatalError{};
-      }, setup.file_system);
+      result.exit_code = main_routine(run, console, printer);
     } catch (const FatalError&) {
       result.exit_code = 1;
     }

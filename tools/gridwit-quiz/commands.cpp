@@ -20,15 +20,46 @@
 namespace quizrules {
 namespace {
 
+// The commands in the order of the manual page.
 constexpr const char* kUsage =
-    "usage: gridwit-quiz new DIR\n"
+    "usage: gridwit-quiz samples DIR\n"
+    "       gridwit-quiz new DIR\n"
     "       gridwit-quiz add DIR SOURCE.quiz\n"
     "       gridwit-quiz add DIR SOURCE.csv --title TITLE --file NAME [--intro TEXTFILE]\n"
     "       gridwit-quiz check DIR\n"
     "       gridwit-quiz export DIR NAME [--csv]\n"
     "       gridwit-quiz list DIR\n"
-    "       gridwit-quiz samples DIR\n"
     "       gridwit-quiz --help | --version\n";
+
+constexpr const char* kHelp =
+    "usage: gridwit-quiz COMMAND DIR ...\n"
+    "Makes, checks and shares the data directories of the quiz game gridwit.\n"
+    "\n"
+    "  gridwit-quiz samples DIR\n"
+    "      makes DIR a new data directory of the sample quizzes built into the\n"
+    "      tool, with the player's guide GW.DOC; a folder that holds a\n"
+    "      catalogue already is refused\n"
+    "  gridwit-quiz new DIR\n"
+    "      makes an empty catalogue in DIR, and the folder when it is missing\n"
+    "  gridwit-quiz add DIR SOURCE.quiz\n"
+    "      adds the quiz of a text source to the catalogue, or replaces the\n"
+    "      quiz of the same file name (its high score is kept)\n"
+    "  gridwit-quiz add DIR SOURCE.csv --title TITLE --file NAME [--intro TEXTFILE]\n"
+    "      the same from a CSV source, one row per item: name1, name2, clues\n"
+    "  gridwit-quiz check DIR\n"
+    "      checks everything the game relies on; exit status 1 on problems\n"
+    "  gridwit-quiz export DIR NAME [--csv]\n"
+    "      writes the quiz of file name NAME to standard output as a source,\n"
+    "      in the text form or as CSV\n"
+    "  gridwit-quiz list DIR\n"
+    "      lists the quizzes in menu order with their item counts, places in\n"
+    "      the shuffled order and high scores\n"
+    "\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Exit status: 0 done, 1 a failure or problems found, 2 a usage error.\n"
+    "See gridwit-quiz(1) for the quiz source format.\n";
 
 struct Arguments {
   std::vector<std::string> positional;
@@ -271,7 +302,7 @@ int command_samples(const Arguments& args, xbase::FileSystem& fs, std::ostream& 
 
 int run_command(const std::vector<std::string>& args, xbase::FileSystem& fs, std::ostream& out, std::ostream& err) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
-    out << kUsage;
+    out << kHelp;
     return kExitOk;
   }
   if (args.size() == 1 && args[0] == "--version") {

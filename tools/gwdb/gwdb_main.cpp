@@ -32,6 +32,29 @@ const char kUsage[] =
     "       gwdb append TABLE [INDEX...] FIELD=VALUE...\n"
     "       gwdb --help | --version\n";
 
+// The commands in the order of the manual page.
+const char kHelp[] =
+    "usage: gwdb COMMAND TABLE ...\n"
+    "Looks into, checks and changes single dBASE III tables and NTX indexes.\n"
+    "Files are opened for reading only unless the command changes them.\n"
+    "\n"
+    "  gwdb dump TABLE [INDEX]\n"
+    "      prints the table's header, its fields and its records, in the\n"
+    "      order of INDEX when one is given\n"
+    "  gwdb check TABLE INDEX\n"
+    "      checks the index against its table and prints OK or FAIL\n"
+    "  gwdb index TABLE INDEX 'EXPRESSION'\n"
+    "      builds the index anew from a key expression (field names, UPPER,\n"
+    "      STR(n,w), +)\n"
+    "  gwdb append TABLE [INDEX...] FIELD=VALUE...\n"
+    "      adds a record with the values given and keeps the indexes named\n"
+    "      up to date\n"
+    "\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Exit status: 0 done (check: OK), 1 a file fault or FAIL, 2 a usage error.\n";
+
 int usage(const char* why) {
   std::fprintf(stderr, "gwdb: %s\n%s", why, kUsage);
   return kExitUsage;
@@ -189,7 +212,7 @@ int main(int argc, char** argv) {
   if (command == "index") return build_index(args);
   if (command == "append") return append(args);
   if (command == "-h" || command == "--help" || command == "help") {
-    std::printf("%s", kUsage);
+    std::printf("%s", kHelp);
     return kExitDone;
   }
   if (command == "--version") {

@@ -12,11 +12,13 @@
 #include <chrono>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "platform/web/child_game.h"
 #include "platform/web/game_processes.h"
 #include "platform/web/page.h"
 #include "platform/web/request_rules.h"
+#include "platform/web/served_addresses.h"
 
 namespace web {
 
@@ -68,7 +70,7 @@ class Server {
   Server(const ServerOptions& options, const GameRunner& run_game)
       : options_(options), run_game_(run_game), acceptor_(ioc_), signals_(ioc_), stop_timer_(ioc_) {}
 
-  bool listen(std::string& error, std::string& address);
+  bool listen(std::string& error, std::vector<std::string>& addresses);
   int run();
 
   bool stopping() const { return stopping_; }
@@ -211,7 +213,7 @@ void raise_open_file_limit() {
   }
 }
 
-bool Server::listen(std::string& error, std::string& address) {
+bool Server::listen(std::string& error, std::vector<std::string>& addresses) {
   if (!games_.make_root(error)) return false;
   beast::error_code ec;
   const net::ip::address ip = net::ip::make_address(options_.host, ec);
@@ -235,7 +237,7 @@ bool Server::listen(std::string& error, std::string& address) {
     error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port) + ": " + ec.message();
     return false;
   }
-  address = page_address(options_.host, acceptor_.local_endpoint().port());
+  addresses = served_addresses(options_.host, acceptor_.local_endpoint().port(), machine_ipv4_addresses());
   return true;
 }
 
@@ -317,9 +319,9 @@ int serve_games(const ServerOptions& options, const GameRunner& run_game,
   signal(SIGPIPE, SIG_IGN);
   raise_open_file_limit();
   Server server(options, run_game);
-  std::string address;
-  if (!server.listen(error, address)) return 1;
-  on_listening(address);
+  std::vector<std::string> addresses;
+  if (!server.listen(error, addresses)) return 1;
+  for (const std::string& address : addresses) on_listening(address);
   return server.run();
 }
 

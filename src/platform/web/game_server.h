@@ -17,7 +17,8 @@ namespace web {
 // game's own working folder.
 using GameRunner = std::function<int(console::MessageLink& link, bool colour)>;
 
-// Listens as `options` say, calls `on_listening` with the address to open,
+// Listens as `options` say, calls `on_listening` with each address to open
+// (one for each of the machine's IPv4 addresses on 0.0.0.0),
 // and serves until SIGTERM or SIGINT; then every game ends as on a hang-up
 // and the call returns 0. Returns 1 with `error` set when it cannot listen or
 // make its temporary folder.

@@ -1,5 +1,5 @@
+#include "app/main_routine.h"
 #include "frame/colour_scheme.h"
-#include "game/main_routine.h"
 #include "frame/quiz_menu.h"
 #include "frame/title_screen.h"
 #include "frame/window_set.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "game/main_routine.h"
+#include "app/main_routine.h"
 #include "platform/console/terminal_console.h"
 #include "platform/printer/system_printer.h"
 
@@ -55,8 +55,10 @@ int main(int argc, char** argv) {
       printer::make_system_printer([&console] { return console && console->hung_up(); });
   // A memory error of the table kit ends the run: the terminal is given back
   // first.
-  return main_routine(argc, argv, *console, *printer, [&console] {
+  RunOptions options = run_options_from_command_line(argc, argv);
+  options.on_fatal = [&console] {
     console.reset();
     std::exit(1);
-  });
+  };
+  return main_routine(options, *console, *printer);
 }

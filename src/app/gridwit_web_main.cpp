@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/main_routine.h"
+#include "app/main_routine.h"
 #include "platform/console/web_console.h"
 #include "platform/console/web_protocol.h"
 #include "platform/printer/system_printer.h"
@@ -99,13 +99,13 @@ int main(int argc, char** argv) {
             ? printer::make_web_printer(
                   [&link](std::string_view sheet) { link.send(console::encode_print(sheet)); }, page_there)
             : printer::make_printer_for(printer_destination, [&link] { return link.gone(); });
-    std::string dir = folder;
-    char name[] = "gridwit";
-    std::vector<char*> args{name, dir.data(), nullptr};
-    return main_routine(2, args.data(), *console, *printer, [&link] {
+    RunOptions run;
+    run.data_directory = folder;
+    run.on_fatal = [&link] {
       link.close();
       _exit(1);
-    });
+    };
+    return main_routine(run, *console, *printer);
   };
 
   const int code = web::serve_games(options, run_game, [](const std::string& address) {

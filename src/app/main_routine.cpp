@@ -1,4 +1,4 @@
-#include "game/main_routine.h"
+#include "app/main_routine.h"
 
 #include "frame/error_window.h"
 #include "frame/title_screen.h"
@@ -23,16 +23,15 @@ void close_quiz_tables(ProgramState& s) {
 
 }  // namespace
 
-int main_routine(int argc, char** argv, console::Console& console, printer::Printer& printer,
-                 std::function<void()> on_fatal, xbase::FileSystem* file_system) {
+int main_routine(const RunOptions& options, console::Console& console, printer::Printer& printer) {
   screen::WindowKit wk(console);
-  KitErrorWindow reporter(wk, std::move(on_fatal));
-  xbase::KitOptions options;
-  options.file_system = file_system;
-  xbase::TableKit kit(reporter, options);
+  KitErrorWindow reporter(wk, options.on_fatal);
+  xbase::KitOptions kit_options;
+  kit_options.file_system = options.file_system;
+  xbase::TableKit kit(reporter, kit_options);
   ProgramState s(kit, wk, console, printer);
 
-  read_command_line(s, argc, argv);
+  set_data_directory(s, options.data_directory);
   if (!start_up(s)) {
     shut_down(s, false);
     return 0;
@@ -41,6 +40,11 @@ int main_routine(int argc, char** argv, console::Console& console, printer::Prin
   write_back_catalogue(s);
   shut_down(s, true);
   return 0;
+}
+
+void set_data_directory(ProgramState& s, const std::string& folder) {
+  s.data_directory = folder;
+  if (!s.data_directory.empty() && s.data_directory.back() != '/') s.data_directory += '/';
 }
 
 void main_loop(ProgramState& s) {

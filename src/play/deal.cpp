@@ -1,0 +1,29 @@
+#include "play/deal.h"
+
+#include "play/board.h"
+#include "quizdata/item_selection.h"
+
+namespace {
+
+void draw_all_blocks(ProgramState& s) {
+  for (int k = 1; k <= 16; ++k) draw_block(s, k, s.colours.attr_board, true);
+}
+
+}  // namespace
+
+bool deal_onto_board(ProgramState& s) {
+  draw_all_blocks(s);
+  if (!select_items(s, [&s] { busy_flash(s); })) return false;
+  draw_all_blocks(s);
+  return true;
+}
+
+void busy_flash(ProgramState& s) {
+  if (s.colours.colour_display == 0) return;
+  const int block = s.random.next() % 16 + 1;
+  const uint8_t attr = s.random.next() % 2 == 0 ? 0x30 : 0x50;
+  // The block's cells are painted as activating and clearing its window
+  // would paint them, without the activation: the blocks never overlap, and
+  // draw_block brings each one to the top when the board is drawn again.
+  s.wk.window_paint(s.game.blocks[block].window, attr);
+}

@@ -1,0 +1,53 @@
+// The state of a quiz's games: the players, their scores and options, the
+// block cursor and the sixteen blocks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/screen/window_kit.h"
+
+inline constexpr int kMaxClueLines = 20;
+
+// What has become of a block. A block won by a player has that player's
+// number as its value.
+enum class BlockState : int16_t { kOpen = 0, kPlayer1 = 1, kPlayer2 = 2, kRevealed = 9 };
+
+// The state of a block won by `player` (1 or 2).
+constexpr BlockState won_by(int16_t player) { return player == 2 ? BlockState::kPlayer2 : BlockState::kPlayer1; }
+
+struct BlockRecord {
+  std::string name1;   // at most 15 characters
+  std::string name2;   // at most 15 characters
+  std::string answer;  // at most 31 characters
+  int16_t item_id = 0;
+  int16_t top_row = 0;
+  int16_t left_column = 0;
+  screen::WindowHandle window = 0;
+  int32_t attribute = 0;
+  int32_t record_number = 0;
+  BlockState state = BlockState::kOpen;
+  int16_t clue_count = 0;
+  int16_t clue_width = 0;
+  std::array<std::string, kMaxClueLines> clue_lines;  // at most 70 characters each
+};
+
+struct GameState {
+  std::array<std::string, 3> entered_name{"", "          ", "          "};  // exactly 10 characters
+  std::array<std::string, 3> player_name;
+  int16_t player_count = 1;
+  int16_t current_player = 1;
+  std::array<int16_t, 3> score{};
+  std::array<int16_t, 3> score_column{};
+  int16_t use_help_list = 1;
+  int16_t clues_one_at_a_time = 1;
+  int16_t study_sheet_on = 0;
+  int16_t study_records_added = 0;
+  int16_t cursor_block = 1;
+  int16_t cursor_row = 1;
+  int16_t cursor_column = 1;
+  int16_t blocks_used = 0;
+  std::string result_text;
+  std::array<BlockRecord, 17> blocks;  // 1..16
+};

@@ -1,0 +1,59 @@
+// The quiz data's state: the catalogue and its quiz list, the chosen quiz's
+// tables, and the help list of the current game.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/screen/window_kit.h"
+#include "platform/xbase/folder_lock.h"
+#include "platform/xbase/table_kit.h"
+
+inline constexpr int kMaxQuizzes = 100;
+
+// The catalogue and the quiz list read from it.
+struct QuizList {
+  xbase::TableHandle catalogue_table = 0;
+  xbase::FieldHandle next_item_field = 0;
+  xbase::FieldHandle high_score_field = 0;
+  std::string catalogue_path;
+  std::string catalogue_index_path;
+  // The file opened at start-up; another program may put a new one in its
+  // place while the game runs.
+  xbase::FileIdentity catalogue_identity;
+  int16_t quiz_count = 0;
+  int16_t quit_choice = 0;
+  // Entry quit_choice holds "Quit" and 26 blanks. The quiz menu keeps
+  // references to these strings: they never change once read.
+  std::array<std::string, kMaxQuizzes + 1> quiz_titles;
+  std::array<std::string, kMaxQuizzes> quiz_file_names;
+  std::array<int16_t, kMaxQuizzes> quiz_next_items{};
+  std::array<int16_t, kMaxQuizzes> quiz_high_scores{};
+  int16_t chosen_quiz = 0;
+};
+
+// The chosen quiz's tables and field handles.
+struct QuizTables {
+  xbase::TableHandle clue_table = 0;
+  xbase::FieldHandle clue_field = 0;
+  xbase::FieldHandle clue_id_field = 0;
+  xbase::TableHandle quiz_data_table = 0;
+  xbase::IndexHandle sequence_index = 0;
+  std::string sequence_index_path;
+  xbase::FieldHandle item_id_field = 0;
+  xbase::FieldHandle name1_field = 0;
+  xbase::FieldHandle name2_field = 0;
+  xbase::FieldHandle sequence_field = 0;
+  // The quiz data table and the SEQUENCE index the game has open, as they
+  // were when it opened them (another player's shuffle replaces the index).
+  xbase::FileIdentity data_table_identity;
+  xbase::FileIdentity sequence_index_identity;
+};
+
+// The sorted answers of the current game and the menu that offers them.
+struct HelpList {
+  std::array<std::string, 17> help_list;  // entry 0 is always empty
+  int16_t entry_width = 13;
+  screen::WindowHandle help_list_window = 0;
+};
