@@ -133,12 +133,14 @@ TEST_F(SharedFolder, ALockedFolderIsReportedNotWaitedOnForever) {
 // SIGTERM while another process keeps the folder locked: the game tries once
 // more, then ends without writing; the catalogue stays whole.
 TEST_F(SharedFolder, AHangUpDoesNotWaitForALockedFolder) {
-  const std::string before = contents(data() + "/GW.DBF");
   Pane pane;
   start(pane, "a");
   to_board(pane, false);
   answer_right(pane, 1);
   leave_quiz(pane);
+  // The deal is in the catalogue; the high score of 100 is not yet.
+  const std::string before = contents(data() + "/GW.DBF");
+  EXPECT_EQ(first_catalogue_record(data()).next_item, 17);
   LockHolder other(prefix());
   ASSERT_TRUE(other.held());
   const pid_t game = game_pid(player_folder("a"));

@@ -19,7 +19,7 @@
 #include "harness/program_rig.h"
 #include "platform/xbase/folder_lock.h"
 #include "quizdata/catalogue.h"
-#include "quizdata/item_selection.h"
+#include "play/deal.h"
 #include "study/study_table.h"
 
 namespace harness {
@@ -50,19 +50,19 @@ TEST(SharedFolder, TwoGamesOfOneQuizDealOnFromEachOther) {
   ASSERT_TRUE(a.open_quiz(keys(Enter)));
   ASSERT_TRUE(b.open_quiz(keys(Enter)));
 
-  ASSERT_TRUE(select_items(a.state()));
+  ASSERT_TRUE(deal_onto_board(a.state()));
   const std::vector<int32_t> order = dir.index_order("ROME1.DBF", "ROME3.NTX");
   ASSERT_EQ(order.size(), 40u);
   EXPECT_EQ(dealt(a.state()), slice(order, 0, 16));
   EXPECT_EQ(next_item_on_disk(dir), order[16]) << "the deal is not in the catalogue";
 
-  ASSERT_TRUE(select_items(b.state()));
+  ASSERT_TRUE(deal_onto_board(b.state()));
   EXPECT_EQ(dealt(b.state()), slice(order, 16, 32)) << "the second game dealt the first one's items";
   EXPECT_EQ(next_item_on_disk(dir), order[32]);
   EXPECT_EQ(b.state().quizzes.quiz_next_items[0], order[32]) << "the quiz list does not follow the catalogue";
 
   // The first game's next deal takes the rest and wraps: the next one shuffles.
-  ASSERT_TRUE(select_items(a.state()));
+  ASSERT_TRUE(deal_onto_board(a.state()));
   std::vector<int32_t> wrapped = slice(order, 32, 40);
   for (int32_t r : slice(order, 0, 8)) wrapped.push_back(r);
   EXPECT_EQ(dealt(a.state()), wrapped);
@@ -93,7 +93,7 @@ TEST(SharedFolder, AWriteBackWritesOnlyWhatThisRunChanged) {
   ASSERT_TRUE(player.start());
   // Gaul is first in title order, Rome second.
   ASSERT_TRUE(player.open_quiz(keys(Down, Enter)));
-  ASSERT_TRUE(select_items(player.state()));
+  ASSERT_TRUE(deal_onto_board(player.state()));
   const int rome_place = next_item_on_disk(dir, 0);
   EXPECT_NE(rome_place, 0);
   player.state().quizzes.quiz_high_scores[1] = 90;
@@ -148,7 +148,7 @@ TEST(SharedFolder, LowerCaseNamesOfAnotherProgramSurviveAShuffle) {
   ASSERT_TRUE(rig.open_quiz(keys(Enter)));
   rig.state().game.study_sheet_on = 1;
   create_study_table(rig.state());
-  ASSERT_TRUE(select_items(rig.state()));  // NEXT_ITEM 0: shuffled first
+  ASSERT_TRUE(deal_onto_board(rig.state()));  // NEXT_ITEM 0: shuffled first
   write_back_catalogue(rig.state());
   rig.kit().table_close_all();
 
@@ -171,6 +171,8 @@ TEST(SharedFolder, ReadersDoNotWaitForEachOther) {
   ASSERT_EQ(::pipe(done), 0);
   const pid_t reader = ::fork();
   if (reader == 0) {
+    ::close(ready[0]);
+    ::close(done[1]);
     const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT, 0666);
     const char c = fd >= 0 && ::flock(fd, LOCK_SH) == 0 ? 'y' : 'n';
     if (::write(ready[1], &c, 1) != 1) ::_exit(1);
