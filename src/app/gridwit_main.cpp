@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/main_routine.h"
+#include "app/player_folder.h"
 #include "platform/console/terminal_console.h"
 #include "platform/printer/system_printer.h"
 
@@ -18,9 +19,13 @@ constexpr const char* kUsage =
     "A quiz game of sixteen blocks for one or two players, in a terminal of\n"
     "at least 80 x 25 characters.\n"
     "\n"
-    "DATA_DIRECTORY holds the catalogue GW.DBF and the quiz files; without it\n"
-    "the current directory is used. The study table GWSTUDY.DBF and its index\n"
-    "are written to the current directory. To start with the sample quizzes:\n"
+    "DATA_DIRECTORY holds the catalogue GW.DBF and the quiz files. Without it,\n"
+    "the current directory is played when it holds GW.DBF, and otherwise your\n"
+    "own quiz folder $XDG_DATA_HOME/gridwit/quizzes (by default\n"
+    "~/.local/share/gridwit/quizzes), which the first run makes from the\n"
+    "sample quizzes, saying so on standard error. The study table GWSTUDY.DBF\n"
+    "and its index are written to the current directory. Another folder of\n"
+    "the sample quizzes:\n"
     "\n"
     "  gridwit-quiz samples ~/quizzes && gridwit ~/quizzes\n"
     "\n"
@@ -44,6 +49,16 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // Without DATA_DIRECTORY, where the current directory holds no catalogue:
+  // the player's own folder, told before the screen starts.
+  RunOptions options = run_options_from_command_line(argc, argv);
+  if (argc < 2) {
+    const DefaultFolder folder =
+        default_data_folder([](const char* name) { return std::getenv(name); }, "gridwit");
+    if (!folder.note.empty()) std::fprintf(stderr, "%s\n", folder.note.c_str());
+    options.data_directory = folder.data_directory;
+  }
+
   std::string error;
   std::unique_ptr<console::Console> console = console::make_terminal_console(error);
   if (!console) {
@@ -55,7 +70,6 @@ int main(int argc, char** argv) {
       printer::make_system_printer([&console] { return console && console->hung_up(); });
   // A memory error of the table kit ends the run: the terminal is given back
   // first.
-  RunOptions options = run_options_from_command_line(argc, argv);
   options.on_fatal = [&console] {
     console.reset();
     std::exit(1);

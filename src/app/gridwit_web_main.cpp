@@ -1,5 +1,6 @@
 // gridwit-web [--listen HOST:PORT] [--games N] [--idle MINUTES]
-//             [--printer DEST] [DATA_DIRECTORY]: the game in browser pages.
+//             [--printer DEST] [--host NAME]... [--trust-proxy ADDRESS]...
+//             [--per-address-...] [DATA_DIRECTORY]: the game in browser pages.
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "app/main_routine.h"
+#include "app/player_folder.h"
 #include "platform/console/web_console.h"
 #include "platform/console/web_protocol.h"
 #include "platform/printer/system_printer.h"
@@ -23,10 +25,16 @@ constexpr const char* kVersion = GRIDWIT_VERSION;
 
 constexpr const char* kUsage =
     "Usage: gridwit-web [--listen HOST:PORT] [--games N] [--idle MINUTES]\n"
-    "                   [--printer DEST] [DATA_DIRECTORY]\n"
+    "                   [--printer DEST] [--host NAME]... [--trust-proxy ADDRESS]...\n"
+    "                   [--per-address-connections N] [--per-address-games N]\n"
+    "                   [--per-address-starts N] [DATA_DIRECTORY]\n"
     "Serves the quiz game to web browsers: every browser tab that opens the\n"
-    "page plays a game of its own on the quizzes of DATA_DIRECTORY (the\n"
-    "current directory without it), which holds the catalogue GW.DBF.\n"
+    "page plays a game of its own on the quizzes of DATA_DIRECTORY, which\n"
+    "holds the catalogue GW.DBF. Without it, the current directory is served\n"
+    "when it holds GW.DBF, and otherwise your own quiz folder\n"
+    "$XDG_DATA_HOME/gridwit/quizzes (by default ~/.local/share/gridwit/quizzes),\n"
+    "which the first run makes from the sample quizzes, saying so on standard\n"
+    "error.\n"
     "\n"
     "  --listen HOST:PORT  the address to serve on (127.0.0.1:8080); name the\n"
     "                      machine's LAN address to serve a classroom\n"
@@ -34,6 +42,14 @@ constexpr const char* kUsage =
     "  --idle MINUTES      a game with no key for this long ends (30)\n"
     "  --printer DEST      study sheets go to DEST on this machine (a file, a\n"
     "                      device or |command) instead of to the page\n"
+    "  --host NAME         a name the server may be asked for besides its\n"
+    "                      address (repeatable); * allows any host (unsafe)\n"
+    "  --trust-proxy ADDRESS  believe X-Forwarded-For/-Proto/-Host and\n"
+    "                      Forwarded from the reverse proxy at ADDRESS only\n"
+    "  --per-address-connections N  at most N waiting connections of one\n"
+    "                      client address (16)\n"
+    "  --per-address-games N  at most N games at once of one address (4)\n"
+    "  --per-address-starts N  at most N new games a minute of one address (12)\n"
     "  --help              show this text and exit\n"
     "  --version           show the version and exit\n"
     "\n"
@@ -76,6 +92,14 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // Without DATA_DIRECTORY, where the current directory holds no catalogue:
+  // the player's own folder, as for gridwit.
+  if (options.data_directory.empty()) {
+    const DefaultFolder own =
+        default_data_folder([](const char* name) { return std::getenv(name); }, "gridwit-web");
+    if (!own.note.empty()) std::fprintf(stderr, "%s\n", own.note.c_str());
+    options.data_directory = own.data_directory;
+  }
   const std::string folder = absolute_folder(options.data_directory);
   const std::string catalogue = (options.data_directory.empty() ? std::string() : folder + "/") + "GW.DBF";
   if (!xbase::file_exists(folder + "/GW.DBF")) {

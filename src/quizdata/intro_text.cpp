@@ -2,14 +2,9 @@
 #include <memory>
 
 #include "quizdata/quiz_tables.h"
+#include "quizrules/intro_layout.h"
 
 namespace {
-
-constexpr int kLastTextRow = 8;
-constexpr int kLineLimit = 51;  // a word may not pass interior column 50
-constexpr size_t kLongestWord = 51;
-constexpr char kSoftReturn = static_cast<char>(0x8D);
-constexpr char kEndOfText = 26;
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -24,25 +19,20 @@ bool read_intro_text(const std::string& path, std::string& text) {
   if (found.empty()) return false;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(found.c_str(), "rb"));
   if (!file) return false;
+  std::string bytes;
   char buffer[4096];
   for (;;) {
     const size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
-    for (size_t i = 0; i < n; ++i) {
-      if (buffer[i] == kEndOfText) return true;
-      if (buffer[i] != '\r') text += buffer[i];
-    }
+    bytes.append(buffer, n);
     if (n < sizeof buffer) break;
   }
-  if (std::ferror(file.get())) {
-    text.clear();
-    return false;
-  }
+  if (std::ferror(file.get())) return false;
+  text = quizrules::intro_text_as_read(bytes);
   return true;
 }
 
-// Words are filled into eight lines of the window; a line end in the text
-// ends the line, a soft return before it joins the lines. What does not fit
-// is not shown.
+// The words where the layout puts them: eight lines of the window; what
+// does not fit is not shown.
 void show_intro_text(ProgramState& s, const std::string& text, const std::string& title) {
   screen::WindowKit& wk = s.wk;
   const uint8_t attr = s.colours.attr_title;
@@ -54,50 +44,8 @@ void show_intro_text(ProgramState& s, const std::string& text, const std::string
   wk.window_activate(intro_window);
   wk.window_clear(0);
 
-  size_t pos = 0;
-  int column = 1;
-  int row = 1;
-  bool text_ends = false;
-  while (!text_ends) {
-    std::string word;
-    bool ended_by_line_feed = false;
-    bool after_soft_return = false;
-    for (;;) {
-      if (pos == text.size()) {
-        text_ends = true;
-        break;
-      }
-      const char b = text[pos++];
-      if (b == ' ') break;
-      if (b == '\n') {
-        ended_by_line_feed = !after_soft_return;
-        break;
-      }
-      if (b == kSoftReturn) {
-        after_soft_return = true;
-        continue;
-      }
-      after_soft_return = false;
-      word += b;
-      if (word.size() == kLongestWord) {
-        text_ends = true;
-        break;
-      }
-    }
-    word += ' ';
-    const int length = static_cast<int>(word.size());
-    if (column + length > kLineLimit) {
-      column = 1;
-      ++row;
-    }
-    if (row > kLastTextRow) break;
-    wk.window_write(row, column, word);
-    column += length;
-    if (ended_by_line_feed) {
-      column = 1;
-      ++row;
-    }
-  }
+  for (const quizrules::IntroWord& word : quizrules::lay_out_intro(text).words)
+    wk.window_write(word.row, word.column, word.text);
 
   wk.window_write(10, 1, "Press Any Key To Continue...");
   wk.key_read();

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "quizdata/catalogue.h"
-#include "quizdata/folder_lock.h"
+#include "quizdata/data_folder_lock.h"
 #include "quizdata/help_list.h"
 
 namespace {

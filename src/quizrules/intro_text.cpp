@@ -1,6 +1,6 @@
 #include "quizrules/intro_text.h"
 
-#include "quizrules/quiz_limits.h"
+#include "quizrules/intro_layout.h"
 
 namespace quizrules {
 
@@ -50,65 +50,6 @@ std::vector<std::string> intro_file_lines(std::string_view bytes) {
   return lines;
 }
 
-// Follows the window's word-by-word layout: a word ends at a blank or a line
-// end, takes its length plus one column, wraps when it would pass column 50,
-// and a line end in the file starts a new row.
-bool intro_fits_window(std::string_view bytes) {
-  constexpr size_t kLongestWord = 51;
-  std::string text;
-  for (char c : bytes) {
-    if (c == 26) break;
-    if (c != '\r') text += c;
-  }
-  size_t pos = 0;
-  int column = 1;
-  int row = 1;
-  while (true) {
-    std::string word;
-    bool line_end = false;
-    bool file_end = false;
-    bool cut_word = false;
-    bool soft = false;
-    while (true) {
-      if (pos >= text.size()) {
-        file_end = true;
-        break;
-      }
-      char c = text[pos++];
-      if (static_cast<unsigned char>(c) == 0x8D) {
-        soft = true;
-        continue;
-      }
-      if (c == ' ') break;
-      if (c == '\n') {
-        line_end = !soft;
-        break;
-      }
-      soft = false;
-      word += c;
-      if (word.size() == kLongestWord) {
-        cut_word = true;
-        break;
-      }
-    }
-    const int length = static_cast<int>(word.size()) + 1;
-    if (column + length > kIntroColumns + 1) {
-      column = 1;
-      ++row;
-    }
-    if (row > kIntroLines) {
-      // Blanks and line ends past the last row lose nothing.
-      return word.empty() && text.find_first_not_of(" \n", pos) == std::string::npos;
-    }
-    column += length;
-    if (line_end) {
-      column = 1;
-      ++row;
-    }
-    // A word of 51 bytes ends the text: whatever follows is not shown.
-    if (cut_word) return text.find_first_not_of(" \n", pos) == std::string::npos;
-    if (file_end) return true;
-  }
-}
+bool intro_fits_window(std::string_view bytes) { return lay_out_intro(intro_text_as_read(bytes)).shows_all; }
 
 }  // namespace quizrules

@@ -21,7 +21,8 @@ std::string intro_file_bytes(const std::vector<std::string>& paragraphs);
 std::vector<std::string> intro_file_lines(std::string_view bytes);
 
 // True when the game's introduction window shows every word of the file:
-// it fills 8 rows of 50 columns and drops what does not fit.
+// it fills 8 rows of 50 columns and drops what does not fit (the layout of
+// intro_layout.h).
 bool intro_fits_window(std::string_view bytes);
 
 }  // namespace quizrules

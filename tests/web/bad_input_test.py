@@ -282,8 +282,9 @@ def slow_requests_are_closed_after_the_request_time_while_a_game_is_served(serve
         # this slow that it takes 10 s, for part of it).
         play_normal_game(server)
         times = [w.result() for w in waits]
-    # The server gives a request's head 10 s, and a page 10 s for its start.
-    check(all(t >= 9 for t in times), "slow requests closed after %s s" % ["%.1f" % t for t in times])
+    # The server gives a request's head 10 s, and a page 5 s for its start.
+    check(all(t >= 9 for t in times[:-1]), "slow requests closed after %s s" % ["%.1f" % t for t in times])
+    check(times[-1] >= 4.5, "a game without its start closed after %.1f s" % times[-1])
     server.wait_no_games()
 
 

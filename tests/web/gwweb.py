@@ -187,7 +187,9 @@ class Server:
         os.makedirs(tmp, exist_ok=True)
         self.tmp = tmp
         env = dict(os.environ, TMPDIR=tmp)
-        self.process = subprocess.Popen([WEB_BINARY, "--listen", "127.0.0.1:0", *extra, data],
+        # The games of every test come from one address, many a minute.
+        limits = ["--per-address-games", "1000", "--per-address-starts", "10000"]
+        self.process = subprocess.Popen([WEB_BINARY, "--listen", "127.0.0.1:0", *limits, *extra, data],
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
                                         start_new_session=True)
         self.lines = queue.Queue()
@@ -326,22 +328,15 @@ class Page:
         return self.js("return gridwit.attributes()")
 
     def attr(self, row, col):
-        return int(self.js("return document.getElementById('screen').children[arguments[0]]"
-                           ".children[arguments[1]].dataset.attr", row, col))
+        return int(self.js("return gridwit.attributes()[arguments[0] * 80 + arguments[1]]", row, col))
 
     def cell_style(self, row, col):
         """The cell's colours as the browser shows them, its decoration and its classes."""
-        return self.js("""
-            const el = document.getElementById('screen').children[arguments[0]].children[arguments[1]];
-            const s = getComputedStyle(el);
-            return {attr: Number(el.dataset.attr), color: s.color, background: s.backgroundColor,
-                    decoration: s.textDecorationLine, classes: el.className};""", row, col)
+        return self.js("return gridwit.cellStyle(arguments[0], arguments[1])", row, col)
 
     def blink_phase(self, row, col):
         """Whether blinking cells are now off, and the cell's colour, read at one moment."""
-        return self.js("""
-            const el = document.getElementById('screen').children[arguments[0]].children[arguments[1]];
-            return [gridwit.blinkOff(), getComputedStyle(el).color];""", row, col)
+        return self.js("return [gridwit.blinkOff(), gridwit.cellStyle(arguments[0], arguments[1]).color]", row, col)
 
     def touch(self, label):
         """A click on the touch key labelled `label`."""

@@ -14,8 +14,11 @@ from wire_player import STEP_SECONDS, Failure, check
 WEBSOCKET_GUID = b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
 
 
-def connect(port, seconds=STEP_SECONDS):
-    s = socket.create_connection(("127.0.0.1", port), timeout=seconds)
+def connect(port, seconds=STEP_SECONDS, source=None):
+    """A connection to the server, from the address `source` (127.0.0.2 ...)
+    when given."""
+    s = socket.create_connection(("127.0.0.1", port), timeout=seconds,
+                                 source_address=(source, 0) if source else None)
     s.settimeout(seconds)
     return s
 
@@ -48,10 +51,10 @@ def read_until_closed(s, seconds=STEP_SECONDS, websocket=False, data=b""):
         data += chunk
 
 
-def exchange(port, request, seconds=STEP_SECONDS):
+def exchange(port, request, seconds=STEP_SECONDS, source=None):
     """Sends `request` as it is and returns all the server answers before
     it closes the connection."""
-    s = connect(port, seconds)
+    s = connect(port, seconds, source)
     try:
         try:
             s.sendall(request)
@@ -76,17 +79,17 @@ def body_of(response):
     return response.split(b"\r\n\r\n", 1)[1] if b"\r\n\r\n" in response else b""
 
 
-def get(port, target, host=None, extra=b"", method=b"GET"):
+def get(port, target, host=None, extra=b"", method=b"GET", source=None):
     host = host or ("127.0.0.1:%d" % port).encode()
     return exchange(port, method + b" " + target + b" HTTP/1.1\r\nHost: " + host +
-                    b"\r\nConnection: close\r\n" + extra + b"\r\n")
+                    b"\r\nConnection: close\r\n" + extra + b"\r\n", source=source)
 
 
 def upgrade_request(port, origin=None, key=None, version=b"13", target=b"/game", method=b"GET",
-                    extra=b""):
+                    extra=b"", host=None):
     key = key if key is not None else base64.b64encode(os.urandom(16))
     lines = [method + b" " + target + b" HTTP/1.1",
-             b"Host: 127.0.0.1:%d" % port,
+             b"Host: " + (host if host is not None else b"127.0.0.1:%d" % port),
              b"Upgrade: websocket",
              b"Connection: Upgrade"]
     if origin is not None:
@@ -117,10 +120,10 @@ def read_head(s, seconds=STEP_SECONDS):
     return head, rest
 
 
-def open_websocket(port, origin):
+def open_websocket(port, origin, source=None, extra=b""):
     """A socket past a good handshake, and the bytes already read after it."""
-    s = connect(port)
-    request, key = upgrade_request(port, origin=origin)
+    s = connect(port, source=source)
+    request, key = upgrade_request(port, origin=origin, extra=extra)
     s.sendall(request)
     head, rest = read_head(s)
     check(head.startswith(b"HTTP/1.1 101 "), "handshake refused: %r" % head)

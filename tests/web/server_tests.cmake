@@ -12,6 +12,10 @@ if(TARGET gridwit-web AND TARGET gwdb)
   # Many games on one data folder: no game undoes another's progress.
   add_test(NAME web_server_shared_folder
            COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/shared_folder_test.py ${CMAKE_BINARY_DIR})
-  set_tests_properties(web_server_load web_server_bad_input web_server_shared_folder PROPERTIES
+  # The Host checks, the close handshake, the shares of each client
+  # address and forwarded headers, with clients on 127.0.0.2, 127.0.0.3 ...
+  add_test(NAME web_server_serving
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/serving_test.py ${CMAKE_BINARY_DIR})
+  set_tests_properties(web_server_load web_server_bad_input web_server_shared_folder web_server_serving PROPERTIES
                        LABELS web_server TIMEOUT 600 ENVIRONMENT "${web_server_env}")
 endif()

@@ -74,11 +74,18 @@ def scratch_folder(prefix):
 # ---------------------------------------------------------------- the server
 
 
+# The shares of one client address, wide open: the tests play every game
+# from 127.0.0.1 and start many a minute. Tests of the shares give their own.
+OPEN_ADDRESS_LIMITS = ("--per-address-connections", "1000", "--per-address-games", "1000",
+                       "--per-address-starts", "10000")
+
+
 class Server:
     """gridwit-web on a scratch copy of the sample quizzes, with its own
-    TMPDIR so that its private folder can be looked into."""
+    TMPDIR so that its private folder can be looked into; `extra` options
+    (the open address limits when None)."""
 
-    def __init__(self, build, scratch, games=None, cpus=None):
+    def __init__(self, build, scratch, games=None, cpus=None, extra=None):
         self.build = build
         self.data = os.path.join(scratch, "data")
         self.tmp = os.path.join(scratch, "tmp")
@@ -89,6 +96,7 @@ class Server:
         argv = [os.path.join(build, "gridwit-web"), "--listen", "127.0.0.1:0"]
         if games is not None:
             argv += ["--games", str(games)]
+        argv += list(OPEN_ADDRESS_LIMITS if extra is None else extra)
         argv += [self.data]
         if cpus is not None:
             argv = ["taskset", "-c", cpus] + argv
@@ -317,8 +325,11 @@ class GameEnded(Exception):
 class Player:
     """One page: a WebSocket to /game, its screen, and timed keys."""
 
-    def __init__(self, url, origin):
+    def __init__(self, url, origin, source=None, headers=None):
+        """`source`: the client's own address (127.0.0.2 ...); `headers`:
+        more headers of the upgrade request."""
         self.url, self.origin = url, origin
+        self.source, self.headers = source, headers
         self.screen = Screen()
         self.ws = None
         self.ended = False
@@ -332,7 +343,9 @@ class Player:
         t0 = time.monotonic()
         self.ws = await asyncio.wait_for(
             websockets.connect(self.url, origin=self.origin, compression=None, max_size=1 << 20, max_queue=None,
-                               open_timeout=STEP_SECONDS, ping_interval=None, close_timeout=10),
+                               open_timeout=STEP_SECONDS, ping_interval=None, close_timeout=10,
+                               extra_headers=self.headers,
+                               **({"local_addr": (self.source, 0)} if self.source else {})),
             STEP_SECONDS)
         await self.ws.send(start_message(colour))
         await self._next_message(STEP_SECONDS)

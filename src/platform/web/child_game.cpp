@@ -84,7 +84,7 @@ void run_child_game(int socket_fd, bool ipv6, const UpgradeRequest& request, con
   {
     WebSocketLink link(socket_fd, ipv6, stop_pipe[0], times);
     bool colour = true;
-    if (link.accept(request) && wait_for_start(link, times.handshake_ms, colour)) {
+    if (link.accept(request) && wait_for_start(link, times.start_ms, colour)) {
       code = run_game(link, colour);
     }
     link.finish(2000);

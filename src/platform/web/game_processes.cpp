@@ -81,15 +81,17 @@ pid_t GameProcesses::start(const std::function<void(const std::string& folder)>&
   return pid;
 }
 
-void GameProcesses::reap() {
+std::vector<pid_t> GameProcesses::reap() {
+  std::vector<pid_t> ended;
   for (;;) {
     int status = 0;
     const pid_t pid = waitpid(-1, &status, WNOHANG);
-    if (pid <= 0) return;
+    if (pid <= 0) return ended;
     auto it = children_.find(pid);
     if (it == children_.end()) continue;
     remove_folder(it->second);
     children_.erase(it);
+    ended.push_back(pid);
   }
 }
 

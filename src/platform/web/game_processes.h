@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace web {
 
@@ -26,8 +27,9 @@ class GameProcesses {
   // the child unblocks what it wants. -1 when no child could be made.
   pid_t start(const std::function<void(const std::string& folder)>& child);
 
-  // Collects every child that has ended and removes its folder.
-  void reap();
+  // Collects every child that has ended and removes its folder; the ones
+  // collected.
+  std::vector<pid_t> reap();
   // Sends `signal` to every child.
   void signal_all(int signal);
   size_t count() const { return children_.size(); }

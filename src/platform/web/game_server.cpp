@@ -10,13 +10,17 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
 
+#include "platform/web/address_limits.h"
 #include "platform/web/child_game.h"
 #include "platform/web/game_processes.h"
 #include "platform/web/page.h"
+#include "platform/web/request_origin.h"
 #include "platform/web/request_rules.h"
 #include "platform/web/served_addresses.h"
 
@@ -34,54 +38,96 @@ std::string_view view(beast::string_view s) { return std::string_view(s.data(), 
 
 // Limits against slow and endless requests: a request's head must come
 // whole within the read time, and the server holds at most so many
-// connections that are not games.
+// connections that are not games. A connection over its address's share
+// is held only to be told so, briefly and in a small pool of its own.
 constexpr auto kRequestTime = std::chrono::seconds(10);
+constexpr auto kRefusalTime = std::chrono::seconds(2);
 constexpr size_t kLongestHeader = 8 * 1024;
 constexpr size_t kMostWaitingConnections = 256;
+constexpr size_t kMostRefusals = 64;
 // After a stop, games that have not ended in this time are killed.
 constexpr auto kStopGrace = std::chrono::seconds(20);
+
+constexpr const char* kPlainText = "text/plain; charset=utf-8";
+constexpr const char* kHtml = "text/html; charset=utf-8";
 
 class Server;
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(tcp::socket socket, Server& server) : stream_(std::move(socket)), server_(server) {}
+  // `peer` is the connection's remote address; `counted` when it counts
+  // against that address's share, `over_share` when it is only to be told
+  // that the address has no share left.
+  HttpSession(tcp::socket socket, Server& server, std::string peer, bool from_proxy, bool counted,
+              bool over_share)
+      : stream_(std::move(socket)),
+        server_(server),
+        peer_(std::move(peer)),
+        from_proxy_(from_proxy),
+        counted_(counted),
+        over_share_(over_share) {}
   void start() { read_request(); }
   void stop() {
     beast::error_code ignored;
     stream_.socket().close(ignored);
   }
+  const std::string& peer() const { return peer_; }
+  bool counted() const { return counted_; }
 
  private:
   void read_request();
   void on_request(beast::error_code ec);
+  // False, with the answer on its way, when the request's Host is missing,
+  // doubled, malformed or not this server's.
+  bool check_host();
+  void serve_game();
+  void serve_page();
   void respond(http::status status, std::string body, const char* content_type);
-  void refuse_game_all_in_use();
+  void refuse_game(const char* reason);
 
-  beast::tcp_stream stream_;
+  GameStream stream_;
   Server& server_;
+  std::string peer_;
+  bool from_proxy_;
+  bool counted_;
+  bool over_share_;
+  RequestOrigin origin_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::empty_body>> parser_;
-  std::shared_ptr<websocket::stream<beast::tcp_stream>> refusal_;
+  std::shared_ptr<websocket::stream<GameStream>> refusal_;
 };
 
 class Server {
  public:
   Server(const ServerOptions& options, const GameRunner& run_game)
-      : options_(options), run_game_(run_game), acceptor_(ioc_), signals_(ioc_), stop_timer_(ioc_) {}
+      : options_(options),
+        run_game_(run_game),
+        acceptor_(ioc_),
+        signals_(ioc_),
+        stop_timer_(ioc_),
+        limits_(options.address_connections, options.address_games, options.address_starts) {}
 
   bool listen(std::string& error, std::vector<std::string>& addresses);
   int run();
 
   bool stopping() const { return stopping_; }
   bool games_full() const { return games_.count() >= static_cast<size_t>(options_.games); }
+  bool address_may_start_game(const std::string& address) {
+    return limits_.may_start_game(address, AddressLimits::Clock::now());
+  }
+  bool is_trusted_proxy(const std::string& address) const;
+  // True when `host` names this server, for a connection that came to
+  // `local` (its local endpoint).
+  bool host_allowed(std::string_view host, const tcp::endpoint& local) const;
   const std::string& page() const { return page_; }
-  void forget(HttpSession* session) { sessions_.erase(session); }
-  // Hands the socket of an accepted upgrade request to a new game process.
-  void start_game(tcp::socket& socket, const UpgradeRequest& request);
+  void forget(HttpSession* session);
+  // Hands the socket of an accepted upgrade request to a new game process,
+  // counted against the client's address.
+  void start_game(tcp::socket& socket, const UpgradeRequest& request, const std::string& address);
 
  private:
   void accept();
+  void admit(tcp::socket socket, const std::string& peer);
   void watch_signals();
   void begin_stop();
   void finish_if_done();
@@ -93,7 +139,11 @@ class Server {
   net::signal_set signals_;
   net::steady_timer stop_timer_;
   GameProcesses games_;
+  AddressLimits limits_;
+  std::map<pid_t, std::string> game_addresses_;
   std::set<HttpSession*> sessions_;
+  std::set<HttpSession*> refusals_;
+  std::vector<std::string> allowed_hosts_;
   std::string page_ = game_page();
   bool stopping_ = false;
   friend class HttpSession;
@@ -112,11 +162,21 @@ void set_safe_headers(Response& res) {
           "connect-src 'self'; img-src data:; frame-ancestors 'none'; base-uri 'none'; form-action 'none'");
 }
 
+// Every value of a header, joined by commas as one list.
+std::string joined(const UpgradeRequest& req, beast::string_view name) {
+  std::string out;
+  for (auto [it, end] = req.equal_range(name); it != end; ++it) {
+    if (!out.empty()) out += ',';
+    out += view(it->value());
+  }
+  return out;
+}
+
 void HttpSession::read_request() {
   parser_.emplace();
   parser_->header_limit(kLongestHeader);
   parser_->body_limit(0);
-  stream_.expires_after(kRequestTime);
+  stream_.expires_after(over_share_ ? kRefusalTime : kRequestTime);
   http::async_read(stream_, buffer_, *parser_,
                    [self = shared_from_this()](beast::error_code ec, size_t) { self->on_request(ec); });
 }
@@ -133,7 +193,7 @@ void HttpSession::respond(http::status status, std::string body, const char* con
   if (head) res->content_length(length);
   const bool keep = req.keep_alive() && status == http::status::ok && !server_.stopping();
   res->keep_alive(keep);
-  stream_.expires_after(kRequestTime);
+  stream_.expires_after(over_share_ ? kRefusalTime : kRequestTime);
   http::async_write(stream_, *res, [self = shared_from_this(), res, keep](beast::error_code ec, size_t) {
     if (ec || !keep) {
       beast::error_code ignored;
@@ -146,21 +206,47 @@ void HttpSession::respond(http::status status, std::string body, const char* con
   });
 }
 
-void HttpSession::refuse_game_all_in_use() {
+void HttpSession::refuse_game(const char* reason) {
   // A page can read the reason of a close, not the status of a refused
   // handshake: the game is accepted and at once closed.
-  refusal_ = std::make_shared<websocket::stream<beast::tcp_stream>>(std::move(stream_));
-  beast::get_lowest_layer(*refusal_).expires_after(kRequestTime);
+  refusal_ = std::make_shared<websocket::stream<GameStream>>(std::move(stream_));
+  beast::get_lowest_layer(*refusal_).expires_after(over_share_ ? kRefusalTime : kRequestTime);
   auto ws = refusal_;
   auto self = shared_from_this();
-  ws->async_accept(parser_->get(), [self, ws](beast::error_code ec) {
+  ws->async_accept(parser_->get(), [self, ws, reason](beast::error_code ec) {
     if (ec) {
       self->server_.forget(self.get());
       return;
     }
-    ws->async_close(websocket::close_reason(websocket::close_code::try_again_later, kAllGamesInUse),
+    ws->async_close(websocket::close_reason(websocket::close_code::try_again_later, reason),
                     [self, ws](beast::error_code) { self->server_.forget(self.get()); });
   });
+}
+
+bool HttpSession::check_host() {
+  const UpgradeRequest& req = parser_->get();
+  auto [first, end] = req.equal_range(http::field::host);
+  const bool one_host = first != end && std::next(first) == end;
+  const std::string_view host = one_host ? view(first->value()) : std::string_view();
+  const std::string_view authority = target_authority(view(req.target()));
+  if (!host_value_is_sound(host) || (!authority.empty() && !host_value_is_sound(authority))) {
+    respond(http::status::bad_request, "Bad Request\n", kPlainText);
+    return false;
+  }
+  // An absolute-form target's authority stands for the Host (RFC 9112 3.2.2).
+  const std::string forwarded = joined(req, "Forwarded");
+  const std::string for_ = joined(req, "X-Forwarded-For");
+  const std::string proto = joined(req, "X-Forwarded-Proto");
+  const std::string fhost = joined(req, "X-Forwarded-Host");
+  origin_ = find_request_origin(peer_, from_proxy_, authority.empty() ? host : authority,
+                                ForwardedHeaders{forwarded, for_, proto, fhost});
+  beast::error_code ec;
+  const tcp::endpoint local = stream_.socket().local_endpoint(ec);
+  if (ec || !server_.host_allowed(origin_.host, local)) {
+    respond(http::status::misdirected_request, "Misdirected Request\n", kPlainText);
+    return false;
+  }
+  return true;
 }
 
 void HttpSession::on_request(beast::error_code ec) {
@@ -171,38 +257,87 @@ void HttpSession::on_request(beast::error_code ec) {
     server_.forget(this);
     return;
   }
+  if (!check_host()) return;
   const UpgradeRequest& req = parser_->get();
   const std::string_view path = target_path(view(req.target()));
   const bool get = req.method() == http::verb::get;
   const bool head = req.method() == http::verb::head;
   if (path == kGamePath && websocket::is_upgrade(req)) {
-    if (!get || !origin_matches_host(view(req[http::field::origin]), view(req[http::field::host]))) {
-      respond(http::status::forbidden, "Forbidden\n", "text/plain; charset=utf-8");
-    } else if (server_.stopping()) {
-      respond(http::status::service_unavailable, "The server is stopping.\n", "text/plain; charset=utf-8");
-    } else if (server_.games_full()) {
-      refuse_game_all_in_use();
+    if (!get || !origin_matches(view(req[http::field::origin]), origin_)) {
+      respond(http::status::forbidden, "Forbidden\n", kPlainText);
     } else {
-      stream_.expires_never();
-      server_.start_game(stream_.socket(), req);
-      stop();
-      server_.forget(this);
+      serve_game();
     }
     return;
   }
   if (path == kPagePath || path == kGamePath) {
     if (!get && !head) {
-      respond(http::status::method_not_allowed, "Method Not Allowed\n", "text/plain; charset=utf-8");
+      respond(http::status::method_not_allowed, "Method Not Allowed\n", kPlainText);
     } else if (path == kGamePath) {
-      respond(http::status::upgrade_required, "Upgrade Required\n", "text/plain; charset=utf-8");
-    } else if (server_.games_full()) {
-      respond(http::status::service_unavailable, all_games_in_use_page(), "text/html; charset=utf-8");
+      respond(http::status::upgrade_required, "Upgrade Required\n", kPlainText);
     } else {
-      respond(http::status::ok, server_.page(), "text/html; charset=utf-8");
+      serve_page();
     }
     return;
   }
-  respond(http::status::not_found, "Not Found\n", "text/plain; charset=utf-8");
+  respond(http::status::not_found, "Not Found\n", kPlainText);
+}
+
+void HttpSession::serve_game() {
+  const UpgradeRequest& req = parser_->get();
+  if (!websocket_key_is_sound(view(req[http::field::sec_websocket_key]))) {
+    respond(http::status::bad_request, "Bad Request\n", kPlainText);
+  } else if (server_.stopping()) {
+    respond(http::status::service_unavailable, "The server is stopping.\n", kPlainText);
+  } else if (over_share_) {
+    refuse_game(kTooManyConnections);
+  } else if (server_.games_full()) {
+    refuse_game(kAllGamesInUse);
+  } else if (!server_.address_may_start_game(origin_.address)) {
+    refuse_game(kTooManyGames);
+  } else {
+    stream_.expires_never();
+    server_.start_game(stream_.socket(), req, origin_.address);
+    stop();
+    server_.forget(this);
+  }
+}
+
+void HttpSession::serve_page() {
+  if (over_share_) {
+    respond(http::status::service_unavailable, busy_page(kTooManyConnections), kHtml);
+  } else if (server_.games_full()) {
+    respond(http::status::service_unavailable, all_games_in_use_page(), kHtml);
+  } else if (!server_.address_may_start_game(origin_.address)) {
+    respond(http::status::service_unavailable, busy_page(kTooManyGames), kHtml);
+  } else {
+    respond(http::status::ok, server_.page(), kHtml);
+  }
+}
+
+bool Server::is_trusted_proxy(const std::string& address) const {
+  for (const std::string& p : options_.trusted_proxies) {
+    if (p == address) return true;
+  }
+  return false;
+}
+
+bool Server::host_allowed(std::string_view host, const tcp::endpoint& local) const {
+  if (host_is_allowed(host, allowed_hosts_)) return true;
+  // The address the connection came to is the server's, whatever it
+  // listens on; on loopback the machine's own names are too. None of these
+  // can be a name made to resolve to the server by another site.
+  const std::string address = normal_address(local.address().to_string());
+  std::vector<std::string> own = {address};
+  beast::error_code ec;
+  const net::ip::address a = net::ip::make_address(address, ec);
+  if (!ec && a.is_loopback()) own.insert(own.end(), {"localhost", "127.0.0.1", "::1"});
+  return host_is_allowed(host, own);
+}
+
+void Server::forget(HttpSession* session) {
+  if (sessions_.erase(session) == 0 && refusals_.erase(session) == 0) return;
+  if (session->counted()) limits_.disconnected(session->peer());
 }
 
 void raise_open_file_limit() {
@@ -238,6 +373,8 @@ bool Server::listen(std::string& error, std::vector<std::string>& addresses) {
     return false;
   }
   addresses = served_addresses(options_.host, acceptor_.local_endpoint().port(), machine_ipv4_addresses());
+  allowed_hosts_ = options_.hosts;
+  allowed_hosts_.push_back(options_.host);
   return true;
 }
 
@@ -252,28 +389,52 @@ void Server::accept() {
       });
       return;
     }
-    if (sessions_.size() < kMostWaitingConnections) {
-      auto session = std::make_shared<HttpSession>(std::move(socket), *this);
-      sessions_.insert(session.get());
-      session->start();
-    }
+    beast::error_code peer_ec;
+    const tcp::endpoint remote = socket.remote_endpoint(peer_ec);
+    if (!peer_ec) admit(std::move(socket), normal_address(remote.address().to_string()));
     accept();
   });
 }
 
-void Server::start_game(tcp::socket& socket, const UpgradeRequest& request) {
+void Server::admit(tcp::socket socket, const std::string& peer) {
+  // A trusted proxy speaks for many clients: only the global limit holds
+  // its connections, and the forwarded address counts for games.
+  const bool proxy = is_trusted_proxy(peer);
+  if (proxy || limits_.may_connect(peer)) {
+    if (sessions_.size() >= kMostWaitingConnections) return;
+    auto session = std::make_shared<HttpSession>(std::move(socket), *this, peer, proxy, !proxy, false);
+    if (!proxy) limits_.connected(peer);
+    sessions_.insert(session.get());
+    session->start();
+  } else if (refusals_.size() < kMostRefusals) {
+    auto session = std::make_shared<HttpSession>(std::move(socket), *this, peer, false, false, true);
+    refusals_.insert(session.get());
+    session->start();
+  }
+}
+
+void Server::start_game(tcp::socket& socket, const UpgradeRequest& request, const std::string& address) {
   const int fd = socket.native_handle();
   const bool ipv6 = socket.local_endpoint().address().is_v6();
   const GameRunner& run = run_game_;
   LinkTimes times;
-  games_.start([&](const std::string&) { run_child_game(fd, ipv6, request, run, times); });
+  const pid_t pid = games_.start([&](const std::string&) { run_child_game(fd, ipv6, request, run, times); });
+  if (pid > 0) {
+    limits_.game_started(address, AddressLimits::Clock::now());
+    game_addresses_[pid] = address;
+  }
 }
 
 void Server::watch_signals() {
   signals_.async_wait([this](beast::error_code ec, int sig) {
     if (ec) return;
     if (sig == SIGCHLD) {
-      games_.reap();
+      for (pid_t pid : games_.reap()) {
+        auto it = game_addresses_.find(pid);
+        if (it == game_addresses_.end()) continue;
+        limits_.game_ended(it->second);
+        game_addresses_.erase(it);
+      }
       finish_if_done();
     } else {
       begin_stop();
@@ -289,6 +450,7 @@ void Server::begin_stop() {
   acceptor_.close(ignored);
   // Sessions forget themselves as they end; copy first.
   std::set<HttpSession*> waiting = sessions_;
+  waiting.insert(refusals_.begin(), refusals_.end());
   for (HttpSession* s : waiting) s->stop();
   games_.signal_all(SIGTERM);
   stop_timer_.expires_after(kStopGrace);

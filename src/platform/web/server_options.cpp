@@ -2,6 +2,9 @@
 
 #include <charconv>
 
+#include "platform/web/request_origin.h"
+#include "platform/web/request_rules.h"
+
 namespace web {
 
 namespace {
@@ -74,6 +77,35 @@ bool parse_server_options(const std::vector<std::string>& args, ServerOptions& o
         return false;
       }
       options.idle_minutes = static_cast<int>(n);
+    } else if (a == "--per-address-connections" || a == "--per-address-games" || a == "--per-address-starts") {
+      if (!value(v)) return false;
+      if (!parse_number(v, 1, 10000, n)) {
+        error = a + " wants a number from 1 to 10000, not " + v;
+        return false;
+      }
+      int& limit = a == "--per-address-connections" ? options.address_connections
+                   : a == "--per-address-games"     ? options.address_games
+                                                    : options.address_starts;
+      limit = static_cast<int>(n);
+    } else if (a == "--host") {
+      if (!value(v)) return false;
+      const bool ipv6 = v.find(':') != v.rfind(':') && !normal_address(v).empty();
+      const bool name = host_value_is_sound(v) && v.find(':') == std::string::npos;
+      if (v != "*" && !ipv6 && !name) {
+        error = "--host wants a host name or address, or *, not " + v;
+        return false;
+      }
+      options.hosts.push_back(v);
+    } else if (a == "--trust-proxy") {
+      if (!value(v)) return false;
+      const std::string address = normal_address(v);
+      const bool has_port = v.find_first_of("[]") != std::string::npos ||
+                            (v.find(':') != std::string::npos && v.find(':') == v.rfind(':'));
+      if (address.empty() || has_port) {
+        error = "--trust-proxy wants an IP address, not " + v;
+        return false;
+      }
+      options.trusted_proxies.push_back(address);
     } else if (a == "--printer") {
       if (!value(options.printer)) return false;
       if (options.printer.empty()) {

@@ -12,6 +12,13 @@ struct ServerOptions {
   int games = 32;          // games at once
   int idle_minutes = 30;   // a game with no key for this long ends
   std::string printer;     // empty: sheets go to the page
+  // Limits per client address, beside the global ones: connections that
+  // are not yet games, games at once, and new games per minute.
+  int address_connections = 16;
+  int address_games = 4;
+  int address_starts = 12;
+  std::vector<std::string> hosts;          // --host: names the Host may give besides the listen address
+  std::vector<std::string> trusted_proxies;  // --trust-proxy: addresses whose forwarded headers are believed
   std::string data_directory;
   bool help = false;
   bool version = false;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/console/message_link.h"
+#include "platform/web/game_stream.h"
 
 namespace web {
 
@@ -21,6 +22,7 @@ using UpgradeRequest = boost::beast::http::request<boost::beast::http::empty_bod
 
 struct LinkTimes {
   int handshake_ms = 10'000;
+  int start_ms = 5'000;  // the page's start message must come this soon after the upgrade
   int ping_ms = 30'000;  // a page silent this long, pings unanswered, is gone
 };
 
@@ -54,7 +56,7 @@ class WebSocketLink : public console::MessageLink {
   void close_within(int ms);
 
   boost::asio::io_context ioc_;
-  boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
+  boost::beast::websocket::stream<GameStream> ws_;
   boost::asio::posix::stream_descriptor stop_;
   boost::beast::flat_buffer in_buffer_;
   char stop_byte_ = 0;

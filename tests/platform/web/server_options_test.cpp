@@ -26,6 +26,23 @@ TEST(ServerOptionsTest, DefaultsAndEveryOption) {
   EXPECT_EQ(o.idle_minutes, 5);
   EXPECT_EQ(o.printer, "|lp");
   EXPECT_EQ(o.data_directory, "quizzes");
+  EXPECT_EQ(o.address_connections, 16);
+  EXPECT_EQ(o.address_games, 4);
+  EXPECT_EQ(o.address_starts, 12);
+  EXPECT_TRUE(o.hosts.empty());
+  EXPECT_TRUE(o.trusted_proxies.empty());
+
+  ASSERT_TRUE(parse_server_options({"--per-address-connections", "8", "--per-address-games", "2",
+                                    "--per-address-starts", "30", "--host", "quiz.example", "--host", "*",
+                                    "--host", "[2001:db8::1]", "--trust-proxy", "127.0.0.1", "--trust-proxy",
+                                    "::1"},
+                                   o, error))
+      << error;
+  EXPECT_EQ(o.address_connections, 8);
+  EXPECT_EQ(o.address_games, 2);
+  EXPECT_EQ(o.address_starts, 30);
+  EXPECT_EQ(o.hosts, (std::vector<std::string>{"quiz.example", "*", "[2001:db8::1]"}));
+  EXPECT_EQ(o.trusted_proxies, (std::vector<std::string>{"127.0.0.1", "::1"}));
 }
 
 TEST(ServerOptionsTest, UsageErrors) {
@@ -33,6 +50,9 @@ TEST(ServerOptionsTest, UsageErrors) {
       {"--listen"},          {"--listen", "8080"},      {"--listen", "host:"},  {"--listen", ":80"},
       {"--listen", "h:99999"}, {"--listen", "::1:80"},  {"--games", "0"},       {"--games", "x"},
       {"--idle", "-1"},      {"--printer", ""},          {"--colour"},           {"a", "b"},
+      {"--per-address-games", "0"}, {"--per-address-starts", "x"}, {"--per-address-connections"},
+      {"--host", ""},        {"--host", "quiz.example:80"}, {"--host", "a/b"},   {"--trust-proxy", "nginx"},
+      {"--trust-proxy", "127.0.0.1:80"}, {"--trust-proxy", "[::1]"},
   };
   for (const auto& args : bad) {
     ServerOptions o;

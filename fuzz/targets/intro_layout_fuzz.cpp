@@ -1,7 +1,8 @@
 // An introduction text file from anywhere: read as the game reads it and
 // laid out in the introduction window over a filled screen. The text stays
 // inside the window's text rows, the prompt stands where it belongs, and
-// the screen under the window comes back whole.
+// the screen under the window comes back whole; and what the quiz checks
+// predict (the whole text shown, or not) is what the window shows.
 #include <string>
 
 #include "fuzz_support.h"
@@ -11,6 +12,7 @@
 #include "platform/screen/window_kit.h"
 #include "platform/xbase/table_kit.h"
 #include "quizdata/quiz_tables.h"
+#include "quizrules/intro_text.h"
 #include "state/program_state.h"
 
 namespace fuzz {
@@ -21,6 +23,15 @@ constexpr size_t kMaxTitle = 30;
 // The window's rectangle on the screen, border included.
 constexpr int kTop = 9, kLeft = 12, kBottom = 21, kRight = 66;
 constexpr char kPrompt[] = "Press Any Key To Continue...";
+
+// The bytes of the text that leave a mark in the window: all but blanks,
+// line feeds and soft returns.
+size_t marks_in(std::string_view text) {
+  size_t n = 0;
+  for (char b : text)
+    if (b != ' ' && b != '\n' && b != '\x8D') ++n;
+  return n;
+}
 
 bool inside_window(int row, int column) {
   return row >= kTop && row <= kBottom && column >= kLeft && column <= kRight;
@@ -74,6 +85,15 @@ int intro_layout(const uint8_t* data, size_t size) {
   for (int r = kTop + 1; r < kBottom; ++r) FUZZ_CHECK(shown.cells[r][kLeft + 1].ch == ' ');
   for (size_t i = 0; i + 1 < sizeof kPrompt; ++i)
     FUZZ_CHECK(shown.cells[kTop + 11][kLeft + 2 + static_cast<int>(i)].ch == static_cast<uint8_t>(kPrompt[i]));
+
+  // The window's text rows hold each mark of the text at most once, in
+  // order; the check says "shown whole" exactly when none is missing.
+  size_t marks_shown = 0;
+  for (int r = kTop + 2; r <= kTop + 9; ++r)
+    for (int c = kLeft + 1; c < kRight; ++c)
+      if (shown.cells[r][c].ch != ' ') ++marks_shown;
+  FUZZ_CHECK(marks_shown <= marks_in(text));
+  FUZZ_CHECK(quizrules::intro_fits_window(bytes) == (marks_shown == marks_in(text)));
 
   // Taken away: everything under it is back.
   const console::CellGrid& after = wk.grid();
