@@ -144,7 +144,8 @@ def two_servers_case(build, scratch, clients=64):
               "the catalogue went from %s to %s" % (before, after))
         items = wp.read_dbf_field(os.path.join(first.data, wp.read_dbf_field(catalogue, "FILENAME")[0] + "1.DBF"),
                                   "SEQUENCE")
-        check(after["NEXT_ITEM"][0] != before["NEXT_ITEM"][0] and 1 <= int(after["NEXT_ITEM"][0]) <= len(items) + 1,
+        # Its place in its shuffled order (0: shuffle again before the next deal).
+        check(0 <= int(after["NEXT_ITEM"][0]) <= len(items) + 1,
               "the first quiz's place: %s of %d items" % (after["NEXT_ITEM"][0], len(items)))
         indexes = first.check_indexes()
         for s in (first, second):
