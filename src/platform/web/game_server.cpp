@@ -42,8 +42,10 @@ std::string_view view(beast::string_view s) { return std::string_view(s.data(), 
 
 // Limits against slow and endless requests: a request's head must come
 // whole within the read time, and the server holds at most so many
-// connections that are not games. A connection over its address's share
-// is held only to be told so, briefly and in a small pool of its own.
+// connections that are not games; while it holds that many it accepts no
+// more, and the next ones wait in the listen queue (a class that connects
+// at once is served in turn, not dropped). A connection over its address's
+// share is held only to be told so, briefly and in a small pool of its own.
 constexpr auto kRequestTime = std::chrono::seconds(10);
 constexpr auto kRefusalTime = std::chrono::seconds(2);
 constexpr size_t kLongestHeader = 8 * 1024;
@@ -168,6 +170,8 @@ class Server {
   AddressLimits limits_;
   std::map<pid_t, std::string> game_addresses_;
   std::set<HttpSession*> sessions_;
+  // No accept is pending: the waiting connections are at their limit.
+  bool accept_paused_ = false;
   std::set<HttpSession*> refusals_;
   std::vector<std::string> allowed_hosts_;
   std::string page_ = game_page();
@@ -470,6 +474,10 @@ bool Server::host_allowed(std::string_view host, const tcp::endpoint& local) con
 void Server::forget(HttpSession* session) {
   if (sessions_.erase(session) == 0 && refusals_.erase(session) == 0) return;
   if (session->counted()) limits_.disconnected(session->peer());
+  if (accept_paused_ && !stopping_ && sessions_.size() < kMostWaitingConnections) {
+    accept_paused_ = false;
+    accept();
+  }
 }
 
 void raise_open_file_limit() {
@@ -524,6 +532,10 @@ void Server::accept() {
     beast::error_code peer_ec;
     const tcp::endpoint remote = socket.remote_endpoint(peer_ec);
     if (!peer_ec) admit(std::move(socket), normal_address(remote.address().to_string()));
+    if (sessions_.size() >= kMostWaitingConnections) {
+      accept_paused_ = true;
+      return;
+    }
     accept();
   });
 }
