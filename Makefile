@@ -3,6 +3,9 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+# More options for every CMake tree made here; CI passes
+# CMAKE_OPTIONS=-DGRIDWIT_WERROR=ON (the stricter warnings, as errors).
+CMAKE_OPTIONS ?=
 # The Debian packages, one list per purpose; `make deps-play`, `make deps-deb`
 # and `make deps` install them (scripts/ensure-packages).
 # Building and playing (make play, make play-web, make install): the
@@ -40,10 +43,10 @@ deps:
 # tree made by `make play` is configured again once `make test` has
 # installed them.
 $(BUILD)/CMakeCache.txt: | deps-play
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_OPTIONS)
 
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_OPTIONS)
 
 # Everything, the tests and benchmarks with it.
 build-all: configure
@@ -77,7 +80,7 @@ ASAN_TESTS = text_tests xbase_tests
 # And the whole program on damaged folders and failing disks.
 ASAN_TESTS += stress_tests
 test-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DGRIDWIT_SANITIZE=ON -DGRIDWIT_BENCH=OFF
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DGRIDWIT_SANITIZE=ON -DGRIDWIT_BENCH=OFF $(CMAKE_OPTIONS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target $(ASAN_TESTS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300 -L '^($(subst $(eval) ,|,$(ASAN_TESTS)))$$'
 

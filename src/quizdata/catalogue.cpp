@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/text/path_text.h"
-#include "quizdata/folder_lock.h"
+#include "quizdata/data_folder_lock.h"
 
 namespace {
 

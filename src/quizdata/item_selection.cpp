@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "quizdata/folder_lock.h"
+#include "quizdata/data_folder_lock.h"
 #include "quizdata/help_list.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "platform/text/path_text.h"
 #include "platform/xbase/file_names.h"
-#include "quizdata/folder_lock.h"
+#include "quizdata/data_folder_lock.h"
 
 namespace {
 

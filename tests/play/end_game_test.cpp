@@ -99,7 +99,7 @@ TEST(EndGame, ResultLineAndHighScore) {
 }
 
 TEST(EndGame, RemovesTheCursorAndTheBlinkOfTheLastPlayer) {
-  for (int16_t current : {1, 2}) {
+  for (int16_t current : {int16_t{1}, int16_t{2}}) {
     Stage st;
     game_over(st, 2, 0, 0, current);
     // The player who took the last turn still blinks.

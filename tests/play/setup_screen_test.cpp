@@ -234,6 +234,6 @@ TEST_P(SetupScreenTest, AStudyTableThatCannotBeMadeStillPlays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ColourAndMono, SetupScreenTest, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Colour" : "Mono"; });
+                         [](const auto& test) { return test.param ? "Colour" : "Mono"; });
 
 }  // namespace

@@ -172,7 +172,7 @@ TEST(FailedWrites, InPlaceIndexChangesAreNeverLeftHalfDone) {
 INSTANTIATE_TEST_SUITE_P(Stress, FailedWrites,
                          testing::Values(Scenario{"ShuffleAndWriteBack", shuffle_and_write_back()},
                                          Scenario{"StudyTableAppends", study_table_appends()}),
-                         [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Scenario>& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace stress

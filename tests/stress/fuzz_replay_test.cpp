@@ -5,6 +5,7 @@
 // they are meant to shake.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,6 +29,15 @@ int run(fuzz::Target target, const std::string& bytes) {
 
 TEST(FuzzReplay, SavedInputsRunCleanThroughTheirTargets) {
   const fs::path root = fs::path(GRIDWIT_SOURCE_DIR) / "tests" / "regress";
+  ASSERT_TRUE(fs::is_directory(root)) << root;
+  // A folder named after no target would never be replayed.
+  for (const auto& entry : fs::directory_iterator(root)) {
+    if (!entry.is_directory()) continue;
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(std::any_of(std::begin(fuzz::kTargets), std::end(fuzz::kTargets),
+                            [&name](const fuzz::TargetInfo& t) { return name == t.name; }))
+        << "tests/regress/" << name << " is no fuzz target's folder";
+  }
   int replayed = 0;
   for (const fuzz::TargetInfo& t : fuzz::kTargets) {
     const fs::path folder = root / t.name;
@@ -43,6 +53,7 @@ TEST(FuzzReplay, SavedInputsRunCleanThroughTheirTargets) {
     }
   }
   RecordProperty("replayed", replayed);
+  EXPECT_GT(replayed, 0) << "no saved input under " << root;
 }
 
 TEST(FuzzReplay, SoundFixtureTablesWalkWithoutReports) {

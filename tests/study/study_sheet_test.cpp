@@ -344,7 +344,7 @@ TEST(StudySheetStage, APrinterErrorIsReportedAndTheGameGoesOn) {
 // After a hang-up the Y standing in a prompt is nobody's answer: nothing is
 // printed and the retry prompt does not come back for ever.
 TEST(StudySheetStage, HangUpPrintsNothing) {
-  for (uint8_t status : {0x90, 0x08}) {
+  for (uint8_t status : {uint8_t{0x90}, uint8_t{0x08}}) {
     ListedStatusPrinter printer({status});
     SheetStage st(printer);
     st.stage.console.hang_up_at(0);

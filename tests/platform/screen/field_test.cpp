@@ -189,7 +189,7 @@ const EditCase kEditCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, FieldEditTest, ::testing::ValuesIn(kEditCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(FieldTest, InsertModeLastsFromOneReadToTheNextAndShapesTheCursor) {
   std::string buffer = "abc";

@@ -130,7 +130,7 @@ TEST_F(ForeignTables, NamesPaddedWithBlanksAreFoundByTheirName) {
 // write keeps their version byte and every memo pointer.
 TEST_F(ForeignTables, MemoTablesKeepTheirVersionByteAndMemoPointers) {
   const std::vector<Field> fields = {{"ID", 'N', 5}, {"NOTES", 'M', 10}, {"SEQUENCE", 'N', 3}};
-  for (unsigned char version : {0x83, 0x8B, 0xF5}) {
+  for (unsigned char version : {uint8_t{0x83}, uint8_t{0x8B}, uint8_t{0xF5}}) {
     SCOPED_TRACE(static_cast<int>(version));
     Layout layout;
     layout.version = version;

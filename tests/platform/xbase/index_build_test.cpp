@@ -186,6 +186,6 @@ TEST_P(IndexBuild, WritesTheSameBytesAsBeforeAndPassesTheFullCheck) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, IndexBuild, testing::ValuesIn(build_cases()),
-                         [](const testing::TestParamInfo<BuildCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<BuildCase>& test) { return std::string(test.param.name); });
 
 }  // namespace

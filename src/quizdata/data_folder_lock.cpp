@@ -1,4 +1,4 @@
-#include "quizdata/folder_lock.h"
+#include "quizdata/data_folder_lock.h"
 
 bool lock_data_folder(ProgramState& s, xbase::FolderLock& lock, int tries) {
   for (int attempt = 1;; ++attempt) {
