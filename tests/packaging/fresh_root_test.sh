@@ -121,13 +121,13 @@ grep -qF "made your quiz folder" "$root/after-2" && fail "the second run made th
 [ -f "$root$own/kept" ] && [ -f "$root$own/GW.DBF" ] || fail "the second run did not keep $own"
 
 # `make play` on this system of no compiler: the packages apt would install
-# for the play list hold none of the test list, but for those of every
-# standard Debian system (priority required or important: procps, which
-# cmake needs).
+# for the play list, as make play asks for them, hold none of the test list
+# but those of every standard Debian system (priority required or
+# important: procps, which cmake needs).
 play_list=$(make --no-print-directory -s -C "$source" print-PLAY_PACKAGES)
 test_list=$(make --no-print-directory -s -C "$source" print-TEST_PACKAGES)
 # shellcheck disable=SC2086
-in_root apt-get -s install -q $play_list > "$root/play.sim" 2>&1 || fail "apt-get -s install: $(tail -3 "$root/play.sim")"
+in_root apt-get -s install -q --no-install-recommends $play_list > "$root/play.sim" 2>&1 || fail "apt-get -s install: $(tail -3 "$root/play.sim")"
 installed=$(sed -n 's/^Inst \([^ ]*\) .*/\1/p' "$root/play.sim")
 for p in $test_list; do
   printf '%s\n' "$installed" | grep -qx "$p" || continue
