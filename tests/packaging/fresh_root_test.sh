@@ -1,18 +1,16 @@
 #!/bin/sh
 # The package on a fresh minimal Debian system, as a new player meets it:
-# installed with apt into a root made by debootstrap, then `gridwit` with no
-# argument, run by a new user in tmux, makes the user's own quiz folder from
-# the sample quizzes and says so, shows the title and the menu of the five
-# samples, and the next run plays the folder it kept. The same root shows
-# what `make play` would install on a system of the compiler alone.
-#   fresh_root_test.sh DEB_WORK BUILD_DIR SOURCE_DIR VERSION
-# The root is made once per build tree (BUILD_DIR/fresh-root, a tar of
-# about 200 MB) and needs root, debootstrap and a Debian mirror
-# (GRIDWIT_DEBIAN_MIRROR, http://deb.debian.org/debian unless set); without
-# them the test is skipped with exit status 77. Runs after the first need
-# no network while the package's dependencies stay the same.
+# installed with apt into a copy of a root made by debootstrap, then
+# `gridwit` with no argument, run by a new user in tmux, makes the user's
+# own quiz folder from the sample quizzes and says so, shows the title and
+# the menu of the five samples, and the next run plays the folder it kept.
+# The same root shows what `make play` would install on a system of the
+# compiler alone.
+#   fresh_root_test.sh DEB_WORK SOURCE_DIR VERSION CACHE_DIR
+# The root comes from debian_root.sh, made once in CACHE_DIR; without root,
+# debootstrap or a Debian mirror the test is skipped with exit status 77.
 set -u
-work=$1 build=$2 source=$3 version=$4
+work=$1 source=$2 version=$3 cache=$4
 skip() {
   echo "SKIP: $*"
   exit 77
@@ -21,44 +19,22 @@ fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
-[ "$(id -u)" = 0 ] || skip "a Debian root can only be made by root"
-command -v debootstrap > /dev/null || skip "debootstrap is not installed"
 command -v tmux > /dev/null || skip "tmux is not installed"
 deb="$work/gridwit_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || fail "no package $deb"
+base=$("$(dirname "$0")/debian_root.sh" "$cache" 2> "$work/fresh_root.err") || skip "$(cat "$work/fresh_root.err")"
+suite=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release)
 
-cache="$build/fresh-root"
-suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-[ -n "$suite" ] || suite=bookworm
-base="$cache/$suite-minbase.tar"
-mirror=${GRIDWIT_DEBIAN_MIRROR:-http://deb.debian.org/debian}
-mkdir -p "$cache" || fail "cannot make $cache"
-if [ ! -f "$base" ]; then
-  made=$(mktemp -d "$cache/make-XXXXXX") || fail "no scratch folder in $cache"
-  log="$cache/debootstrap.log"
-  if ! debootstrap --variant=minbase "$suite" "$made/root" "$mirror" > "$log" 2>&1; then
-    rm -rf "$made"
-    skip "debootstrap could not make a $suite root from $mirror: $(tail -1 "$log")"
-  fi
-  # The package's dependencies are fetched now, so that later runs install
-  # it without the network.
-  cp "$deb" "$made/root/tmp/" &&
-    chroot "$made/root" env DEBIAN_FRONTEND=noninteractive apt-get install -d -y -q "/tmp/$(basename "$deb")" >> "$log" 2>&1 ||
-    { rm -rf "$made"; skip "apt-get could not fetch the package's dependencies: $(tail -1 "$log")"; }
-  rm -f "$made/root/tmp/$(basename "$deb")"
-  (cd "$made/root" && tar -cf "$base.part" .) && mv "$base.part" "$base" || { rm -rf "$made" "$base.part"; fail "cannot keep the root in $base"; }
-  rm -rf "$made"
-fi
-
-root=$(mktemp -d "$cache/root-XXXXXX") || fail "no scratch folder in $cache"
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/gridwit-fresh-XXXXXX") || fail "no scratch folder"
+root="$scratch/root"
 socket="gridwit-fresh-$$"
 finish() {
   for run in 1 2; do tmux -L "$socket-$run" kill-server 2> /dev/null; done
-  rm -rf "$root"
+  rm -rf "$scratch"
 }
 trap finish EXIT
 trap 'exit 1' HUP INT TERM
-tar -xf "$base" -C "$root" || fail "cannot unpack $base"
+cp -a "$base" "$root" || fail "cannot copy the root $base"
 in_root() { chroot "$root" env DEBIAN_FRONTEND=noninteractive "$@"; }
 
 # Installed as a user installs a downloaded package.

@@ -122,6 +122,8 @@ class Server {
         limits_(options.address_connections, options.address_games, options.address_starts) {}
 
   bool listen(std::string& error, std::vector<std::string>& addresses);
+  // Takes SIGTERM, SIGINT and SIGCHLD from now on; run() answers them.
+  void take_signals();
   int run();
 
   bool stopping() const { return stopping_; }
@@ -559,10 +561,13 @@ void Server::finish_if_done() {
   if (stopping_ && games_.count() == 0) ioc_.stop();
 }
 
-int Server::run() {
+void Server::take_signals() {
   signals_.add(SIGTERM);
   signals_.add(SIGINT);
   signals_.add(SIGCHLD);
+}
+
+int Server::run() {
   watch_signals();
   accept();
   ioc_.run();
@@ -579,6 +584,8 @@ int serve_games(const ServerOptions& options, const GameRunner& run_game,
   Server server(options, run_game, pages);
   std::vector<std::string> addresses;
   if (!server.listen(error, addresses)) return 1;
+  // A stop that comes as soon as the address is out is a stop, not a kill.
+  server.take_signals();
   for (const std::string& address : addresses) on_listening(address);
   return server.run();
 }
