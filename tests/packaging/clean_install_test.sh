@@ -4,7 +4,8 @@
 # gridwit and /var/lib/gridwit/quizzes, enables and starts nothing, and the
 # service's first start fills the quizzes and serves them as gridwit;
 # removed, it keeps the user and the quizzes; purged, it leaves nothing of
-# its own behind:
+# its own behind, unless the administrator keeps the quizzes (debconf),
+# which then stay with their user:
 #   clean_install_test.sh WORK_DIR VERSION CACHE_DIR
 # Skipped, with a message, without root, debootstrap or Debian's mirror.
 set -u
@@ -28,7 +29,8 @@ server=
 trap '[ -z "$server" ] || kill -KILL "$server" 2> /dev/null; rm -rf "$scratch"' EXIT
 trap 'exit 1' HUP INT TERM
 cp -a "$base" "$root" || fail "cannot copy the clean root"
-in_root() { chroot "$root" "$@"; }
+# No one at the terminal answers debconf: its defaults hold.
+in_root() { DEBIAN_FRONTEND=noninteractive chroot "$root" "$@"; }
 # What a system without the package holds (apart from the logs, caches and
 # dpkg's records, which an install changes).
 listing() {
@@ -94,4 +96,17 @@ diff "$scratch/before" "$scratch/after" | grep '^[<>]' | grep -vE '^> \./etc/(pa
   > "$scratch/left"
 [ ! -s "$scratch/left" ] || fail "dpkg -P left or took: $(cat "$scratch/left")"
 [ -z "$(find "$root" -xdev -uid "$uid" 2>/dev/null)" ] || fail "files of gridwit's uid are left"
-echo "a clean $suite: installed (user gridwit $uid, /var/lib/gridwit/quizzes), served, removed and purged clean"
+
+# Purged again, the administrator having said to keep the quizzes: they
+# stay, and so does their user; the package's own files go.
+in_root dpkg -i /tmp/gridwit.deb > "$scratch/dpkg.log" 2>&1 || fail "dpkg -i again: $(cat "$scratch/dpkg.log")"
+in_root setpriv --reuid=gridwit --regid=gridwit --init-groups sh -c "eval \"\$1\"" sh "$pre" \
+  > "$scratch/pre.log" 2>&1 || fail "ExecStartPre after the new install: $(cat "$scratch/pre.log")"
+echo "gridwit gridwit/purge-quizzes boolean false" | in_root debconf-set-selections ||
+  fail "debconf-set-selections"
+in_root dpkg -P gridwit > "$scratch/dpkg.log" 2>&1 || fail "dpkg -P keeping the quizzes: $(cat "$scratch/dpkg.log")"
+[ -f "$root/var/lib/gridwit/quizzes/GW.DBF" ] || fail "the kept quizzes went"
+in_root getent passwd gridwit > /dev/null || fail "the kept quizzes' user went"
+[ ! -e "$root/etc/default/gridwit-web" ] && [ ! -e "$root/lib/systemd/system/gridwit-web.service" ] ||
+  fail "dpkg -P left the package's files"
+echo "a clean $suite: installed (user gridwit $uid, /var/lib/gridwit/quizzes), served, removed, purged clean, and purged keeping the quizzes"
