@@ -128,7 +128,7 @@ bool select_items(ProgramState& s, const DealProgress& progress) {
   }
 
   bool wrapped = false;
-  for (int i = 1; i <= 16; ++i) {
+  for (int i = 1; i <= kBoardBlocks; ++i) {
     progress();
     // Only the record reached by table_go can be deleted; skip and top pass
     // over deleted records, so this ends on a live record or, when there is

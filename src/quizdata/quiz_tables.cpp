@@ -11,7 +11,7 @@ namespace {
 
 constexpr char kFilesMissing[] = "Data Or Clue File Missing.";
 constexpr char kTooFewRecords[] = "File Must Contain 16 Or More Records.";
-constexpr int kItemsPerGame = 16;
+constexpr int kItemsPerGame = kBoardBlocks;
 
 // Builds the index behind the "Indexing..." window.
 xbase::IndexHandle create_index_shown(ProgramState& s, const std::string& path,
