@@ -328,22 +328,15 @@ class Page:
         return self.js("return gridwit.attributes()")
 
     def attr(self, row, col):
-        return int(self.js("return document.getElementById('screen').children[arguments[0]]"
-                           ".children[arguments[1]].dataset.attr", row, col))
+        return int(self.js("return gridwit.attributes()[arguments[0] * 80 + arguments[1]]", row, col))
 
     def cell_style(self, row, col):
         """The cell's colours as the browser shows them, its decoration and its classes."""
-        return self.js("""
-            const el = document.getElementById('screen').children[arguments[0]].children[arguments[1]];
-            const s = getComputedStyle(el);
-            return {attr: Number(el.dataset.attr), color: s.color, background: s.backgroundColor,
-                    decoration: s.textDecorationLine, classes: el.className};""", row, col)
+        return self.js("return gridwit.cellStyle(arguments[0], arguments[1])", row, col)
 
     def blink_phase(self, row, col):
         """Whether blinking cells are now off, and the cell's colour, read at one moment."""
-        return self.js("""
-            const el = document.getElementById('screen').children[arguments[0]].children[arguments[1]];
-            return [gridwit.blinkOff(), getComputedStyle(el).color];""", row, col)
+        return self.js("return [gridwit.blinkOff(), gridwit.cellStyle(arguments[0], arguments[1]).color]", row, col)
 
     def touch(self, label):
         """A click on the touch key labelled `label`."""

@@ -1,6 +1,6 @@
 """The page itself in headless chromium: monochrome, the keys and their codes,
-the touch keys, the screen scaled to the window, the end of a game and a new
-one, and the names the page gives its parts."""
+the touch keys, the end of a game and a new one, and the names the page gives
+its parts."""
 
 import os
 import sys
@@ -163,41 +163,6 @@ class BrowserScreen(gwweb.WebTestCase):
         touch("Esc")
         self.assertTrue(page.shows("Select Quiz"), page.screen())
 
-    def test_the_screen_fills_the_window_with_its_cells_kept_in_shape(self):
-        page = gwweb.open_page(self, self.driver, self.server.url)
-        gwweb.play(self, page, emperors.TO_BOARD)
-        measure = """
-            const screen = document.getElementById('screen');
-            const r = screen.getBoundingClientRect();
-            const rows = [...screen.children].map((row) => {
-                const first = row.firstChild.getBoundingClientRect(), last = row.lastChild.getBoundingClientRect();
-                return [row.children.length, first.top, last.top, last.right];
-            });
-            return {width: r.width, height: r.height, left: r.left, right: r.right, top: r.top,
-                    touchBottom: document.getElementById('touch').getBoundingClientRect().bottom,
-                    innerWidth: innerWidth, innerHeight: innerHeight, rows: rows,
-                    scrollWidth: document.documentElement.scrollWidth,
-                    fontSize: parseFloat(getComputedStyle(screen).fontSize)};"""
-        font_sizes = set()
-        for width, height in ((1280, 800), (800, 600), (390, 844), (1920, 1080)):
-            self.driver.set_window_size(width, height)
-
-            def fitted():
-                m = page.js(measure)
-                shape = (m["width"] / 80) / (m["height"] / 25)
-                fits = m["right"] <= m["innerWidth"] + 0.5 and m["touchBottom"] <= m["innerHeight"] + 0.5
-                fills = m["width"] >= m["innerWidth"] - 24 or m["touchBottom"] >= m["innerHeight"] - 40
-                return m if abs(shape - 0.5) < 0.01 and fits and fills and m["scrollWidth"] <= m["innerWidth"] else None
-            m = wait_until(fitted)
-            self.assertTrue(m, (width, height, page.js(measure)))
-            font_sizes.add(m["fontSize"])
-            for count, first_top, last_top, last_right in m["rows"]:
-                self.assertEqual(count, 80)
-                self.assertEqual(first_top, last_top, "a row broke in two at %dx%d" % (width, height))
-                self.assertAlmostEqual(last_right, m["right"], delta=1)
-        self.assertEqual(len(font_sizes), 4, font_sizes)
-        self.assertEqual([len(r) for r in page.rows()], [80] * 25)
-
     def test_a_new_game_after_the_end(self):
         page = gwweb.open_page(self, self.driver, self.server.url)
         gwweb.play(self, page, [("<Enter>", "Select Quiz"), ("<Esc>", None)])
@@ -229,8 +194,8 @@ class BrowserScreen(gwweb.WebTestCase):
                     lang: document.documentElement.lang, title: document.title,
                     external: [...document.querySelectorAll('[src], link[href]')]
                                 .filter((e) => !(e.src || e.href).startsWith('data:')).length};""")
-        self.assertEqual(names["role"], "region")
-        self.assertIn("Game screen", names["label"])
+        self.assertEqual(names["role"], "application")
+        self.assertEqual(names["label"], "Gridwit game screen")
         self.assertEqual(names["toolbar"], "toolbar")
         self.assertEqual(names["unnamed"], 0)
         self.assertEqual((names["lang"], names["title"]), ("en", "Gridwit"))

@@ -117,17 +117,21 @@ class BrowserSessions(gwweb.WebTestCase):
         self.assertEqual(first.js("return gridwit.message()"), "All games are in use, try again later.")
         self.assertEqual(first.js("return document.getElementById('ended-text').textContent"),
                          "All games are in use, try again later.")
-        # A page opened meanwhile is the server's own refusal.
+        self.assertEqual(first.js("return document.getElementById('ended-note').textContent"),
+                         "Trying again every few seconds.")
+        # Once the second game has ended the first tab gets a game again by itself.
+        gwweb.play(self, second, [("<Enter>", "Select Quiz"), ("<Esc>", None)])
+        self.assertTrue(wait_until(lambda: second.state() == "ended"), second.state())
+        self.assertTrue(first.shows("G R I D W I T"), first.screen())
+        self.assertEqual(first.state(), "playing")
+        # A page opened meanwhile is the server's own refusal, which asks
+        # again by itself and becomes the game once one is free.
         third = gwweb.new_tab(driver, server.url)
         self.assertTrue(wait_until(lambda: "All games are in use, try again later." in
                                    third.js("return document.body.innerText")))
-        # Once the second game has ended the first tab gets a game again.
-        gwweb.play(self, second, [("<Enter>", "Select Quiz"), ("<Esc>", None)])
-        self.assertTrue(wait_until(lambda: second.state() == "ended"), second.state())
-        self.assertTrue(wait_until(lambda: not server.game_pids()), server.game_pids())
-        first.js("document.getElementById('again').click()")
-        self.assertTrue(first.shows("G R I D W I T"), first.screen())
-        self.assertEqual(first.state(), "playing")
+        gwweb.play(self, first, [("<Enter>", "Select Quiz"), ("<Esc>", None)])
+        self.assertTrue(wait_until(lambda: first.state() == "ended"), first.state())
+        self.assertTrue(third.shows("G R I D W I T"), third.js("return document.body.innerText"))
 
 
 if __name__ == "__main__":

@@ -34,9 +34,23 @@ std::string game_page() {
 std::string all_games_in_use_page() { return busy_page(kAllGamesInUse); }
 
 std::string busy_page(std::string_view text) {
-  return std::string("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-                     "<title>Gridwit</title></head><body><p>") +
-         std::string(text) + "</p></body></html>\n";
+  // In the game page's own colours; it asks again by itself every few
+  // seconds, and the game page comes as soon as there is room.
+  return std::string(
+             "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+             "<meta name=\"color-scheme\" content=\"dark\">"
+             "<meta http-equiv=\"refresh\" content=\"") +
+         std::to_string(kBusyRetrySeconds) +
+         "\"><title>Gridwit</title><link rel=\"icon\" href=\"data:,\"><style>"
+         "html,body{margin:0;height:100%}"
+         "body{background:#202020;color:#f0f0f0;font:16px/1.4 system-ui,-apple-system,\"Segoe UI\",sans-serif;"
+         "display:flex;align-items:center;justify-content:center}"
+         "main{background:#f4f4f4;color:#111;border:2px solid #fff;border-radius:6px;padding:1em 1.5em;"
+         "text-align:center;max-width:90%;box-shadow:0 4px 24px rgba(0,0,0,.7)}"
+         "p{margin:0 0 .8em}p.note{font-size:.9em;margin:0}"
+         "</style></head><body><main role=\"alert\"><p>" +
+         std::string(text) + "</p><p class=\"note\">Trying again every few seconds.</p></main></body></html>\n";
 }
 
 }  // namespace web

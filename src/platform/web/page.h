@@ -13,8 +13,10 @@ std::string game_page();
 
 // The short page for a browser when every game is taken.
 std::string all_games_in_use_page();
-// A short page that says only `text`.
+// A short page that says only `text`, in the game page's style, and asks
+// again every kBusyRetrySeconds.
 std::string busy_page(std::string_view text);
+inline constexpr int kBusyRetrySeconds = 5;
 inline constexpr const char* kAllGamesInUse = "All games are in use, try again later.";
 
 }  // namespace web
