@@ -85,14 +85,17 @@ class Server:
     TMPDIR so that its private folder can be looked into; `extra` options
     (the open address limits when None)."""
 
-    def __init__(self, build, scratch, games=None, cpus=None, extra=None):
+    def __init__(self, build, scratch, games=None, cpus=None, extra=None, data=None):
+        """`data`: a data folder to serve, shared with another server;
+        else a copy of the sample quizzes in `scratch`."""
         self.build = build
-        self.data = os.path.join(scratch, "data")
+        self.data = data or os.path.join(scratch, "data")
         self.tmp = os.path.join(scratch, "tmp")
         self.stdout_path = os.path.join(scratch, "server.out")
         self.stderr_path = os.path.join(scratch, "server.err")
-        shutil.copytree(os.path.join(build, "sample-data"), self.data)
-        os.mkdir(self.tmp)
+        if data is None:
+            shutil.copytree(os.path.join(build, "sample-data"), self.data)
+        os.makedirs(self.tmp)
         argv = [os.path.join(build, "gridwit-web"), "--listen", "127.0.0.1:0"]
         if games is not None:
             argv += ["--games", str(games)]
@@ -282,11 +285,11 @@ class GameEnded(Exception):
 class Player:
     """One page: a WebSocket to /game, its screen, and timed keys."""
 
-    def __init__(self, url, origin, source=None, headers=None):
+    def __init__(self, url, origin, source=None, headers=None, ssl_context=None):
         """`source`: the client's own address (127.0.0.2 ...); `headers`:
-        more headers of the upgrade request."""
+        more headers of the upgrade request; `ssl_context` for wss://."""
         self.url, self.origin = url, origin
-        self.source, self.headers = source, headers
+        self.source, self.headers, self.ssl_context = source, headers, ssl_context
         self.screen = Screen()
         self.ws = None
         self.ended = False
@@ -302,7 +305,8 @@ class Player:
             websockets.connect(self.url, origin=self.origin, compression=None, max_size=1 << 20, max_queue=None,
                                open_timeout=STEP_SECONDS, ping_interval=None, close_timeout=10,
                                extra_headers=self.headers,
-                               **({"local_addr": (self.source, 0)} if self.source else {})),
+                               **({"local_addr": (self.source, 0)} if self.source else {}),
+                               **({"ssl": self.ssl_context} if self.ssl_context else {})),
             STEP_SECONDS)
         await self.ws.send(start_message(colour))
         await self._next_message(STEP_SECONDS)
