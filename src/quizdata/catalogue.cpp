@@ -55,12 +55,12 @@ void attach_catalogue_index(ProgramState& s) {
   q.high_score_field = kit.table_field("HIGHSCORE");
   kit.table_set_filter(xbase::record_is_deleted);
   q.catalogue_index_path = s.data_directory + "GW.NTX";
-  if (xbase::index_exists(q.catalogue_index_path)) {
+  if (xbase::index_exists(q.catalogue_index_path, s.kit.file_system())) {
     kit.index_open(q.catalogue_index_path);
   } else {
     kit.index_create(q.catalogue_index_path, "UPPER(TITLE)");
   }
-  q.catalogue_identity = xbase::file_identity(q.catalogue_path);
+  q.catalogue_identity = xbase::file_identity(q.catalogue_path, s.kit.file_system());
 }
 
 std::string upper_case(std::string text) {
@@ -78,7 +78,7 @@ bool reopen_replaced_catalogue(ProgramState& s) {
   kit.table_select(q.catalogue_table);
   kit.table_close();
   q.catalogue_table = 0;
-  if (!xbase::file_exists(q.catalogue_path)) return false;
+  if (!xbase::file_exists(q.catalogue_path, s.kit.file_system())) return false;
   const xbase::TableHandle table = kit.table_open(q.catalogue_path);
   if (table <= 0) return false;
   q.catalogue_table = table;
@@ -115,7 +115,7 @@ int16_t open_catalogue(ProgramState& s) {
   QuizList& q = s.quizzes;
 
   q.catalogue_path = s.data_directory + "GW.DBF";
-  if (!xbase::file_exists(q.catalogue_path)) {
+  if (!xbase::file_exists(q.catalogue_path, s.kit.file_system())) {
     show_missing_catalogue(s);
     return 0;
   }
@@ -149,7 +149,8 @@ void write_back_catalogue(ProgramState& s) {
   if (q.catalogue_table <= 0) return;
   xbase::FolderLock lock;
   if (!lock_data_folder(s, lock, kWriteBackTries)) return;
-  if (q.catalogue_identity.known() && xbase::file_identity(q.catalogue_path) != q.catalogue_identity) {
+  if (q.catalogue_identity.known() &&
+      xbase::file_identity(q.catalogue_path, s.kit.file_system()) != q.catalogue_identity) {
     if (reopen_replaced_catalogue(s)) write_back_by_file_name(s);
     return;
   }

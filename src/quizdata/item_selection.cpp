@@ -38,7 +38,7 @@ void shuffle(ProgramState& s, const DealProgress& progress) {
     return static_cast<int32_t>(s.random.next() % 1000);
   });
   t.sequence_index = kit.index_create(t.sequence_index_path, "SEQUENCE");
-  t.sequence_index_identity = xbase::file_identity(t.sequence_index_path);
+  t.sequence_index_identity = xbase::file_identity(t.sequence_index_path, s.kit.file_system());
   kit.table_top();
 }
 
@@ -51,8 +51,9 @@ bool quiz_files_still_ours(ProgramState& s) {
   const std::string data_path = s.data_directory + s.quizzes.quiz_file_names[s.quizzes.chosen_quiz] + "1.DBF";
   // A new quiz put in its place by the quiz tool: a shuffle of the old one
   // would write its index over the new quiz's.
-  if (t.data_table_identity.known() && xbase::file_identity(data_path) != t.data_table_identity) return false;
-  const xbase::FileIdentity index_now = xbase::file_identity(t.sequence_index_path);
+  if (t.data_table_identity.known() && xbase::file_identity(data_path, s.kit.file_system()) != t.data_table_identity)
+    return false;
+  const xbase::FileIdentity index_now = xbase::file_identity(t.sequence_index_path, s.kit.file_system());
   if (index_now.known() && t.sequence_index_identity.known() && index_now != t.sequence_index_identity) {
     kit.index_close(t.sequence_index);
     t.sequence_index = kit.index_open(t.sequence_index_path);

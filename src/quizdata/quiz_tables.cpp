@@ -29,7 +29,7 @@ xbase::IndexHandle create_index_shown(ProgramState& s, const std::string& path,
 
 xbase::IndexHandle open_or_create_index(ProgramState& s, const std::string& path,
                                         const std::string& key_expression) {
-  if (xbase::index_exists(path)) return s.kit.index_open(path);
+  if (xbase::index_exists(path, s.kit.file_system())) return s.kit.index_open(path);
   return create_index_shown(s, path, key_expression);
 }
 
@@ -47,9 +47,10 @@ std::string first_missing_field(const xbase::TableKit& kit, std::initializer_lis
 }
 
 // The lines of the refusal of a table that lacks a field.
-std::vector<std::string> missing_field_message(const std::string& table_path, const std::string& field) {
+std::vector<std::string> missing_field_message(ProgramState& s, const std::string& table_path,
+                                               const std::string& field) {
   std::string folder, name;
-  xbase::split_path(xbase::resolve_file_name(table_path), &folder, &name);
+  xbase::split_path(xbase::resolve_file_name(table_path, s.kit.file_system()), &folder, &name);
   return {"Field " + field + " Missing In " + text::path_for_screen(name, kLongestTableName) + ".", ""};
 }
 
@@ -61,7 +62,7 @@ void close_table(ProgramState& s, xbase::TableHandle table) {
 
 void show_intro_if_any(ProgramState& s, const std::string& path) {
   std::string text;
-  if (!read_intro_text(path, text)) return;
+  if (!read_intro_text(s.kit.file_system(), path, text)) return;
   const std::string& title = s.quizzes.quiz_titles[s.quizzes.chosen_quiz];
   show_intro_text(s, text, " " + xbase::strip_trailing_blanks(title) + " ");
 }
@@ -89,7 +90,7 @@ bool open_chosen_quiz(ProgramState& s, std::vector<std::string>& message) {
   xbase::FolderLock lock;
   if (!lock_data_folder(s, lock)) return false;
 
-  if (!xbase::file_exists(clue_path)) {
+  if (!xbase::file_exists(clue_path, s.kit.file_system())) {
     message = {kFilesMissing};
     return false;
   }
@@ -102,7 +103,7 @@ bool open_chosen_quiz(ProgramState& s, std::vector<std::string>& message) {
   bool ok = true;
   std::string missing = first_missing_field(kit, {"ID", "CLUE"});
   if (!missing.empty()) {
-    message = missing_field_message(clue_path, missing);
+    message = missing_field_message(s, clue_path, missing);
     ok = false;
   } else {
     kit.table_set_filter(xbase::record_is_deleted);
@@ -111,7 +112,7 @@ bool open_chosen_quiz(ProgramState& s, std::vector<std::string>& message) {
     t.clue_id_field = kit.table_field("ID");
   }
 
-  if (ok && !xbase::file_exists(data_path)) {
+  if (ok && !xbase::file_exists(data_path, s.kit.file_system())) {
     message = {kFilesMissing};
     ok = false;
   } else if (ok) {
@@ -124,7 +125,7 @@ bool open_chosen_quiz(ProgramState& s, std::vector<std::string>& message) {
   if (ok) {
     missing = first_missing_field(kit, {"ID", "NAME1", "NAME2", "SEQUENCE"});
     if (!missing.empty()) {
-      message = missing_field_message(data_path, missing);
+      message = missing_field_message(s, data_path, missing);
       ok = false;
     }
   }
@@ -136,8 +137,8 @@ bool open_chosen_quiz(ProgramState& s, std::vector<std::string>& message) {
     t.name1_field = kit.table_field("NAME1");
     t.name2_field = kit.table_field("NAME2");
     t.sequence_field = kit.table_field("SEQUENCE");
-    t.data_table_identity = xbase::file_identity(data_path);
-    t.sequence_index_identity = xbase::file_identity(t.sequence_index_path);
+    t.data_table_identity = xbase::file_identity(data_path, s.kit.file_system());
+    t.sequence_index_identity = xbase::file_identity(t.sequence_index_path, s.kit.file_system());
     if (kit.table_record_count() < kItemsPerGame) {
       message = {kTooFewRecords};
       ok = false;
