@@ -11,7 +11,7 @@ CMAKE_OPTIONS ?=
 # Building and playing (make play, make play-web, make install): the
 # compiler, CMake, ncurses, Boost.Beast (header-only) for the web server, and
 # rsvg-convert for the menu icon's PNGs.
-PLAY_PACKAGES = g++ cmake pkg-config libncurses-dev libboost-dev librsvg2-bin
+PLAY_PACKAGES = g++ cmake pkg-config libncurses-dev libboost-dev nlohmann-json3-dev librsvg2-bin
 # The Debian package (make deb): its dependencies found by dpkg-shlibdeps.
 PACKAGE_PACKAGES = dpkg-dev file
 # Only the tests (make test) and the benchmarks: GoogleTest, Google

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "quizdata/catalogue.h"
 #include "quizdata/data_folder_lock.h"
 #include "quizdata/help_list.h"
 
@@ -53,6 +54,14 @@ bool quiz_files_still_ours(ProgramState& s) {
   // would write its index over the new quiz's.
   if (t.data_table_identity.known() && xbase::file_identity(data_path, s.kit.file_system()) != t.data_table_identity)
     return false;
+  if (!xbase::index_exists(t.sequence_index_path, s.kit.file_system())) {
+    // Emptied by another player's shuffle that was cut short: built anew
+    // from the SEQUENCE values as they stand.
+    kit.index_close(t.sequence_index);
+    t.sequence_index = kit.index_create(t.sequence_index_path, "SEQUENCE");
+    t.sequence_index_identity = xbase::file_identity(t.sequence_index_path, s.kit.file_system());
+    return true;
+  }
   const xbase::FileIdentity index_now = xbase::file_identity(t.sequence_index_path, s.kit.file_system());
   if (index_now.known() && t.sequence_index_identity.known() && index_now != t.sequence_index_identity) {
     kit.index_close(t.sequence_index);
@@ -107,8 +116,8 @@ bool select_items(ProgramState& s, const DealProgress& progress) {
   s.help.help_list[0].clear();
   kit.table_select(t.quiz_data_table);
 
-  // The shuffle and the deal run under the data folder's lock, so that they
-  // never meet another player's shuffle of the same quiz.
+  // The shuffle and the deal run with the data folder held alone, so that
+  // they never meet another player's shuffle or deal of the same quiz.
   xbase::FolderLock lock;
   if (!lock_data_folder(s, lock)) return false;
   if (!quiz_files_still_ours(s)) {
@@ -119,6 +128,9 @@ bool select_items(ProgramState& s, const DealProgress& progress) {
     return false;
   }
 
+  // The deal goes on where the last deal of any game left the quiz, as the
+  // catalogue holds it now, and claims its items there before the lock goes.
+  claim_catalogue_place(s, &next_item);
   // A NEXT_ITEM beyond the table (it was replaced by a smaller one since)
   // starts the order anew.
   if (next_item < 0 || next_item > kit.table_record_count()) next_item = 0;
@@ -148,6 +160,7 @@ bool select_items(ProgramState& s, const DealProgress& progress) {
     }
   }
   next_item = wrapped ? 0 : static_cast<int16_t>(kit.table_record_number());
+  store_catalogue_place(s, next_item);
   lock.release();
 
   sort_help_list(s.help);

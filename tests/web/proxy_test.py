@@ -142,10 +142,12 @@ def two_servers_case(build, scratch, clients=64):
         # Every run plays the first quiz; the others are as they were.
         check(after["NEXT_ITEM"][1:] == before["NEXT_ITEM"][1:] and after["HIGHSCORE"] == before["HIGHSCORE"],
               "the catalogue went from %s to %s" % (before, after))
-        items = wp.read_dbf_field(os.path.join(first.data, wp.read_dbf_field(catalogue, "FILENAME")[0] + "1.DBF"),
-                                  "SEQUENCE")
-        check(after["NEXT_ITEM"][0] != before["NEXT_ITEM"][0] and 1 <= int(after["NEXT_ITEM"][0]) <= len(items) + 1,
-              "the first quiz's place: %s of %d items" % (after["NEXT_ITEM"][0], len(items)))
+        # Each run deals twice, and each deal goes on where the last one, on
+        # either server, left the quiz.
+        order = wp.live_order(os.path.join(first.data, wp.read_dbf_field(catalogue, "FILENAME")[0] + "1.DBF"))
+        want = wp.expected_next_item(order, 2 * clients)
+        check(int(after["NEXT_ITEM"][0] or "0") == want,
+              "the first quiz's place: %s, its %d deals left it at %d" % (after["NEXT_ITEM"][0], 2 * clients, want))
         indexes = first.check_indexes()
         for s in (first, second):
             check(s.stop() == 0, "a server's exit status")

@@ -203,6 +203,17 @@ class Server:
         """NEXT_ITEM of every catalogue record, read from GW.DBF."""
         return read_dbf_field(os.path.join(self.data, "GW.DBF"), "NEXT_ITEM")
 
+    def quizzes_in_menu_order(self):
+        """(FILENAME, catalogue record index) of each quiz, as the menu lists them."""
+        titles = read_dbf_field(os.path.join(self.data, "GW.DBF"), "TITLE")
+        files = read_dbf_field(os.path.join(self.data, "GW.DBF"), "FILENAME")
+        ordered = sorted(range(len(titles)), key=lambda k: titles[k].upper().encode("cp437"))
+        return [(files[i], i) for i in ordered]
+
+    def place_of(self, record):
+        """NEXT_ITEM of catalogue record `record` (from 0) as a number."""
+        return int(self.next_items()[record] or "0")
+
 
 def read_dbf_field(path, field):
     """The values of one field of a dBASE III table, as stripped text."""
@@ -223,6 +234,38 @@ def read_dbf_field(path, field):
         rec = header + i * record
         values.append(data[rec + start:rec + start + width].decode("cp437").strip())
     return values
+
+
+def live_order(path):
+    """The record numbers of the live records of a quiz data table in the
+    order of its SEQUENCE index (equal keys in record order)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    count, header, record = struct.unpack_from("<IHH", data, 4)
+    offset, pos, where = 1, 32, None
+    while data[pos] != 0x0D:
+        name = data[pos:pos + 11].split(b"\0")[0].decode("ascii")
+        if name == "SEQUENCE":
+            where = (offset, data[pos + 16])
+        offset += data[pos + 16]
+        pos += 32
+    keyed = []
+    for i in range(count):
+        rec = header + i * record
+        if data[rec:rec + 1] == b"*":
+            continue
+        text = data[rec + where[0]:rec + where[0] + where[1]].decode("ascii").strip()
+        keyed.append((int(text or "0"), i + 1))
+    return [n for _, n in sorted(keyed)]
+
+
+def expected_next_item(order, deals):
+    """NEXT_ITEM after `deals` deals of sixteen from a fresh shuffle, each
+    going on where the last one stopped: the order is dealt ceil(n/16) times
+    until it wraps and the next deal shuffles again."""
+    per_order = -(-len(order) // 16)
+    left = deals % per_order
+    return 0 if left == 0 else order[16 * left]
 
 
 # ---------------------------------------------------------- the wire protocol
