@@ -25,12 +25,16 @@ folder's lock within 100 ms and keys of the screen alone within 50 ms at
 the 99th percentile; the first frame within 500 ms at the 99th percentile
 with all connecting at once; at most 0.5 MiB PSS per game. The server
 needs an open file and a process per game and a socket each: run it where
-the limits allow (ulimit -n, ulimit -u).
+the limits allow (ulimit -n, ulimit -u). With --where as well, the server
+runs with bench/lock_times.c preloaded, and the figures say where the time
+goes: how long the data folder's lock was waited for and held, shared and
+alone, and the fsyncs and forks.
 """
 import asyncio
 import multiprocessing
 import os
 import statistics
+import subprocess
 import sys
 import threading
 import time
@@ -318,10 +322,20 @@ def first_quiz(server):
     return server.quizzes_in_menu_order()[0]
 
 
-def in_step_main(build, pages, rounds, others, processes):
+def in_step_main(build, pages, rounds, others, processes, where):
     firsts, keys, memory, alone, places = [], [], [], None, []
     with wp.scratch_folder("gw-web-bench-") as scratch:
-        server = wp.Server(build, scratch, games=pages, cpus=SERVER_CPUS)
+        times = os.path.join(scratch, "lock-times")
+        if where:
+            shim = os.path.join(scratch, "lock_times.so")
+            subprocess.run(["cc", "-O2", "-shared", "-fPIC", "-o", shim, os.path.join(HERE, "lock_times.c"), "-ldl"],
+                           check=True)
+            os.environ.update(LD_PRELOAD=shim, LOCK_TIMES_FILE=times)
+        try:
+            server = wp.Server(build, scratch, games=pages, cpus=SERVER_CPUS)
+        finally:
+            os.environ.pop("LD_PRELOAD", None)
+            os.environ.pop("LOCK_TIMES_FILE", None)
         try:
             quiz, record = first_quiz(server)
             _, alone = asyncio.run(idle_first_frames(server, 1))
@@ -341,6 +355,9 @@ def in_step_main(build, pages, rounds, others, processes):
             wp.check(server.stop() == 0, "the server's exit status")
         finally:
             server.kill()
+        if where:
+            where_the_time_goes(times, pages)
+            print()
 
     print("Machine: %s; load average %s" % (machine(), load_average()))
     print("gridwit-web on CPUs %s; %d pages in step, %d rounds, on %s; the pages in %d processes on CPUs %s"
@@ -373,13 +390,46 @@ def in_step_main(build, pages, rounds, others, processes):
     print("%-44s %10d %10d" % ("the server itself, %d games running" % pages, server_memory[0], server_memory[1]))
 
 
+def where_the_time_goes(path, pages):
+    """The figures that bench/lock_times.c recorded in the server and its
+    games: the folder's lock per kind, the turnstile, fsyncs and forks."""
+    locks, syncs, forks = {}, {}, []
+    with open(path) as f:
+        for line in f:
+            parts = line.split()
+            if parts[0] == "lock":
+                locks.setdefault((parts[1], parts[2]), []).append((int(parts[3]), int(parts[4])))
+            elif parts[0] == "fsync":
+                name = parts[1].upper()
+                kind = "index" if name.endswith(".NTX") or ".NTX" in name else "other"
+                syncs.setdefault(kind, []).append(int(parts[2]))
+            elif parts[0] == "fork":
+                forks.append(int(parts[1]))
+
+    def row(name, values):
+        values = [v / 1e6 for v in values]
+        print("%-50s %6d %s %s %s %8.0f ms" % (name, len(values), ms(statistics.median(values)),
+                                                ms(percentile(values, 99)), ms(max(values)), sum(values) * 1000))
+
+    print()
+    print("Where the time goes (bench/lock_times.c in the server and its games), %d pages:" % pages)
+    print("%-50s %6s %10s %10s %10s %11s" % ("", "count", "median", "99th", "max", "total"))
+    for (name, kind), pairs in sorted(locks.items()):
+        row("%s %s: waited" % (name, kind), [w for w, _ in pairs])
+        row("%s %s: held" % (name, kind), [h for _, h in pairs])
+    for kind, values in sorted(syncs.items()):
+        row("fsync of %s files" % kind, values)
+    if forks:
+        row("fork of a game by the server", forks)
+
+
 def load_average():
     with open("/proc/loadavg") as f:
         return " ".join(f.read().split()[:3])
 
 
 def main():
-    args = [a for a in sys.argv[1:] if a != "--in-step"]
+    args = [a for a in sys.argv[1:] if a not in ("--in-step", "--where")]
     build = args[0] if len(args) > 0 else os.path.join(HERE, "..", "build")
     pages = int(args[1]) if len(args) > 1 else 64
     rounds = int(args[2]) if len(args) > 2 else 3
@@ -387,7 +437,7 @@ def main():
     if others:
         os.sched_setaffinity(0, others)
     if "--in-step" in sys.argv[1:]:
-        in_step_main(build, pages, rounds, others, max(1, min(12, len(others) or 1)))
+        in_step_main(build, pages, rounds, others, max(1, min(12, len(others) or 1)), "--where" in sys.argv[1:])
         return
     if others:
         os.sched_setaffinity(0, others)

@@ -1,6 +1,7 @@
 #include "quizdata/item_selection.h"
 
 #include <algorithm>
+#include <array>
 
 #include "quizdata/catalogue.h"
 #include "quizdata/data_folder_lock.h"
@@ -140,6 +141,9 @@ bool select_items(ProgramState& s, const DealProgress& progress) {
     kit.table_go(next_item);
   }
 
+  // The claim: the sixteen records that follow in the order, and the place
+  // after them stored in the catalogue, all while the folder is held alone.
+  std::array<int32_t, 17> records{};  // 0: the blank record past the end
   bool wrapped = false;
   for (int i = 1; i <= kBoardBlocks; ++i) {
     progress();
@@ -151,8 +155,7 @@ bool select_items(ProgramState& s, const DealProgress& progress) {
       kit.table_skip(1);
       if (kit.table_eof()) kit.table_top();
     }
-    load_block(s, i, progress);
-    kit.table_select(t.quiz_data_table);
+    records[static_cast<size_t>(i)] = kit.table_eof() ? 0 : kit.table_record_number();
     kit.table_skip(1);
     if (kit.table_eof()) {
       kit.table_top();
@@ -162,6 +165,22 @@ bool select_items(ProgramState& s, const DealProgress& progress) {
   next_item = wrapped ? 0 : static_cast<int16_t>(kit.table_record_number());
   store_catalogue_place(s, next_item);
   lock.release();
+
+  // The items and their clue lines are read once the lock is given back, so
+  // that the others' deals wait only for the claim: a shuffle rewrites no
+  // field but SEQUENCE in place, and the quiz tool puts new files in the
+  // place of old ones rather than changing them.
+  for (int i = 1; i <= 16; ++i) {
+    kit.table_select(t.quiz_data_table);
+    const int32_t record = records[static_cast<size_t>(i)];
+    if (record > 0) {
+      kit.table_go(record);
+    } else {
+      kit.table_top();  // no live record: the blank one past the end
+    }
+    load_block(s, i, progress);
+  }
+  kit.table_select(t.quiz_data_table);
 
   sort_help_list(s.help);
   progress();

@@ -9,6 +9,9 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <array>
+#include <cstdio>
+#include <limits>
 #include <cctype>
 #include <chrono>
 #include <iterator>
@@ -39,13 +42,19 @@ std::string_view view(beast::string_view s) { return std::string_view(s.data(), 
 
 // Limits against slow and endless requests: a request's head must come
 // whole within the read time, and the server holds at most so many
-// connections that are not games. A connection over its address's share
-// is held only to be told so, briefly and in a small pool of its own.
+// connections that are not games; while it holds that many it accepts no
+// more, and the next ones wait in the listen queue (a class that connects
+// at once is served in turn, not dropped). A connection over its address's
+// share is held only to be told so, briefly and in a small pool of its own.
 constexpr auto kRequestTime = std::chrono::seconds(10);
 constexpr auto kRefusalTime = std::chrono::seconds(2);
 constexpr size_t kLongestHeader = 8 * 1024;
 constexpr size_t kMostWaitingConnections = 256;
 constexpr size_t kMostRefusals = 64;
+// After an answer to a request whose body was not read (too large), the
+// rest of the body is read and dropped for this long, or up to this much.
+constexpr auto kLingerTime = std::chrono::seconds(2);
+constexpr size_t kMostLingeringBytes = 8 * 1024 * 1024;
 // After a stop, games that have not ended in this time are killed.
 constexpr auto kStopGrace = std::chrono::seconds(20);
 
@@ -90,6 +99,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   // the handler's limit, and the handler answers.
   void serve_handler(RouteHandler& handler);
   void on_handler_body(RouteHandler& handler, beast::error_code ec);
+  void linger_and_close();
 
   GameStream stream_;
   Server& server_;
@@ -107,6 +117,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   bool keep_alive_ = false;
   bool head_ = false;
   bool complete_ = false;  // the whole request, body included, was read
+  size_t lingered_ = 0;
   std::shared_ptr<websocket::stream<GameStream>> refusal_;
 };
 
@@ -122,6 +133,8 @@ class Server {
         limits_(options.address_connections, options.address_games, options.address_starts) {}
 
   bool listen(std::string& error, std::vector<std::string>& addresses);
+  // Takes SIGTERM, SIGINT and SIGCHLD from now on; run() answers them.
+  void take_signals();
   int run();
 
   bool stopping() const { return stopping_; }
@@ -157,6 +170,8 @@ class Server {
   AddressLimits limits_;
   std::map<pid_t, std::string> game_addresses_;
   std::set<HttpSession*> sessions_;
+  // No accept is pending: the waiting connections are at their limit.
+  bool accept_paused_ = false;
   std::set<HttpSession*> refusals_;
   std::vector<std::string> allowed_hosts_;
   std::string page_ = game_page();
@@ -191,6 +206,9 @@ void HttpSession::read_request() {
   parser_.emplace();
   body_parser_.reset();
   parser_->header_limit(kLongestHeader);
+  // A body's length is judged once the head is read, by whoever takes the
+  // request.
+  parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
   stream_.expires_after(over_share_ ? kRefusalTime : kRequestTime);
   // The head first: only a page handler's requests may have a body.
   http::async_read_header(stream_, buffer_, *parser_,
@@ -220,6 +238,10 @@ void HttpSession::respond(const HandlerResponse& answer) {
   res->keep_alive(keep);
   stream_.expires_after(over_share_ ? kRefusalTime : kRequestTime);
   http::async_write(stream_, *res, [self = shared_from_this(), res, keep](beast::error_code ec, size_t) {
+    if (!ec && !keep && !self->complete_) {
+      self->linger_and_close();
+      return;
+    }
     if (ec || !keep) {
       beast::error_code ignored;
       self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
@@ -228,6 +250,25 @@ void HttpSession::respond(const HandlerResponse& answer) {
       return;
     }
     self->read_request();
+  });
+}
+
+void HttpSession::linger_and_close() {
+  // The client may still be sending the body that was refused: what it
+  // sends is read and dropped for a moment, so that closing does not reset
+  // the connection before the client has read the answer.
+  beast::error_code ignored;
+  stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  stream_.expires_after(kLingerTime);
+  auto discard = std::make_shared<std::array<char, 16384>>();
+  stream_.async_read_some(net::buffer(*discard), [self = shared_from_this(), discard](beast::error_code ec, size_t n) {
+    self->lingered_ += n;
+    if (!ec && self->lingered_ < kMostLingeringBytes) {
+      self->linger_and_close();
+      return;
+    }
+    self->stop();
+    self->server_.forget(self.get());
   });
 }
 
@@ -433,6 +474,10 @@ bool Server::host_allowed(std::string_view host, const tcp::endpoint& local) con
 void Server::forget(HttpSession* session) {
   if (sessions_.erase(session) == 0 && refusals_.erase(session) == 0) return;
   if (session->counted()) limits_.disconnected(session->peer());
+  if (accept_paused_ && !stopping_ && sessions_.size() < kMostWaitingConnections) {
+    accept_paused_ = false;
+    accept();
+  }
 }
 
 void raise_open_file_limit() {
@@ -487,6 +532,10 @@ void Server::accept() {
     beast::error_code peer_ec;
     const tcp::endpoint remote = socket.remote_endpoint(peer_ec);
     if (!peer_ec) admit(std::move(socket), normal_address(remote.address().to_string()));
+    if (sessions_.size() >= kMostWaitingConnections) {
+      accept_paused_ = true;
+      return;
+    }
     accept();
   });
 }
@@ -559,10 +608,13 @@ void Server::finish_if_done() {
   if (stopping_ && games_.count() == 0) ioc_.stop();
 }
 
-int Server::run() {
+void Server::take_signals() {
   signals_.add(SIGTERM);
   signals_.add(SIGINT);
   signals_.add(SIGCHLD);
+}
+
+int Server::run() {
   watch_signals();
   accept();
   ioc_.run();
@@ -579,6 +631,8 @@ int serve_games(const ServerOptions& options, const GameRunner& run_game,
   Server server(options, run_game, pages);
   std::vector<std::string> addresses;
   if (!server.listen(error, addresses)) return 1;
+  // A stop that comes as soon as the address is out is a stop, not a kill.
+  server.take_signals();
   for (const std::string& address : addresses) on_listening(address);
   return server.run();
 }
