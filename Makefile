@@ -11,18 +11,19 @@ CMAKE_OPTIONS ?=
 # Building and playing (make play, make play-web, make install): the
 # compiler, CMake, ncurses, Boost.Beast (header-only) for the web server, and
 # rsvg-convert for the menu icon's PNGs.
-PLAY_PACKAGES = g++ cmake pkg-config libncurses-dev libboost-dev librsvg2-bin
+PLAY_PACKAGES = g++ cmake pkg-config libncurses-dev libboost-dev nlohmann-json3-dev librsvg2-bin
 # The Debian package (make deb): its dependencies found by dpkg-shlibdeps.
 PACKAGE_PACKAGES = dpkg-dev file
 # Only the tests (make test) and the benchmarks: GoogleTest, Google
 # Benchmark, tmux, pgrep (procps) for the tests that find the game's process;
 # clang and its runtime for the fuzz targets (make fuzz; CI runs them
 # briefly); Chromium, its driver, Selenium and a WebSocket client for the
-# browser tests; lintian, man-db, the menu entry's and metadata's checkers
-# and debootstrap for the package tests.
+# browser tests; nginx and openssl for the tests behind a reverse proxy
+# with TLS; lintian, man-db, the menu entry's and metadata's checkers,
+# systemd-analyze (systemd) and debootstrap for the package tests.
 TEST_PACKAGES = libgtest-dev libbenchmark-dev tmux procps clang libclang-rt-14-dev
-TEST_PACKAGES += chromium chromium-driver python3-selenium python3-websockets
-TEST_PACKAGES += lintian man-db desktop-file-utils appstream debootstrap
+TEST_PACKAGES += chromium chromium-driver python3-selenium python3-websockets nginx-light openssl
+TEST_PACKAGES += lintian man-db desktop-file-utils appstream debootstrap systemd
 # Everything, for `make test`.
 DEB_PACKAGES = $(PLAY_PACKAGES) $(PACKAGE_PACKAGES) $(TEST_PACKAGES)
 

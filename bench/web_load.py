@@ -8,19 +8,36 @@
   from a key sent to the frame that answers it.
 
     /usr/bin/python3 bench/web_load.py [BUILD_DIR] [PAGES] [ROUNDS]
+    /usr/bin/python3 bench/web_load.py [BUILD_DIR] [PAGES] [ROUNDS] --in-step
 
 PAGES (64) play the scripted run of tests/web together, ROUNDS (3) times,
 from several client processes on the other CPUs when there are any. Goals:
 the first frame within 50 ms, at most 5 MB per game, every key within
 100 ms.
-"""
 
+With --in-step every page takes each step of a short run (connect, title,
+menu, a quiz, set-up, deal, board, back to the menu, Quit) at the same
+moment as every other page, as a class does when the teacher says "go";
+all of them play the first quiz. Goals at 1,000 pages: every game ends,
+none sees "Quiz In Use", every index passes gwdb check and the catalogue
+holds the quiz's place as the last deal left it; keys that take the data
+folder's lock within 100 ms and keys of the screen alone within 50 ms at
+the 99th percentile; the first frame within 500 ms at the 99th percentile
+with all connecting at once; at most 0.5 MiB PSS per game. The server
+needs an open file and a process per game and a socket each: run it where
+the limits allow (ulimit -n, ulimit -u). With --where as well, the server
+runs with bench/lock_times.c preloaded, and the figures say where the time
+goes: how long the data folder's lock was waited for and held, shared and
+alone, and the fsyncs and forks.
+"""
 import asyncio
 import multiprocessing
 import os
 import statistics
+import subprocess
 import sys
 import threading
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True
@@ -139,11 +156,289 @@ def many_at_once(server, pages, processes, cpus):
     return played, memory, server_memory
 
 
+# ------------------------------------------------------------ in step
+
+
+IN_USE = "Quiz In Use"
+# The keys of the in-step run that take the data folder's lock: the quiz
+# opened (shared), its items dealt (alone) and Quit's write-back (alone).
+IN_STEP_FOLDER_STEPS = {"the introduction", "the board", "the end"}
+
+
+class Lockstep:
+    """Every page of every client process arrives at each step before any
+    of them takes it: the pages of one process gather in its event loop,
+    the last of them meets the other processes at a barrier."""
+
+    def __init__(self, pages, barrier):
+        self.pages, self.barrier = pages, barrier
+        self.arrived = 0
+        self.released = asyncio.Event()
+        self.failed = None
+
+    async def step(self):
+        if self.failed is not None:
+            raise self.failed
+        released = self.released
+        self.arrived += 1
+        if self.arrived == self.pages:
+            self.arrived = 0
+            self.released = asyncio.Event()
+            try:
+                await asyncio.get_running_loop().run_in_executor(None, self.barrier.wait, wp.STEP_SECONDS * 4)
+            except threading.BrokenBarrierError:
+                self.failed = wp.Failure("another client process failed")
+            released.set()
+        await asyncio.wait_for(released.wait(), wp.STEP_SECONDS * 8)
+        if self.failed is not None:
+            raise self.failed
+
+    def give_up(self, error):
+        if self.failed is None:
+            self.failed = wp.Failure("another page failed: %s" % error)
+        self.barrier.abort()
+        self.released.set()
+
+
+def never_in_use(condition):
+    """The condition, failing at once when the screen says the quiz is in use."""
+    def check(s):
+        wp.check(IN_USE not in s.text(), "the game said \"Quiz In Use\":\n" + s.text())
+        return condition(s)
+    return check
+
+
+async def in_step_run(p, lockstep):
+    """One page's run, every key sent when every page is ready to send it."""
+    await lockstep.step()
+    await p.connect()
+    await p.wait_for(lambda s: "G R I D W I T" in s.row(1), "the title screen")
+
+    async def press(code, condition, what, timed=True):
+        await lockstep.step()
+        await p.press(code, never_in_use(condition), what, timed)
+
+    # The title screen looks for a key between copies of its title, 50 ms
+    # apart by design: that key's time is not the server's.
+    await press(wp.SPACE, wp.menu_settled, "the quiz menu", timed=False)
+    bar_attr = p.screen.attr(7, 25)
+    await press(wp.ENTER, lambda s: s.has("Press Any Key To Continue..."), "the introduction")
+    await press(wp.SPACE, lambda s: s.has("Name Of Player 1") and s.cursor[:2] == (6, 42), "the set-up screen")
+    for i, c in enumerate("Ann"):
+        await press(ord(c), wp.field_shows(6, 42, "Ann"[:i + 1]), "a name typed")
+    await press(wp.ENTER, wp.cursor_at(8, 42), "the second name field")
+    for i, c in enumerate("Bob"):
+        await press(ord(c), wp.field_shows(8, 42, "Bob"[:i + 1]), "a name typed")
+    await press(wp.ENTER, wp.cursor_at(10, 39), "the help list field")
+    await press(wp.ENTER, wp.cursor_at(12, 53), "the clues field")
+    await press(ord("n"), lambda s: wp.cursor_at(14, 44)(s) and s.row(12)[53] == "N", "all clue lines at once")
+    await press(wp.ENTER, lambda s: wp.board_edge(s) and "High Score" in s.row(23) and wp.turn_of(1)(s),
+                "the board")
+    cursor_attr = p.screen.attr(*wp.block_corner(1))
+    await lockstep.step()  # the memory is read here, every game on its board
+    for key, block in ((wp.RIGHT, 2), (wp.DOWN, 6), (wp.LEFT, 5), (wp.UP, 1)):
+        await press(key, wp.cursor_on(block, cursor_attr), "the cursor on block %d" % block)
+    await press(wp.ESC, wp.menu_settled, "the quiz menu again")
+    await press(wp.UP, wp.bar_on_quit(bar_attr), "the bar on Quit")
+    await lockstep.step()
+    t0 = time.monotonic()
+    await p.ws.send(wp.key_message(wp.ENTER))
+    await p.wait_end()
+    p.latencies.append(time.monotonic() - t0)
+    p.steps.append("the end")
+
+
+# The steps at which the pages of the in-step run wait for each other: up to
+# the one where all of them are on their board (connect, menu, quiz, set-up,
+# two names of three letters, four fields and the deal, the board), and in
+# all (then four moves, the menu, the bar on Quit, Quit).
+IN_STEP_STEPS_TO_BOARD = 1 + 1 + 1 + 1 + 6 + 5 + 1
+IN_STEP_STEPS = IN_STEP_STEPS_TO_BOARD + 4 + 1 + 1 + 1
+
+
+def in_step_worker(url, origin, pages, cpus, barrier, results):
+    """One client process of the in-step run."""
+    if cpus:
+        os.sched_setaffinity(0, cpus)
+
+    async def run():
+        lockstep = Lockstep(pages, barrier)
+        players = [wp.Player(url, origin) for _ in range(pages)]
+
+        async def one(p):
+            try:
+                await in_step_run(p, lockstep)
+            except BaseException as e:
+                lockstep.give_up(e)
+                raise
+
+        try:
+            await asyncio.gather(*(one(p) for p in players))
+        finally:
+            await asyncio.gather(*(p.close() for p in players))
+        return [(p.connect_to_first_frame, list(zip(p.latencies, p.steps))) for p in players]
+
+    try:
+        results.put(("ok", asyncio.run(run())))
+    except BaseException as e:
+        barrier.abort()
+        results.put(("failed", "%s: %s" % (type(e).__name__, e)))
+
+
+def in_step(server, pages, processes, cpus):
+    """Every page plays the in-step run; the game processes' memory is read
+    while all of them are on their board."""
+    barrier = multiprocessing.Barrier(processes + 1)
+    results = multiprocessing.Queue()
+    shares = [pages // processes + (1 if i < pages % processes else 0) for i in range(processes)]
+    workers = [multiprocessing.Process(target=in_step_worker,
+                                       args=(server.url, server.origin, n, cpus, barrier, results))
+               for n in shares]
+    for w in workers:
+        w.start()
+    memory, server_memory = [], (0, 0)
+    try:
+        for step in range(IN_STEP_STEPS_TO_BOARD):
+            barrier.wait(wp.STEP_SECONDS * 4)
+        children = server.children()
+        wp.check(len(children) == pages, "%d game processes for %d pages" % (len(children), pages))
+        memory = [memory_of(pid) for pid in children]
+        server_memory = memory_of(server.pid)
+        for step in range(IN_STEP_STEPS - IN_STEP_STEPS_TO_BOARD):
+            barrier.wait(wp.STEP_SECONDS * 4)
+    except threading.BrokenBarrierError:
+        pass  # every process is past its last step, or one failed
+    outcomes = [results.get(timeout=wp.STEP_SECONDS * 10) for _ in workers]
+    for w in workers:
+        w.join()
+    failed = [why for status, why in outcomes if status != "ok"]
+    wp.check(not failed, "pages failed: %s" % failed[:3])
+    played = [page for _, pages_of in outcomes for page in pages_of]
+    return played, memory, server_memory
+
+
+def first_quiz(server):
+    """FILENAME and catalogue record index of the quiz the menu lists first."""
+    return server.quizzes_in_menu_order()[0]
+
+
+def in_step_main(build, pages, rounds, others, processes, where):
+    firsts, keys, memory, alone, places = [], [], [], None, []
+    with wp.scratch_folder("gw-web-bench-") as scratch:
+        times = os.path.join(scratch, "lock-times")
+        if where:
+            shim = os.path.join(scratch, "lock_times.so")
+            subprocess.run(["cc", "-O2", "-shared", "-fPIC", "-o", shim, os.path.join(HERE, "lock_times.c"), "-ldl"],
+                           check=True)
+            os.environ.update(LD_PRELOAD=shim, LOCK_TIMES_FILE=times)
+        try:
+            server = wp.Server(build, scratch, games=pages, cpus=SERVER_CPUS)
+        finally:
+            os.environ.pop("LD_PRELOAD", None)
+            os.environ.pop("LOCK_TIMES_FILE", None)
+        try:
+            quiz, record = first_quiz(server)
+            _, alone = asyncio.run(idle_first_frames(server, 1))
+            for r in range(rounds):
+                played, per_game, server_memory = in_step(server, pages, processes, others)
+                firsts += [first for first, _ in played]
+                keys += [step for _, steps in played for step in steps]
+                memory += per_game
+                server.wait_no_games()
+                order = wp.live_order(os.path.join(server.data, quiz + "1.DBF"))
+                want = wp.expected_next_item(order, pages * (r + 1))
+                got = int(server.next_items()[record] or "0")
+                if got != want:
+                    places.append("after round %d NEXT_ITEM of %s is %d, the deals left it at %d"
+                                  % (r + 1, quiz, got, want))
+            indexes = server.check_indexes()
+            wp.check(server.stop() == 0, "the server's exit status")
+        finally:
+            server.kill()
+        if where:
+            where_the_time_goes(times, pages)
+            print()
+
+    print("Machine: %s; load average %s" % (machine(), load_average()))
+    print("gridwit-web on CPUs %s; %d pages in step, %d rounds, on %s; the pages in %d processes on CPUs %s"
+          % (SERVER_CPUS, pages, rounds, quiz, processes, ",".join(map(str, others)) or "(the same)"))
+    print("every game ended, none said \"Quiz In Use\", %d indexes passed gwdb check" % indexes)
+    print("the quiz's place in the catalogue: %s" % ("as the last deal left it" if not places
+                                                     else "LOST: " + "; ".join(places)))
+    print()
+    print("%-50s %10s %10s %10s  %s" % ("", "median", "99th", "max", "goal (99th)"))
+    rows = [("connect to first frame, %d at once (%d)" % (pages, len(firsts)), firsts, "500 ms")]
+    screen = [t for t, what in keys if what not in IN_STEP_FOLDER_STEPS]
+    rows.append(("keys of the screen alone (%d)" % len(screen), screen, "50 ms"))
+    for what, name in (("the introduction", "opening the quiz"), ("the board", "the deal"),
+                       ("the end", "Quit's write-back")):
+        values = [t for t, w in keys if w == what]
+        rows.append(("keys that take the lock: %s (%d)" % (name, len(values)), values, "100 ms"))
+    folder = [t for t, what in keys if what in IN_STEP_FOLDER_STEPS]
+    rows.append(("keys that take the lock, all (%d)" % len(folder), folder, "100 ms"))
+    for name, values, goal in rows:
+        print("%-50s %s %s %s  %s" % (name, ms(statistics.median(values)), ms(percentile(values, 99)),
+                                      ms(max(values)), goal))
+    print()
+    rss = [r for r, _ in memory]
+    pss = [p for _, p in memory]
+    print("%-44s %10s %10s" % ("memory (KiB)", "RSS", "PSS"))
+    print("%-44s %10d %10d" % ("a game alone, title screen", alone[0], alone[1]))
+    print("%-44s %10d %10d" % ("per game, %d on the board, median" % pages, statistics.median(rss),
+                               statistics.median(pss)))
+    print("%-44s %10d %10d  goal: PSS 512" % ("per game, %d on the board, max" % pages, max(rss), max(pss)))
+    print("%-44s %10d %10d" % ("the server itself, %d games running" % pages, server_memory[0], server_memory[1]))
+
+
+def where_the_time_goes(path, pages):
+    """The figures that bench/lock_times.c recorded in the server and its
+    games: the folder's lock per kind, the turnstile, fsyncs and forks."""
+    locks, syncs, forks = {}, {}, []
+    with open(path) as f:
+        for line in f:
+            parts = line.split()
+            if parts[0] == "lock":
+                locks.setdefault((parts[1], parts[2]), []).append((int(parts[3]), int(parts[4])))
+            elif parts[0] == "fsync":
+                name = parts[1].upper()
+                kind = "index" if name.endswith(".NTX") or ".NTX" in name else "other"
+                syncs.setdefault(kind, []).append(int(parts[2]))
+            elif parts[0] == "fork":
+                forks.append(int(parts[1]))
+
+    def row(name, values):
+        values = [v / 1e6 for v in values]
+        print("%-50s %6d %s %s %s %8.0f ms" % (name, len(values), ms(statistics.median(values)),
+                                                ms(percentile(values, 99)), ms(max(values)), sum(values) * 1000))
+
+    print()
+    print("Where the time goes (bench/lock_times.c in the server and its games), %d pages:" % pages)
+    print("%-50s %6s %10s %10s %10s %11s" % ("", "count", "median", "99th", "max", "total"))
+    for (name, kind), pairs in sorted(locks.items()):
+        row("%s %s: waited" % (name, kind), [w for w, _ in pairs])
+        row("%s %s: held" % (name, kind), [h for _, h in pairs])
+    for kind, values in sorted(syncs.items()):
+        row("fsync of %s files" % kind, values)
+    if forks:
+        row("fork of a game by the server", forks)
+
+
+def load_average():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
 def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build")
-    pages = int(sys.argv[2]) if len(sys.argv) > 2 else 64
-    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
+    args = [a for a in sys.argv[1:] if a not in ("--in-step", "--where")]
+    build = args[0] if len(args) > 0 else os.path.join(HERE, "..", "build")
+    pages = int(args[1]) if len(args) > 1 else 64
+    rounds = int(args[2]) if len(args) > 2 else 3
     others = sorted(os.sched_getaffinity(0) - {0, 1})
+    if others:
+        os.sched_setaffinity(0, others)
+    if "--in-step" in sys.argv[1:]:
+        in_step_main(build, pages, rounds, others, max(1, min(12, len(others) or 1)), "--where" in sys.argv[1:])
+        return
     if others:
         os.sched_setaffinity(0, others)
 
@@ -164,7 +459,7 @@ def main():
         finally:
             server.kill()
 
-    print("Machine: %s" % machine())
+    print("Machine: %s; load average %s" % (machine(), load_average()))
     print("gridwit-web on CPUs %s; %d pages at once, %d rounds; the pages in %d processes on CPUs %s"
           % (SERVER_CPUS, pages, rounds, processes, ",".join(map(str, others)) or "(the same)"))
     print()

@@ -18,6 +18,8 @@
 #include "platform/printer/web_printer.h"
 #include "platform/web/game_server.h"
 #include "platform/xbase/table_kit.h"
+#include "workshop/workshop_access.h"
+#include "workshop/workshop_routes.h"
 
 namespace {
 
@@ -27,7 +29,8 @@ constexpr const char* kUsage =
     "Usage: gridwit-web [--listen HOST:PORT] [--games N] [--idle MINUTES]\n"
     "                   [--resume SECONDS] [--printer DEST] [--host NAME]... [--trust-proxy ADDRESS]...\n"
     "                   [--per-address-connections N] [--per-address-games N]\n"
-    "                   [--per-address-starts N] [DATA_DIRECTORY]\n"
+    "                   [--per-address-starts N] [--workshop]\n"
+    "                   [--workshop-key-file FILE] [DATA_DIRECTORY]\n"
     "Serves the quiz game to web browsers: every browser tab that opens the\n"
     "page plays a game of its own on the quizzes of DATA_DIRECTORY, which\n"
     "holds the catalogue GW.DBF. Without it, the current directory is served\n"
@@ -52,6 +55,11 @@ constexpr const char* kUsage =
     "                      client address (16)\n"
     "  --per-address-games N  at most N games at once of one address (4)\n"
     "  --per-address-starts N  at most N new games a minute of one address (12)\n"
+    "  --workshop          serve the quiz workshop too: teachers make, check\n"
+    "                      and publish quizzes at /workshop with the key\n"
+    "                      printed at start\n"
+    "  --workshop-key-file FILE  the workshop's key from FILE (mode 0600, one\n"
+    "                      line of 32 or more of A-Z a-z 0-9 - _) instead\n"
     "  --help              show this text and exit\n"
     "  --version           show the version and exit\n"
     "\n"
@@ -134,10 +142,31 @@ int main(int argc, char** argv) {
     return main_routine(run, *console, *printer);
   };
 
-  const int code = web::serve_games(options, run_game, [](const std::string& address) {
+  std::unique_ptr<workshop::WorkshopRoutes> workshop_routes;
+  std::string workshop_key;
+  if (options.workshop) {
+    if (!options.workshop_key_file.empty()) {
+      if (!workshop::read_key_file(options.workshop_key_file, &workshop_key, &error)) {
+        std::fprintf(stderr, "gridwit-web: %s\n", error.c_str());
+        return 1;
+      }
+    } else {
+      workshop_key = workshop::make_key();
+      if (workshop_key.empty()) {
+        std::fprintf(stderr, "gridwit-web: no random bytes for the workshop's key\n");
+        return 1;
+      }
+    }
+    workshop_routes = std::make_unique<workshop::WorkshopRoutes>(folder, workshop_key);
+  }
+
+  // The key is printed once, to the one who started the server, in the
+  // address's fragment: a browser never sends that part in a request.
+  const int code = web::serve_games(options, run_game, [&](const std::string& address) {
     std::printf("Gridwit is served at %s\n", address.c_str());
+    if (workshop_routes) std::printf("The quiz workshop is at %sworkshop#key=%s\n", address.c_str(), workshop_key.c_str());
     std::fflush(stdout);
-  }, error);
+  }, error, workshop_routes.get());
   if (code != 0) std::fprintf(stderr, "gridwit-web: %s\n", error.c_str());
   return code;
 }

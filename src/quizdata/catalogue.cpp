@@ -1,5 +1,6 @@
 #include "quizdata/catalogue.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -42,13 +43,16 @@ void read_quiz_list(ProgramState& s) {
     q.quiz_file_names[i] = xbase::strip_trailing_blanks(kit.table_get_text(file_name_field));
     q.quiz_next_items[i] = static_cast<int16_t>(kit.table_get_number(q.next_item_field));
     q.quiz_high_scores[i] = static_cast<int16_t>(kit.table_get_number(q.high_score_field));
+    q.quiz_high_scores_read[i] = q.quiz_high_scores[i];
+    q.quiz_records[i] = kit.table_record_number();
     kit.table_skip(1);
   }
   set_quit_entry(q);
 }
 
-// The catalogue's fields and its index, on the table just opened.
-void attach_catalogue_index(ProgramState& s) {
+// The catalogue's fields and its index, on the table just opened; a missing
+// index is built only by a process that holds the folder alone.
+void attach_catalogue_index(ProgramState& s, bool may_build) {
   xbase::TableKit& kit = s.kit;
   QuizList& q = s.quizzes;
   q.next_item_field = kit.table_field("NEXT_ITEM");
@@ -57,7 +61,7 @@ void attach_catalogue_index(ProgramState& s) {
   q.catalogue_index_path = s.data_directory + "GW.NTX";
   if (xbase::index_exists(q.catalogue_index_path)) {
     kit.index_open(q.catalogue_index_path);
-  } else {
+  } else if (may_build) {
     kit.index_create(q.catalogue_index_path, "UPPER(TITLE)");
   }
   q.catalogue_identity = xbase::file_identity(q.catalogue_path);
@@ -70,38 +74,65 @@ std::string upper_case(std::string text) {
 
 // Another program (the quiz tool) has put a new catalogue in place of the one
 // open since start-up: the new one is opened, and since its order and its
-// records may differ, each record goes with the quiz of its FILENAME. False
-// when the new one cannot be opened.
+// records may differ, each quiz's record is found again by its FILENAME.
+// False when the new one cannot be opened.
 bool reopen_replaced_catalogue(ProgramState& s) {
   xbase::TableKit& kit = s.kit;
   QuizList& q = s.quizzes;
-  kit.table_select(q.catalogue_table);
+  const xbase::TableHandle before = kit.table_select(q.catalogue_table);
   kit.table_close();
   q.catalogue_table = 0;
-  if (!xbase::file_exists(q.catalogue_path)) return false;
-  const xbase::TableHandle table = kit.table_open(q.catalogue_path);
-  if (table <= 0) return false;
-  q.catalogue_table = table;
-  attach_catalogue_index(s);
+  q.quiz_records.fill(0);
+  bool ok = false;
+  if (xbase::file_exists(q.catalogue_path)) {
+    const xbase::TableHandle table = kit.table_open(q.catalogue_path);
+    if (table > 0) {
+      q.catalogue_table = table;
+      attach_catalogue_index(s, true);
+      ok = true;
+    }
+  }
+  if (before != q.catalogue_table) kit.table_select(before);
+  return ok;
+}
+
+// Under the folder's exclusive lock: the catalogue open is the folder's own
+// (opened anew when another program has replaced it). False when there is
+// none to write to.
+bool catalogue_is_current(ProgramState& s) {
+  QuizList& q = s.quizzes;
+  if (q.catalogue_table <= 0) return false;
+  if (q.catalogue_identity.known() && xbase::file_identity(q.catalogue_path) != q.catalogue_identity)
+    return reopen_replaced_catalogue(s);
   return true;
 }
 
-void write_back_by_file_name(ProgramState& s) {
+bool record_is_quiz(ProgramState& s, xbase::FieldHandle file_name_field, int quiz) {
+  return !xbase::record_is_deleted(s.kit) &&
+         upper_case(xbase::strip_trailing_blanks(s.kit.table_get_text(file_name_field))) ==
+             upper_case(s.quizzes.quiz_file_names[static_cast<size_t>(quiz)]);
+}
+
+// With the catalogue selected and current: puts it on the record of quiz i,
+// found by FILENAME in any case (where it was last seen first), and returns
+// its number; 0 when the catalogue no longer lists the quiz.
+int32_t go_to_quiz_record(ProgramState& s, int quiz) {
   xbase::TableKit& kit = s.kit;
   QuizList& q = s.quizzes;
   const xbase::FieldHandle file_name_field = kit.table_field("FILENAME");
-  std::vector<bool> written(static_cast<size_t>(q.quiz_count), false);
+  int32_t& known = q.quiz_records[static_cast<size_t>(quiz)];
+  if (known > 0 && known <= kit.table_record_count()) {
+    kit.table_go(known);
+    if (record_is_quiz(s, file_name_field, quiz)) return known;
+  }
+  known = 0;
   for (kit.table_top(); !kit.table_eof(); kit.table_skip(1)) {
-    const std::string f = upper_case(xbase::strip_trailing_blanks(kit.table_get_text(file_name_field)));
-    for (int i = 0; i < q.quiz_count; ++i) {
-      if (written[static_cast<size_t>(i)] || upper_case(q.quiz_file_names[i]) != f) continue;
-      written[static_cast<size_t>(i)] = true;
-      kit.table_put_number(q.next_item_field, q.quiz_next_items[i]);
-      const int16_t stored = static_cast<int16_t>(kit.table_get_number(q.high_score_field));
-      if (stored < q.quiz_high_scores[i]) kit.table_put_number(q.high_score_field, q.quiz_high_scores[i]);
+    if (record_is_quiz(s, file_name_field, quiz)) {
+      known = kit.table_record_number();
       break;
     }
   }
+  return known;
 }
 
 // How often the write-back at exit asks for the data folder before the run's
@@ -119,10 +150,12 @@ int16_t open_catalogue(ProgramState& s) {
     show_missing_catalogue(s);
     return 0;
   }
-  // Read under the data folder's lock, so that a catalogue being replaced
-  // or its index being built is never read half-way.
+  // Read under the data folder's lock, shared with other readers, so that a
+  // catalogue being replaced or its index being built is never read
+  // half-way; an index to build is built holding the folder alone.
   xbase::FolderLock lock;
-  if (!lock_data_folder(s, lock)) return 0;
+  bool alone = !xbase::index_exists(s.data_directory + "GW.NTX");
+  if (!lock_data_folder(s, lock, 1, alone ? xbase::LockKind::kExclusive : xbase::LockKind::kShared)) return 0;
   q.catalogue_table = kit.table_open(q.catalogue_path);
   if (q.catalogue_table <= 0) {
     // The kit has shown why; with no catalogue there are no quizzes, and no
@@ -132,33 +165,67 @@ int16_t open_catalogue(ProgramState& s) {
     set_quit_entry(q);
     return 1;
   }
-  attach_catalogue_index(s);
+  attach_catalogue_index(s, alone);
+  if (!alone && !xbase::index_exists(q.catalogue_index_path)) {
+    // Gone since it was looked for (another program's rebuild cut short):
+    // built now, with the folder held alone.
+    if (!lock_data_folder(s, lock)) return 0;
+    kit.table_select(q.catalogue_table);
+    attach_catalogue_index(s, true);
+  }
   read_quiz_list(s);
   return 1;
 }
 
-// The records are paired with the quiz list by position, walking the same
-// order in which the list was read. Under the data folder's lock each
-// HIGHSCORE is read as another player's program may just have written it, so
-// the higher score survives, and NEXT_ITEM is that of the last program to
-// end. When the lock stays taken through every try, this run's values are
-// not written: the catalogue is left whole, as the other program writes it.
+bool claim_catalogue_place(ProgramState& s, int16_t* next_item) {
+  xbase::TableKit& kit = s.kit;
+  QuizList& q = s.quizzes;
+  if (!catalogue_is_current(s)) return false;
+  const xbase::TableHandle before = kit.table_select(q.catalogue_table);
+  const bool found = go_to_quiz_record(s, q.chosen_quiz) > 0;
+  if (found) *next_item = static_cast<int16_t>(kit.table_get_number(q.next_item_field));
+  kit.table_select(before);
+  return found;
+}
+
+void store_catalogue_place(ProgramState& s, int16_t next_item) {
+  xbase::TableKit& kit = s.kit;
+  QuizList& q = s.quizzes;
+  if (!catalogue_is_current(s)) return;
+  const xbase::TableHandle before = kit.table_select(q.catalogue_table);
+  const int32_t record = go_to_quiz_record(s, q.chosen_quiz);
+  if (record > 0) {
+    kit.table_put_number(q.next_item_field, next_item);
+    kit.table_write_record(record);
+  }
+  kit.table_select(before);
+}
+
+// Each deal has already stored its place, so only high scores are left: a
+// quiz whose score this run has raised gets it where the catalogue, read
+// under the data folder's lock as another player's program may just have
+// written it, holds less. A run that raised none takes no lock and writes
+// nothing. When the lock stays taken through every try, this run's scores
+// are not written: the catalogue is left whole, as the other program writes
+// it.
 void write_back_catalogue(ProgramState& s) {
   xbase::TableKit& kit = s.kit;
   QuizList& q = s.quizzes;
   if (q.catalogue_table <= 0) return;
+  bool raised = false;
+  for (int i = 0; i < q.quiz_count; ++i) raised = raised || q.quiz_high_scores[i] > q.quiz_high_scores_read[i];
+  if (!raised) return;
   xbase::FolderLock lock;
   if (!lock_data_folder(s, lock, kWriteBackTries)) return;
-  if (q.catalogue_identity.known() && xbase::file_identity(q.catalogue_path) != q.catalogue_identity) {
-    if (reopen_replaced_catalogue(s)) write_back_by_file_name(s);
-    return;
-  }
+  if (!catalogue_is_current(s)) return;
   kit.table_select(q.catalogue_table);
-  kit.table_top();
-  for (int i = 0; i < q.quiz_count && !kit.table_eof(); ++i) {
-    kit.table_put_number(q.next_item_field, q.quiz_next_items[i]);
+  for (int i = 0; i < q.quiz_count; ++i) {
+    if (q.quiz_high_scores[i] <= q.quiz_high_scores_read[i] || go_to_quiz_record(s, i) <= 0) continue;
     const int16_t stored = static_cast<int16_t>(kit.table_get_number(q.high_score_field));
-    if (stored < q.quiz_high_scores[i]) kit.table_put_number(q.high_score_field, q.quiz_high_scores[i]);
-    kit.table_skip(1);
+    if (stored < q.quiz_high_scores[i]) {
+      kit.table_put_number(q.high_score_field, q.quiz_high_scores[i]);
+      kit.table_write_record(kit.table_record_number());
+    }
+    q.quiz_high_scores_read[i] = std::max(stored, q.quiz_high_scores[i]);
   }
 }

@@ -1,7 +1,17 @@
-// The catalogue GW.DBF: the quiz list read at start-up, written back at exit.
+// The catalogue GW.DBF: the quiz list read at start-up, each deal's place
+// stored at once, higher high scores written back at exit.
 #pragma once
 
 #include "state/program_state.h"
 
 int16_t open_catalogue(ProgramState& s);
 void write_back_catalogue(ProgramState& s);
+
+// Under the data folder's exclusive lock, for a deal of the chosen quiz:
+// its NEXT_ITEM as the catalogue holds it now (another game may have dealt
+// since this one read it), its record found by FILENAME in any case. False,
+// with `next_item` untouched, when the catalogue no longer lists the quiz.
+bool claim_catalogue_place(ProgramState& s, int16_t* next_item);
+// Under the same lock: stores the place at which the chosen quiz's next
+// deal starts in its record, at once.
+void store_catalogue_place(ProgramState& s, int16_t next_item);

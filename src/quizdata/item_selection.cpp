@@ -1,7 +1,9 @@
 #include "quizdata/item_selection.h"
 
 #include <algorithm>
+#include <array>
 
+#include "quizdata/catalogue.h"
 #include "quizdata/data_folder_lock.h"
 #include "quizdata/help_list.h"
 
@@ -52,6 +54,14 @@ bool quiz_files_still_ours(ProgramState& s) {
   // A new quiz put in its place by the quiz tool: a shuffle of the old one
   // would write its index over the new quiz's.
   if (t.data_table_identity.known() && xbase::file_identity(data_path) != t.data_table_identity) return false;
+  if (!xbase::index_exists(t.sequence_index_path)) {
+    // Emptied by another player's shuffle that was cut short: built anew
+    // from the SEQUENCE values as they stand.
+    kit.index_close(t.sequence_index);
+    t.sequence_index = kit.index_create(t.sequence_index_path, "SEQUENCE");
+    t.sequence_index_identity = xbase::file_identity(t.sequence_index_path);
+    return true;
+  }
   const xbase::FileIdentity index_now = xbase::file_identity(t.sequence_index_path);
   if (index_now.known() && t.sequence_index_identity.known() && index_now != t.sequence_index_identity) {
     kit.index_close(t.sequence_index);
@@ -106,8 +116,8 @@ bool select_items(ProgramState& s, const DealProgress& progress) {
   s.help.help_list[0].clear();
   kit.table_select(t.quiz_data_table);
 
-  // The shuffle and the deal run under the data folder's lock, so that they
-  // never meet another player's shuffle of the same quiz.
+  // The shuffle and the deal run with the data folder held alone, so that
+  // they never meet another player's shuffle or deal of the same quiz.
   xbase::FolderLock lock;
   if (!lock_data_folder(s, lock)) return false;
   if (!quiz_files_still_ours(s)) {
@@ -118,6 +128,9 @@ bool select_items(ProgramState& s, const DealProgress& progress) {
     return false;
   }
 
+  // The deal goes on where the last deal of any game left the quiz, as the
+  // catalogue holds it now, and claims its items there before the lock goes.
+  claim_catalogue_place(s, &next_item);
   // A NEXT_ITEM beyond the table (it was replaced by a smaller one since)
   // starts the order anew.
   if (next_item < 0 || next_item > kit.table_record_count()) next_item = 0;
@@ -127,6 +140,9 @@ bool select_items(ProgramState& s, const DealProgress& progress) {
     kit.table_go(next_item);
   }
 
+  // The claim: the sixteen records that follow in the order, and the place
+  // after them stored in the catalogue, all while the folder is held alone.
+  std::array<int32_t, 17> records{};  // 0: the blank record past the end
   bool wrapped = false;
   for (int i = 1; i <= 16; ++i) {
     progress();
@@ -138,8 +154,7 @@ bool select_items(ProgramState& s, const DealProgress& progress) {
       kit.table_skip(1);
       if (kit.table_eof()) kit.table_top();
     }
-    load_block(s, i, progress);
-    kit.table_select(t.quiz_data_table);
+    records[static_cast<size_t>(i)] = kit.table_eof() ? 0 : kit.table_record_number();
     kit.table_skip(1);
     if (kit.table_eof()) {
       kit.table_top();
@@ -147,7 +162,24 @@ bool select_items(ProgramState& s, const DealProgress& progress) {
     }
   }
   next_item = wrapped ? 0 : static_cast<int16_t>(kit.table_record_number());
+  store_catalogue_place(s, next_item);
   lock.release();
+
+  // The items and their clue lines are read once the lock is given back, so
+  // that the others' deals wait only for the claim: a shuffle rewrites no
+  // field but SEQUENCE in place, and the quiz tool puts new files in the
+  // place of old ones rather than changing them.
+  for (int i = 1; i <= 16; ++i) {
+    kit.table_select(t.quiz_data_table);
+    const int32_t record = records[static_cast<size_t>(i)];
+    if (record > 0) {
+      kit.table_go(record);
+    } else {
+      kit.table_top();  // no live record: the blank one past the end
+    }
+    load_block(s, i, progress);
+  }
+  kit.table_select(t.quiz_data_table);
 
   sort_help_list(s.help);
   progress();

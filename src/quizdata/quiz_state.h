@@ -28,8 +28,17 @@ struct QuizList {
   // references to these strings: they never change once read.
   std::array<std::string, kMaxQuizzes + 1> quiz_titles;
   std::array<std::string, kMaxQuizzes> quiz_file_names;
+  // NEXT_ITEM as this run last read or stored it; every deal reads the
+  // catalogue's own value under the folder's lock and stores its claim at
+  // once, so that games on one quiz deal on from each other.
   std::array<int16_t, kMaxQuizzes> quiz_next_items{};
   std::array<int16_t, kMaxQuizzes> quiz_high_scores{};
+  // HIGHSCORE as read at start-up: the write-back at exit has something to
+  // store only where a game of this run has raised it.
+  std::array<int16_t, kMaxQuizzes> quiz_high_scores_read{};
+  // Each quiz's record number in the catalogue, so that a deal finds its
+  // record at once (checked by FILENAME; 0 when not known).
+  std::array<int32_t, kMaxQuizzes> quiz_records{};
   int16_t chosen_quiz = 0;
 };
 

@@ -27,9 +27,15 @@ xbase::IndexHandle create_index_shown(ProgramState& s, const std::string& path,
   return index;
 }
 
-xbase::IndexHandle open_or_create_index(ProgramState& s, const std::string& path,
-                                        const std::string& key_expression) {
+// Opens the index, or builds it when it is missing and this process holds
+// the data folder alone; a reader that finds it missing sets `wants_alone`.
+xbase::IndexHandle open_or_create_index(ProgramState& s, const std::string& path, const std::string& key_expression,
+                                        bool alone, bool* wants_alone) {
   if (xbase::index_exists(path)) return s.kit.index_open(path);
+  if (!alone) {
+    *wants_alone = true;
+    return 0;
+  }
   return create_index_shown(s, path, key_expression);
 }
 
@@ -69,7 +75,10 @@ void show_intro_if_any(ProgramState& s, const std::string& path) {
 // Opens the chosen quiz's two tables with their indexes. On failure the
 // tables opened here are closed again; `message` holds the lines to show
 // before "Press Any Key...", or none when the table kit has already shown why.
-bool open_chosen_quiz(ProgramState& s, std::vector<std::string>& message) {
+// With `alone` the data folder is held alone and missing indexes are built;
+// otherwise it is shared with other readers, and an index found missing
+// ends the try with `wants_alone` set.
+bool open_chosen_quiz(ProgramState& s, std::vector<std::string>& message, bool alone, bool* wants_alone) {
   xbase::TableKit& kit = s.kit;
   QuizTables& t = s.quiz;
   const std::string& f = s.quizzes.quiz_file_names[s.quizzes.chosen_quiz];
@@ -87,7 +96,7 @@ bool open_chosen_quiz(ProgramState& s, std::vector<std::string>& message) {
   // other player's program builds or replaces them meanwhile. When it stays
   // taken, the message has been shown.
   xbase::FolderLock lock;
-  if (!lock_data_folder(s, lock)) return false;
+  if (!lock_data_folder(s, lock, 1, alone ? xbase::LockKind::kExclusive : xbase::LockKind::kShared)) return false;
 
   if (!xbase::file_exists(clue_path)) {
     message = {kFilesMissing};
@@ -106,9 +115,10 @@ bool open_chosen_quiz(ProgramState& s, std::vector<std::string>& message) {
     ok = false;
   } else {
     kit.table_set_filter(xbase::record_is_deleted);
-    open_or_create_index(s, d + f + "5.NTX", "ID");
+    open_or_create_index(s, d + f + "5.NTX", "ID", alone, wants_alone);
     t.clue_field = kit.table_field("CLUE");
     t.clue_id_field = kit.table_field("ID");
+    ok = !*wants_alone;
   }
 
   if (ok && !xbase::file_exists(data_path)) {
@@ -131,7 +141,10 @@ bool open_chosen_quiz(ProgramState& s, std::vector<std::string>& message) {
   if (ok) {
     kit.table_set_filter(xbase::record_is_deleted);
     t.sequence_index_path = d + f + "3.NTX";
-    t.sequence_index = open_or_create_index(s, t.sequence_index_path, "SEQUENCE");
+    t.sequence_index = open_or_create_index(s, t.sequence_index_path, "SEQUENCE", alone, wants_alone);
+    ok = !*wants_alone;
+  }
+  if (ok) {
     t.item_id_field = kit.table_field("ID");
     t.name1_field = kit.table_field("NAME1");
     t.name2_field = kit.table_field("NAME2");
@@ -153,6 +166,16 @@ bool open_chosen_quiz(ProgramState& s, std::vector<std::string>& message) {
   lock.release();
   show_intro_if_any(s, d + f + ".TXT");
   return true;
+}
+
+// Reading the quiz takes the data folder's lock shared with other readers;
+// a quiz with an index to build is opened with the folder held alone.
+bool open_chosen_quiz(ProgramState& s, std::vector<std::string>& message) {
+  const std::string prefix = s.data_directory + s.quizzes.quiz_file_names[s.quizzes.chosen_quiz];
+  const bool alone = !xbase::index_exists(prefix + "5.NTX") || !xbase::index_exists(prefix + "3.NTX");
+  bool wants_alone = false;
+  if (open_chosen_quiz(s, message, alone, &wants_alone)) return true;
+  return wants_alone && open_chosen_quiz(s, message, true, &wants_alone);
 }
 
 }  // namespace

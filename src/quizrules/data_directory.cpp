@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <memory>
 
 #include "quizrules/intro_text.h"
 #include "platform/xbase/file_names.h"
@@ -339,6 +340,95 @@ bool DataDirectory::add(const Quiz& quiz, AddResult* result, std::string* error)
   }
   if (!ok) remove_quietly(fs_, temps);
   return ok;
+}
+
+// A copy of the catalogue with the records marked deleted (their first
+// byte '*', as every xBase program marks them) and its index built anew.
+bool DataDirectory::write_catalogue_without(const std::vector<int32_t>& records, const std::string& from,
+                                            std::vector<std::string>* temps, std::string* error) {
+  const std::string table = temporary_name(path(kCatalogueTable)), index = temporary_name(path(kCatalogueIndex));
+  temps->push_back(table);
+  temps->push_back(index);
+  remove_quietly(fs_, {table, index});
+  if (!copy_file(fs_, from, table)) {
+    *error = "cannot copy " + from + " to " + table + ": " + std::strerror(errno);
+    return false;
+  }
+  {
+    std::unique_ptr<xbase::File> file = fs_.open(table, true);
+    unsigned char head[12];
+    if (!file || !file->read_at(0, head, sizeof head)) {
+      *error = "cannot read " + table;
+      return false;
+    }
+    const uint32_t header_length = static_cast<uint32_t>(head[8] | (head[9] << 8));
+    const uint32_t record_length = static_cast<uint32_t>(head[10] | (head[11] << 8));
+    for (int32_t record : records) {
+      const uint64_t at = header_length + static_cast<uint64_t>(record - 1) * record_length;
+      if (!file->write_at(at, "*", 1)) {
+        *error = "cannot write " + table;
+        return false;
+      }
+    }
+  }
+  kit_.table_open(table);
+  if (!reporter_.failed()) kit_.index_create(index, kCatalogueKey);
+  kit_.table_close();
+  return !kit_failed("cannot write " + table, error);
+}
+
+bool DataDirectory::remove(const std::string& file_name, std::string* error) {
+  if (!is_valid_file_name(file_name)) {
+    *error = "the file name \"" + file_name + "\" must be 1 to 8 letters, digits or _";
+    return false;
+  }
+  xbase::FolderLock lock;
+  if (!xbase::file_exists(path(kCatalogueTable))) {
+    *error = dir_ + " has no catalogue " + kCatalogueTable;
+    return false;
+  }
+  if (!lock_folder(&lock, error)) return false;
+  std::vector<CatalogueEntry> entries;
+  if (!read_catalogue(&entries, error)) return false;
+  std::vector<int32_t> records;
+  for (const CatalogueEntry& e : entries)
+    if (same_file_name(e.file_name, file_name)) records.push_back(e.record);
+  if (records.empty()) {
+    *error = "the catalogue of " + dir_ + " holds no quiz " + upper_file_name(file_name);
+    return false;
+  }
+  const std::string catalogue = xbase::resolve_file_name(path(kCatalogueTable));
+  std::vector<std::string> temps;
+  bool ok = write_catalogue_without(records, catalogue, &temps, error);
+  if (ok && !sync_files(fs_, temps)) {
+    *error = "cannot write the new files in " + dir_ + ": " + std::strerror(errno);
+    ok = false;
+  }
+  if (ok) ok = commit_catalogue(error);
+  if (!ok) {
+    remove_quietly(fs_, temps);
+    return false;
+  }
+  // Unlisted now: its files go aside, each under the name it has.
+  const std::string removed = path(kRemovedFolder);
+  struct stat st;
+  if (::stat(removed.c_str(), &st) != 0 && ::mkdir(removed.c_str(), 0755) != 0) {
+    *error = "the quiz is out of the catalogue, but " + removed + " cannot be made: " + std::strerror(errno);
+    return false;
+  }
+  const QuizFileNames names(file_name);
+  for (const std::string* name : {&names.data_table, &names.data_index, &names.clue_table, &names.clue_index,
+                                  &names.intro}) {
+    for (const std::string& spelling : spellings_of(path(*name))) {
+      const std::string base = spelling.substr(prefix_.size());
+      if (!fs_.rename(spelling, removed + "/" + base)) {
+        *error = "the quiz is out of the catalogue, but " + spelling + " cannot be moved into " + removed + ": " +
+                 std::strerror(errno);
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 int32_t DataDirectory::live_item_count(const std::string& file_name) {

@@ -23,6 +23,7 @@ constexpr const char* kCatalogueIndex = "GW.NTX";
 constexpr const char* kCatalogueKey = "UPPER(TITLE)";
 constexpr const char* kSequenceKey = "SEQUENCE";
 constexpr const char* kIdKey = "ID";
+constexpr const char* kRemovedFolder = "removed";
 
 // The five files of a quiz, named in upper case.
 struct QuizFileNames {
@@ -72,6 +73,12 @@ class DataDirectory {
   // changes unless every new file could be written.
   bool add(const Quiz& quiz, AddResult* result, std::string* error);
 
+  // Takes the quiz out of the catalogue and moves its files into the
+  // folder `removed` beside the catalogue (made when missing; a file of the
+  // same name there is replaced), in one step under the folder's lock. A
+  // game that has the quiz open plays on; the next game does not list it.
+  bool remove(const std::string& file_name, std::string* error);
+
   // The live records of the quiz's data table; -1 when it cannot be read.
   int32_t live_item_count(const std::string& file_name);
 
@@ -87,6 +94,8 @@ class DataDirectory {
                        std::string* error);
   bool commit_quiz(const Quiz& quiz, std::string* error);
   bool commit_catalogue(std::string* error);
+  bool write_catalogue_without(const std::vector<int32_t>& records, const std::string& from,
+                               std::vector<std::string>* temps, std::string* error);
   bool commit_table(const std::string& table, const std::string& index, std::string* error);
   bool kit_failed(const std::string& what, std::string* error) const;
   bool lock_folder(xbase::FolderLock* lock, std::string* error);

@@ -133,12 +133,14 @@ TEST_F(SharedFolder, ALockedFolderIsReportedNotWaitedOnForever) {
 // SIGTERM while another process keeps the folder locked: the game tries once
 // more, then ends without writing; the catalogue stays whole.
 TEST_F(SharedFolder, AHangUpDoesNotWaitForALockedFolder) {
-  const std::string before = contents(data() + "/GW.DBF");
   Pane pane;
   start(pane, "a");
   to_board(pane, false);
   answer_right(pane, 1);
   leave_quiz(pane);
+  // The deal is in the catalogue; the high score of 100 is not yet.
+  const std::string before = contents(data() + "/GW.DBF");
+  EXPECT_EQ(first_catalogue_record(data()).next_item, 17);
   LockHolder other(prefix());
   ASSERT_TRUE(other.held());
   const pid_t game = game_pid(player_folder("a"));
@@ -153,35 +155,63 @@ TEST_F(SharedFolder, AHangUpDoesNotWaitForALockedFolder) {
   expect_sound_folder();
 }
 
-// Two games on one folder: the higher score survives whoever ends last, and
-// NEXT_ITEM is that of the game that ended last.
-TEST_F(SharedFolder, TwoGamesKeepTheHigherScoreAndTheLastNextItem) {
+// Two games on one folder: each deal claims its items in the catalogue at
+// once, so the second game deals on from the first (its block 1 is record
+// 17), a game killed after its deal keeps the claim, and the higher score
+// survives whoever ends last.
+TEST_F(SharedFolder, TwoGamesDealOnFromEachOtherAndKeepTheHigherScore) {
   Pane a, b;
   start(a, "a");
   start(b, "b");
-  // A: one game of 100 (NEXT_ITEM 17).
+  // A: one game of 100, records 1 to 16.
   to_board(a, false);
+  EXPECT_EQ(first_catalogue_record(data()).next_item, 17) << "the deal is not in the catalogue";
   answer_right(a, 1);
   leave_quiz(a);
-  // B: a game of 200, then a second game (NEXT_ITEM 33); B ends first.
+  // B: a game of 200 on records 17 to 32, then a second game (33 to 40 and
+  // 1 to 8: the order wraps and the next deal shuffles); B ends first.
   to_board(b, false);
-  answer_right(b, 1);
+  answer_right(b, 17);
   b.keys("Right");
-  answer_right(b, 2, "Ann   200");
+  answer_right(b, 18, "Ann   200");
   leave_quiz(b);
   replay(b);
+  EXPECT_EQ(first_catalogue_record(data()).next_item, 0);
   leave_quiz(b, false);
   b.keys("Escape");
   ASSERT_TRUE(b.shows("exit=0")) << b.screen();
   CatalogueRecord now = first_catalogue_record(data());
-  EXPECT_EQ(now.next_item, 33);
+  EXPECT_EQ(now.next_item, 0);
   EXPECT_EQ(now.high_score, 200);
 
   a.keys("Escape");
   ASSERT_TRUE(a.shows("exit=0")) << a.screen();
   now = first_catalogue_record(data());
-  EXPECT_EQ(now.next_item, 17);
+  EXPECT_EQ(now.next_item, 0) << "the game that ended last put back its own place";
   EXPECT_EQ(now.high_score, 200) << "the lower score of the game that ended last won";
+  expect_sound_folder();
+}
+
+// kill -9 of a game on its board: its deal is already in the catalogue, so
+// the next game deals on from it.
+TEST_F(SharedFolder, AKilledGameKeepsItsClaim) {
+  Pane a;
+  start(a, "a");
+  to_board(a, false);
+  const pid_t game = game_pid(player_folder("a"));
+  ASSERT_GT(game, 0);
+  kill(game, SIGKILL);
+  ASSERT_TRUE(a.shows("exit=137")) << a.screen();
+  EXPECT_EQ(first_catalogue_record(data()).next_item, 17);
+
+  Pane b;
+  start(b, "b");
+  to_board(b, false);
+  answer_right(b, 17);
+  leave_quiz(b);
+  b.keys("Escape");
+  ASSERT_TRUE(b.shows("exit=0")) << b.screen();
+  EXPECT_EQ(first_catalogue_record(data()).next_item, 33);
   expect_sound_folder();
 }
 

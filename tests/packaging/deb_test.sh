@@ -36,6 +36,12 @@ expected="$scratch/expected"
   if [ -e "$build/gridwit-web" ]; then
     echo ./usr/games/gridwit-web
     echo ./usr/share/man/man6/gridwit-web.6.gz
+    echo ./lib/systemd/system/gridwit-web.service
+    echo ./etc/default/gridwit-web
+    echo ./usr/lib/sysusers.d/gridwit.conf
+    echo ./usr/share/doc/gridwit/serving.md
+    echo ./usr/share/doc/gridwit/examples/nginx-gridwit
+    echo ./usr/share/doc/gridwit/examples/nginx-gridwit-two
   fi
   for doc in GW.DOC README.md copyright changelog.gz; do echo "./usr/share/doc/gridwit/$doc"; done
   for quiz in "$source"/data/*.quiz; do echo "./usr/share/gridwit/quizzes/$(basename "$quiz")"; done
@@ -68,12 +74,21 @@ done
 
 # dpkg installs it into a root of its own, installs it again over itself,
 # and purges it without leaving a file behind (the libraries it depends on
-# are not in that root, hence --force-depends).
+# are not in that root, hence --force-depends). That root has no shell: the
+# maintainer scripts run outside it, with DPKG_ROOT naming it, and leave
+# the system they run on alone.
 dpkg_root="$scratch/dpkg-root"
 mkdir -p "$dpkg_root/var/lib/dpkg/info" "$dpkg_root/var/lib/dpkg/updates" && : > "$dpkg_root/var/lib/dpkg/status"
+if [ -e "$build/gridwit-web" ]; then
+  for script in postinst prerm postrm; do
+    dpkg-deb -I "$deb" "$script" > /dev/null 2>&1 || fail "no $script in the package"
+  done
+  dpkg-deb -I "$deb" conffiles | grep -qx /etc/default/gridwit-web || fail "/etc/default/gridwit-web is no conffile"
+fi
 for step in "-i $deb" "-i $deb" "--purge gridwit"; do
   # shellcheck disable=SC2086
-  dpkg --root="$dpkg_root" --force-depends --force-not-root $step > "$scratch/dpkg.log" 2>&1 ||
+  dpkg --root="$dpkg_root" --force-depends --force-not-root --force-script-chrootless $step \
+    > "$scratch/dpkg.log" 2>&1 ||
     fail "dpkg $step: $(cat "$scratch/dpkg.log")"
   [ "$step" = "--purge gridwit" ] || [ -x "$dpkg_root/usr/games/gridwit" ] || fail "dpkg $step: no /usr/games/gridwit"
 done

@@ -60,9 +60,10 @@ TEST(Catalogue, MissingIndexIsBuiltWithoutAMessageAndKeptNextTime) {
   EXPECT_EQ(dir.read_file("GW.NTX"), built);
 }
 
-// At exit every quiz read gets its NEXT_ITEM back and HIGHSCORE only where
-// memory holds more; records not read are left alone.
-TEST(Catalogue, WriteBackPairsRecordsWithTheListByPosition) {
+// At exit only high scores are left to write (each deal has stored its
+// place): HIGHSCORE where memory holds more, each record found by its
+// FILENAME; NEXT_ITEM, lower scores and records not read are left alone.
+TEST(Catalogue, WriteBackStoresOnlyHigherScores) {
   DataDir dir;
   dir.write_catalogue(
       {{"Beta", "B", 5, 120, false}, {"Alpha", "A", 9, 30, false}, {"Gone", "G", 4, 0, true}});
@@ -79,18 +80,17 @@ TEST(Catalogue, WriteBackPairsRecordsWithTheListByPosition) {
   }
   const std::vector<CatalogueRecord> records = dir.read_catalogue();
   ASSERT_EQ(records.size(), 3u);
-  EXPECT_EQ(records[0].next_item, 0);
+  EXPECT_EQ(records[0].next_item, 5);
   EXPECT_EQ(records[0].high_score, 130);
-  EXPECT_EQ(records[1].next_item, 17);
+  EXPECT_EQ(records[1].next_item, 9);
   EXPECT_EQ(records[1].high_score, 30);
   EXPECT_EQ(records[2].next_item, 4);
   EXPECT_TRUE(records[2].deleted);
 }
 
-// NEXT_ITEM is rewritten for every quiz read, even unchanged; HIGHSCORE is
-// written only when memory holds more, so its bytes stay as another tool
-// left them.
-TEST(Catalogue, QuittingRewritesNextItemAndLeavesHighScoreAlone) {
+// A run that deals nothing and scores nothing leaves the catalogue's bytes
+// as another tool left them, NEXT_ITEM written left-aligned included.
+TEST(Catalogue, QuittingWithoutAGameLeavesTheCatalogueAlone) {
   DataDir dir;
   dir.write_catalogue({{"Rome", "ROME", 3, 120, false}});
   std::string bytes = dir.read_file("GW.DBF");
@@ -102,9 +102,7 @@ TEST(Catalogue, QuittingRewritesNextItemAndLeavesHighScoreAlone) {
   dir.write_file("GW.DBF", bytes);
 
   GameRun run(dir, keys(Esc, Esc));
-  const std::string after = dir.read_file("GW.DBF");
-  EXPECT_EQ(after.substr(next_item, 5), "    3");
-  EXPECT_EQ(after.substr(high_score, 5), "120  ");
+  EXPECT_EQ(dir.read_file("GW.DBF"), bytes);
 }
 
 TEST(Catalogue, OnlyTheFirstHundredTitlesAreReadAndWrittenBack) {
@@ -113,20 +111,20 @@ TEST(Catalogue, OnlyTheFirstHundredTitlesAreReadAndWrittenBack) {
   for (int k = 101; k >= 1; --k) {
     char t[16];
     std::snprintf(t, sizeof t, "Quiz %03d", k);
-    records.push_back({t, "Q", 5, 0, false});
+    records.push_back({t, "Q" + std::to_string(k), 5, 0, false});
   }
   dir.write_catalogue(records);
   {
     ProgramRig rig(dir);
     ASSERT_TRUE(rig.start());
     EXPECT_EQ(rig.state().quizzes.quiz_count, 100);
-    for (int i = 0; i < 100; ++i) rig.state().quizzes.quiz_next_items[i] = 1;
+    for (int i = 0; i < 100; ++i) rig.state().quizzes.quiz_high_scores[i] = 1;
     write_back_catalogue(rig.state());
   }
   const std::vector<CatalogueRecord> back = dir.read_catalogue();
   EXPECT_EQ(back[0].title, "Quiz 101");
-  EXPECT_EQ(back[0].next_item, 5);
-  for (size_t i = 1; i < back.size(); ++i) EXPECT_EQ(back[i].next_item, 1) << back[i].title;
+  EXPECT_EQ(back[0].high_score, 0);
+  for (size_t i = 1; i < back.size(); ++i) EXPECT_EQ(back[i].high_score, 1) << back[i].title;
 }
 
 TEST(Catalogue, EmptyCatalogueOffersQuitAlone) {

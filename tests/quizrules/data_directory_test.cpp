@@ -302,3 +302,36 @@ TEST_F(DataDirectoryTest, ForeignCatalogueIsChangedInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// A removal takes the quiz out of the catalogue (its record marked deleted,
+// the index built anew) and moves its files, in whatever case they are
+// named, into removed/; the other quizzes and the check are untouched.
+TEST_F(DataDirectoryTest, RemovedQuizLeavesTheCatalogueAndItsFilesGoAside) {
+  ASSERT_TRUE(add(capitals_source(16))) << last_error_;
+  ASSERT_TRUE(add(quiztest::numbered_source(16, "KEEP", "Kept"))) << last_error_;
+  std::filesystem::rename(path("CAPS5.NTX"), path("caps5.ntx"));
+  std::string error;
+  EXPECT_FALSE(make().remove("../x", &error));
+  EXPECT_FALSE(make().remove("NOSUCH", &error));
+  EXPECT_NE(error.find("holds no quiz NOSUCH"), std::string::npos) << error;
+  ASSERT_TRUE(make().remove("caps", &error)) << error;
+
+  std::vector<quizrules::CatalogueEntry> entries;
+  DataDirectory dir(dir_, disk_, err_, true);
+  ASSERT_TRUE(dir.read_catalogue(&entries, &error)) << error;
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].file_name, "KEEP");
+  for (const char* name : {"CAPS1.DBF", "CAPS3.NTX", "CAPS4.DBF", "caps5.ntx", "CAPS.TXT"}) {
+    EXPECT_FALSE(std::filesystem::exists(path(name))) << name;
+    EXPECT_TRUE(std::filesystem::exists(path(std::string("removed/") + name))) << name;
+  }
+  for (const quizrules::Finding& f : quizrules::check_data_directory(dir_, disk_))
+    EXPECT_NE(f.kind, quizrules::Finding::Kind::kProblem) << quizrules::describe(f);
+  // The same name can be added and removed again.
+  ASSERT_TRUE(add(capitals_source(17))) << last_error_;
+  EXPECT_TRUE(make().remove("CAPS", &error)) << error;
+}
+
+}  // namespace

@@ -382,7 +382,7 @@ def games_limit_case(build, scratch):
 
 def stop_mid_game_case(build, scratch):
     """SIGTERM with a game on its board: the game ends as on a hang-up (its
-    catalogue written back), the server exits 0 and leaves nothing."""
+    deal already in the catalogue), the server exits 0 and leaves nothing."""
     server = wp.Server(build, scratch)
     try:
         before = server.next_items()
@@ -391,13 +391,16 @@ def stop_mid_game_case(build, scratch):
             p = wp.Player(server.url, server.origin)
             await wp.play_to_board(p)
             check(len(server.children()) == 1 and len(server.game_folders()) == 1, "the game's process and folder")
-            check(server.next_items() == before, "the catalogue was written before the game ended")
+            dealt = server.next_items()
+            check(dealt[0] != before[0] and dealt[1:] == before[1:],
+                  "NEXT_ITEM %s after the deal, before %s" % (dealt, before))
             server.proc.send_signal(signal.SIGTERM)
             await p.wait_end(code=1001, reason="The server is stopping.")
-        asyncio.run(run())
+            return dealt
+        dealt = asyncio.run(run())
         check(server.proc.wait(timeout=wp.STEP_SECONDS) == 0, "the server's exit status")
         after = server.next_items()
-        check(after[0] != before[0] and after[1:] == before[1:], "NEXT_ITEM %s, before %s" % (after, before))
+        check(after == dealt, "NEXT_ITEM %s at the end, %s after the deal" % (after, dealt))
         check(not server.children(), "a game process outlived the server")
         check(not server.private_folders(), "the private folder is left: %s" % server.private_folders())
         server.check_indexes()

@@ -256,8 +256,9 @@ def start_server(test, data, tmp, extra=()):
 
 # ---- The browser -----------------------------------------------------------------
 
-def start_browser(test, downloads, width=1280, height=800):
-    """Headless chromium with a fresh profile; files land in `downloads`."""
+def start_browser(test, downloads, width=1280, height=800, flags=()):
+    """Headless chromium with a fresh profile; files land in `downloads`;
+    `flags`: more of chromium's flags."""
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
 
@@ -266,7 +267,7 @@ def start_browser(test, downloads, width=1280, height=800):
     options.binary_location = find_chromium()
     for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                 "--window-size=%d,%d" % (width, height), "--user-data-dir=" + profile):
+                 "--window-size=%d,%d" % (width, height), "--user-data-dir=" + profile, *flags):
         options.add_argument(flag)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")

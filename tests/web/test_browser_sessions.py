@@ -37,25 +37,28 @@ class BrowserSessions(gwweb.WebTestCase):
     def expect_sound_folder(self):
         self.assertEqual(gwweb.index_faults(self.data), [])
 
-    def test_two_tabs_keep_the_higher_score_and_the_last_next_item(self):
+    def test_two_tabs_deal_on_from_each_other_and_keep_the_higher_score(self):
         server = gwweb.start_server(self, self.data, self.server_tmp)
         driver = gwweb.start_browser(self, self.downloads)
         a = gwweb.open_page(self, driver, server.url)
         b = gwweb.new_tab(driver, server.url)
         self.assertTrue(b.shows("G R I D W I T"), b.screen())
         self.assertTrue(wait_until(lambda: len(server.game_pids()) == 2), server.game_pids())
-        # A: one game of 100 (NEXT_ITEM 17).
+        # A: one game of 100 on items 1 to 16; its deal is in the catalogue at once.
         gwweb.play(self, a, TO_BOARD + answer_right(1) + LEAVE_QUIZ)
-        # B: a game of 200, then a second game (NEXT_ITEM 33); B ends first.
-        gwweb.play(self, b, TO_BOARD + answer_right(1) + [("<Right>", None)] + answer_right(2, "Ann   200") +
+        self.assertEqual(gwweb.catalogue_of(self.data), (17, 0))
+        # B deals on from A: a game of 200 on items 17 to 32, then a second
+        # game (33 to 40 and 1 to 8: the order used up, NEXT_ITEM 0); B ends first.
+        gwweb.play(self, b, TO_BOARD + answer_right(17) + [("<Right>", None)] + answer_right(18, "Ann   200") +
                    LEAVE_QUIZ + REPLAY + [("<Esc>", "Select Quiz"), ("<Esc>", None)])
         self.assertTrue(wait_until(lambda: b.state() == "ended"), b.state())
         self.assertTrue(wait_until(lambda: len(server.game_pids()) == 1), server.game_pids())
-        self.assertEqual(gwweb.catalogue_of(self.data), (33, 200))
+        self.assertEqual(gwweb.catalogue_of(self.data), (0, 200))
         gwweb.play(self, a, [("<Esc>", None)])
         self.assertTrue(wait_until(lambda: a.state() == "ended"), a.state())
         self.assertTrue(wait_until(lambda: not server.game_pids()), server.game_pids())
-        self.assertEqual(gwweb.catalogue_of(self.data), (17, 200), "the lower score of the game that ended last won")
+        self.assertEqual(gwweb.catalogue_of(self.data), (0, 200),
+                         "the game that ended last put back its own place or its lower score")
         self.expect_sound_folder()
 
     def test_a_tab_closed_in_the_middle_of_a_game(self):
@@ -90,11 +93,9 @@ class BrowserSessions(gwweb.WebTestCase):
         for pid in pids:
             self.assertFalse(os.path.exists("/proc/%d" % pid) and game_folder(pid), "game %d is still there" % pid)
         self.assertEqual(os.listdir(self.server_tmp), [], "the server's temporary folders are left")
-        # Both games wrote the catalogue back: the score of the first game is
-        # there; NEXT_ITEM is that of whichever ended last.
-        next_item, high_score = gwweb.catalogue_of(self.data)
-        self.assertEqual(high_score, 100)
-        self.assertIn(next_item, (1, 33))
+        # The score of the first game is there, and the place of its second
+        # deal: the tab that only showed the title screen put nothing back.
+        self.assertEqual(gwweb.catalogue_of(self.data), (33, 100))
         for tab in (page, other):
             self.assertTrue(wait_until(lambda: tab.state() == "ended"), tab.state())
             self.assertTrue(tab.js("return !document.getElementById('ended').hidden"))

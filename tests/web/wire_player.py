@@ -85,14 +85,17 @@ class Server:
     TMPDIR so that its private folder can be looked into; `extra` options
     (the open address limits when None)."""
 
-    def __init__(self, build, scratch, games=None, cpus=None, extra=None):
+    def __init__(self, build, scratch, games=None, cpus=None, extra=None, data=None):
+        """`data`: a data folder to serve, shared with another server;
+        else a copy of the sample quizzes in `scratch`."""
         self.build = build
-        self.data = os.path.join(scratch, "data")
+        self.data = data or os.path.join(scratch, "data")
         self.tmp = os.path.join(scratch, "tmp")
         self.stdout_path = os.path.join(scratch, "server.out")
         self.stderr_path = os.path.join(scratch, "server.err")
-        shutil.copytree(os.path.join(build, "sample-data"), self.data)
-        os.mkdir(self.tmp)
+        if data is None:
+            shutil.copytree(os.path.join(build, "sample-data"), self.data)
+        os.makedirs(self.tmp)
         argv = [os.path.join(build, "gridwit-web"), "--listen", "127.0.0.1:0"]
         if games is not None:
             argv += ["--games", str(games)]
@@ -203,6 +206,17 @@ class Server:
         """NEXT_ITEM of every catalogue record, read from GW.DBF."""
         return read_dbf_field(os.path.join(self.data, "GW.DBF"), "NEXT_ITEM")
 
+    def quizzes_in_menu_order(self):
+        """(FILENAME, catalogue record index) of each quiz, as the menu lists them."""
+        titles = read_dbf_field(os.path.join(self.data, "GW.DBF"), "TITLE")
+        files = read_dbf_field(os.path.join(self.data, "GW.DBF"), "FILENAME")
+        ordered = sorted(range(len(titles)), key=lambda k: titles[k].upper().encode("cp437"))
+        return [(files[i], i) for i in ordered]
+
+    def place_of(self, record):
+        """NEXT_ITEM of catalogue record `record` (from 0) as a number."""
+        return int(self.next_items()[record] or "0")
+
 
 def read_dbf_field(path, field):
     """The values of one field of a dBASE III table, as stripped text."""
@@ -223,6 +237,38 @@ def read_dbf_field(path, field):
         rec = header + i * record
         values.append(data[rec + start:rec + start + width].decode("cp437").strip())
     return values
+
+
+def live_order(path):
+    """The record numbers of the live records of a quiz data table in the
+    order of its SEQUENCE index (equal keys in record order)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    count, header, record = struct.unpack_from("<IHH", data, 4)
+    offset, pos, where = 1, 32, None
+    while data[pos] != 0x0D:
+        name = data[pos:pos + 11].split(b"\0")[0].decode("ascii")
+        if name == "SEQUENCE":
+            where = (offset, data[pos + 16])
+        offset += data[pos + 16]
+        pos += 32
+    keyed = []
+    for i in range(count):
+        rec = header + i * record
+        if data[rec:rec + 1] == b"*":
+            continue
+        text = data[rec + where[0]:rec + where[0] + where[1]].decode("ascii").strip()
+        keyed.append((int(text or "0"), i + 1))
+    return [n for _, n in sorted(keyed)]
+
+
+def expected_next_item(order, deals):
+    """NEXT_ITEM after `deals` deals of sixteen from a fresh shuffle, each
+    going on where the last one stopped: the order is dealt ceil(n/16) times
+    until it wraps and the next deal shuffles again."""
+    per_order = -(-len(order) // 16)
+    left = deals % per_order
+    return 0 if left == 0 else order[16 * left]
 
 
 # ---------------------------------------------------------- the wire protocol
@@ -285,11 +331,11 @@ class GameEnded(Exception):
 class Player:
     """One page: a WebSocket to /game, its screen, and timed keys."""
 
-    def __init__(self, url, origin, source=None, headers=None):
+    def __init__(self, url, origin, source=None, headers=None, ssl_context=None):
         """`source`: the client's own address (127.0.0.2 ...); `headers`:
-        more headers of the upgrade request."""
+        more headers of the upgrade request; `ssl_context` for wss://."""
         self.url, self.origin = url, origin
-        self.source, self.headers = source, headers
+        self.source, self.headers, self.ssl_context = source, headers, ssl_context
         self.screen = Screen()
         self.ws = None
         self.ended = False
@@ -308,7 +354,8 @@ class Player:
             websockets.connect(self.url, origin=self.origin, compression=None, max_size=1 << 20, max_queue=None,
                                open_timeout=STEP_SECONDS, ping_interval=None, close_timeout=10,
                                extra_headers=self.headers,
-                               **({"local_addr": (self.source, 0)} if self.source else {})),
+                               **({"local_addr": (self.source, 0)} if self.source else {}),
+                               **({"ssl": self.ssl_context} if self.ssl_context else {})),
             STEP_SECONDS)
         await self.ws.send(start_message(colour))
         await self._next_message(STEP_SECONDS)

@@ -11,6 +11,10 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <array>
+#include <cstdio>
+#include <limits>
+#include <cctype>
 #include <chrono>
 #include <iterator>
 #include <map>
@@ -42,13 +46,19 @@ std::string_view view(beast::string_view s) { return std::string_view(s.data(), 
 
 // Limits against slow and endless requests: a request's head must come
 // whole within the read time, and the server holds at most so many
-// connections that are not games. A connection over its address's share
-// is held only to be told so, briefly and in a small pool of its own.
+// connections that are not games; while it holds that many it accepts no
+// more, and the next ones wait in the listen queue (a class that connects
+// at once is served in turn, not dropped). A connection over its address's
+// share is held only to be told so, briefly and in a small pool of its own.
 constexpr auto kRequestTime = std::chrono::seconds(10);
 constexpr auto kRefusalTime = std::chrono::seconds(2);
 constexpr size_t kLongestHeader = 8 * 1024;
 constexpr size_t kMostWaitingConnections = 256;
 constexpr size_t kMostRefusals = 64;
+// After an answer to a request whose body was not read (too large), the
+// rest of the body is read and dropped for this long, or up to this much.
+constexpr auto kLingerTime = std::chrono::seconds(2);
+constexpr size_t kMostLingeringBytes = 8 * 1024 * 1024;
 // After a stop, games that have not ended in this time are killed.
 constexpr auto kStopGrace = std::chrono::seconds(20);
 
@@ -87,7 +97,13 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void serve_game();
   void serve_page();
   void respond(http::status status, std::string body, const char* content_type);
+  void respond(const HandlerResponse& answer);
   void refuse_game(const char* reason, uint16_t code = static_cast<uint16_t>(websocket::close_code::try_again_later));
+  // The request goes to the server's page handler: its body is read, up to
+  // the handler's limit, and the handler answers.
+  void serve_handler(RouteHandler& handler);
+  void on_handler_body(RouteHandler& handler, beast::error_code ec);
+  void linger_and_close();
 
   GameStream stream_;
   Server& server_;
@@ -98,21 +114,32 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   RequestOrigin origin_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::empty_body>> parser_;
+  std::optional<http::request_parser<http::string_body>> body_parser_;
+  // Of the request being answered, kept as the parser that read its head
+  // may have handed it on to the body's parser.
+  unsigned version_ = 11;
+  bool keep_alive_ = false;
+  bool head_ = false;
+  bool complete_ = false;  // the whole request, body included, was read
+  size_t lingered_ = 0;
   std::shared_ptr<websocket::stream<GameStream>> refusal_;
   std::string resume_protocol_;  // the subprotocol a returning page offered
 };
 
 class Server {
  public:
-  Server(const ServerOptions& options, const GameRunner& run_game)
+  Server(const ServerOptions& options, const GameRunner& run_game, RouteHandler* pages)
       : options_(options),
         run_game_(run_game),
+        pages_(pages),
         acceptor_(ioc_),
         signals_(ioc_),
         stop_timer_(ioc_),
         limits_(options.address_connections, options.address_games, options.address_starts) {}
 
   bool listen(std::string& error, std::vector<std::string>& addresses);
+  // Takes SIGTERM, SIGINT and SIGCHLD from now on; run() answers them.
+  void take_signals();
   int run();
 
   bool stopping() const { return stopping_; }
@@ -142,6 +169,7 @@ class Server {
 
   ServerOptions options_;
   GameRunner run_game_;
+  RouteHandler* pages_;
   net::io_context ioc_;
   tcp::acceptor acceptor_;
   net::signal_set signals_;
@@ -157,6 +185,8 @@ class Server {
   };
   std::map<pid_t, Resumable> resumable_;
   std::set<HttpSession*> sessions_;
+  // No accept is pending: the waiting connections are at their limit.
+  bool accept_paused_ = false;
   std::set<HttpSession*> refusals_;
   std::vector<std::string> allowed_hosts_;
   std::string page_ = game_page();
@@ -189,27 +219,44 @@ std::string joined(const UpgradeRequest& req, beast::string_view name) {
 
 void HttpSession::read_request() {
   parser_.emplace();
+  body_parser_.reset();
   parser_->header_limit(kLongestHeader);
-  parser_->body_limit(0);
+  // A body's length is judged once the head is read, by whoever takes the
+  // request.
+  parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
   stream_.expires_after(over_share_ ? kRefusalTime : kRequestTime);
-  http::async_read(stream_, buffer_, *parser_,
-                   [self = shared_from_this()](beast::error_code ec, size_t) { self->on_request(ec); });
+  // The head first: only a page handler's requests may have a body.
+  http::async_read_header(stream_, buffer_, *parser_,
+                          [self = shared_from_this()](beast::error_code ec, size_t) { self->on_request(ec); });
 }
 
 void HttpSession::respond(http::status status, std::string body, const char* content_type) {
-  const UpgradeRequest& req = parser_->get();
-  auto res = std::make_shared<http::response<http::string_body>>(status, req.version());
+  HandlerResponse answer;
+  answer.status = static_cast<int>(status);
+  answer.content_type = content_type;
+  answer.body = std::move(body);
+  respond(answer);
+}
+
+void HttpSession::respond(const HandlerResponse& answer) {
+  const auto status = static_cast<http::status>(answer.status);
+  auto res = std::make_shared<http::response<http::string_body>>(status, version_);
   set_safe_headers(*res);
-  res->set(http::field::content_type, content_type);
-  const bool head = req.method() == http::verb::head;
-  const size_t length = body.size();
-  if (!head) res->body() = std::move(body);
+  res->set(http::field::content_type, answer.content_type);
+  for (const auto& [name, value] : answer.headers) res->insert(name, value);
+  const size_t length = answer.body.size();
+  if (!head_) res->body() = answer.body;
   res->prepare_payload();
-  if (head) res->content_length(length);
-  const bool keep = req.keep_alive() && status == http::status::ok && !server_.stopping();
+  if (head_) res->content_length(length);
+  // A request whose body was not read leaves the connection unusable.
+  const bool keep = keep_alive_ && complete_ && status == http::status::ok && !server_.stopping();
   res->keep_alive(keep);
   stream_.expires_after(over_share_ ? kRefusalTime : kRequestTime);
   http::async_write(stream_, *res, [self = shared_from_this(), res, keep](beast::error_code ec, size_t) {
+    if (!ec && !keep && !self->complete_) {
+      self->linger_and_close();
+      return;
+    }
     if (ec || !keep) {
       beast::error_code ignored;
       self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
@@ -218,6 +265,25 @@ void HttpSession::respond(http::status status, std::string body, const char* con
       return;
     }
     self->read_request();
+  });
+}
+
+void HttpSession::linger_and_close() {
+  // The client may still be sending the body that was refused: what it
+  // sends is read and dropped for a moment, so that closing does not reset
+  // the connection before the client has read the answer.
+  beast::error_code ignored;
+  stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  stream_.expires_after(kLingerTime);
+  auto discard = std::make_shared<std::array<char, 16384>>();
+  stream_.async_read_some(net::buffer(*discard), [self = shared_from_this(), discard](beast::error_code ec, size_t n) {
+    self->lingered_ += n;
+    if (!ec && self->lingered_ < kMostLingeringBytes) {
+      self->linger_and_close();
+      return;
+    }
+    self->stop();
+    self->server_.forget(self.get());
   });
 }
 
@@ -280,9 +346,23 @@ void HttpSession::on_request(beast::error_code ec) {
     server_.forget(this);
     return;
   }
-  if (!check_host()) return;
   const UpgradeRequest& req = parser_->get();
+  version_ = req.version();
+  keep_alive_ = req.keep_alive();
+  head_ = req.method() == http::verb::head;
+  complete_ = parser_->is_done();
+  if (!check_host()) return;
   const std::string_view path = target_path(view(req.target()));
+  if (server_.pages_ != nullptr && path_is_under(path, server_.pages_->prefix())) {
+    serve_handler(*server_.pages_);
+    return;
+  }
+  if (!parser_->is_done()) {
+    // A body where none belongs: the connection ends without another word.
+    stop();
+    server_.forget(this);
+    return;
+  }
   const bool get = req.method() == http::verb::get;
   const bool head = req.method() == http::verb::head;
   if (path == kGamePath && websocket::is_upgrade(req)) {
@@ -304,6 +384,62 @@ void HttpSession::on_request(beast::error_code ec) {
     return;
   }
   respond(http::status::not_found, "Not Found\n", kPlainText);
+}
+
+void HttpSession::serve_handler(RouteHandler& handler) {
+  if (over_share_) {
+    respond(http::status::service_unavailable, std::string(kTooManyConnections) + "\n", kPlainText);
+    return;
+  }
+  const auto length = parser_->content_length();
+  if (length && *length > handler.body_limit()) {
+    respond(http::status::payload_too_large, "Payload Too Large\n", kPlainText);
+    return;
+  }
+  body_parser_.emplace(std::move(*parser_));
+  parser_.reset();
+  body_parser_->body_limit(handler.body_limit());
+  stream_.expires_after(kRequestTime);
+  http::async_read(stream_, buffer_, *body_parser_,
+                   [self = shared_from_this(), &handler](beast::error_code ec, size_t) {
+                     self->on_handler_body(handler, ec);
+                   });
+}
+
+void HttpSession::on_handler_body(RouteHandler& handler, beast::error_code ec) {
+  if (ec == http::error::body_limit) {
+    respond(http::status::payload_too_large, "Payload Too Large\n", kPlainText);
+    return;
+  }
+  if (ec) {
+    stop();
+    server_.forget(this);
+    return;
+  }
+  complete_ = true;
+  const auto& req = body_parser_->get();
+  HandlerRequest request;
+  request.method = std::string(view(req.method_string()));
+  const std::string_view target = view(req.target());
+  request.path = std::string(target_path(target));
+  const size_t question = target.find('?');
+  if (question != std::string_view::npos) request.query = std::string(target.substr(question + 1));
+  for (const auto& field : req) {
+    std::string name(view(field.name_string()));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    bool joined_to_earlier = false;
+    for (auto& [earlier, value] : request.headers) {
+      if (earlier == name) {
+        value += ",";
+        value += view(field.value());
+        joined_to_earlier = true;
+      }
+    }
+    if (!joined_to_earlier) request.headers.emplace_back(name, std::string(view(field.value())));
+  }
+  request.body = req.body();
+  request.origin = origin_;
+  respond(handler.handle(request));
 }
 
 void HttpSession::serve_game() {
@@ -372,6 +508,10 @@ bool Server::host_allowed(std::string_view host, const tcp::endpoint& local) con
 void Server::forget(HttpSession* session) {
   if (sessions_.erase(session) == 0 && refusals_.erase(session) == 0) return;
   if (session->counted()) limits_.disconnected(session->peer());
+  if (accept_paused_ && !stopping_ && sessions_.size() < kMostWaitingConnections) {
+    accept_paused_ = false;
+    accept();
+  }
 }
 
 void raise_open_file_limit() {
@@ -426,6 +566,10 @@ void Server::accept() {
     beast::error_code peer_ec;
     const tcp::endpoint remote = socket.remote_endpoint(peer_ec);
     if (!peer_ec) admit(std::move(socket), normal_address(remote.address().to_string()));
+    if (sessions_.size() >= kMostWaitingConnections) {
+      accept_paused_ = true;
+      return;
+    }
     accept();
   });
 }
@@ -525,10 +669,13 @@ void Server::finish_if_done() {
   if (stopping_ && games_.count() == 0) ioc_.stop();
 }
 
-int Server::run() {
+void Server::take_signals() {
   signals_.add(SIGTERM);
   signals_.add(SIGINT);
   signals_.add(SIGCHLD);
+}
+
+int Server::run() {
   watch_signals();
   accept();
   ioc_.run();
@@ -538,12 +685,15 @@ int Server::run() {
 }  // namespace
 
 int serve_games(const ServerOptions& options, const GameRunner& run_game,
-                const std::function<void(const std::string& address)>& on_listening, std::string& error) {
+                const std::function<void(const std::string& address)>& on_listening, std::string& error,
+                RouteHandler* pages) {
   signal(SIGPIPE, SIG_IGN);
   raise_open_file_limit();
-  Server server(options, run_game);
+  Server server(options, run_game, pages);
   std::vector<std::string> addresses;
   if (!server.listen(error, addresses)) return 1;
+  // A stop that comes as soon as the address is out is a stop, not a kill.
+  server.take_signals();
   for (const std::string& address : addresses) on_listening(address);
   return server.run();
 }

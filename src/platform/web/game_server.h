@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/console/message_link.h"
+#include "platform/web/route_handler.h"
 #include "platform/web/server_options.h"
 
 namespace web {
@@ -22,7 +23,10 @@ using GameRunner = std::function<int(console::MessageLink& link, bool colour)>;
 // and serves until SIGTERM or SIGINT; then every game ends as on a hang-up
 // and the call returns 0. Returns 1 with `error` set when it cannot listen or
 // make its temporary folder.
+// A `pages` handler, when given, answers every request under its prefix in
+// the server's own process, one request at a time.
 int serve_games(const ServerOptions& options, const GameRunner& run_game,
-                const std::function<void(const std::string& address)>& on_listening, std::string& error);
+                const std::function<void(const std::string& address)>& on_listening, std::string& error,
+                RouteHandler* pages = nullptr);
 
 }  // namespace web

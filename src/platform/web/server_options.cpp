@@ -113,6 +113,15 @@ bool parse_server_options(const std::vector<std::string>& args, ServerOptions& o
         return false;
       }
       options.resume_seconds = static_cast<int>(n);
+    } else if (a == "--workshop") {
+      options.workshop = true;
+    } else if (a == "--workshop-key-file") {
+      if (!value(options.workshop_key_file)) return false;
+      if (options.workshop_key_file.empty()) {
+        error = "--workshop-key-file wants a file";
+        return false;
+      }
+      options.workshop = true;
     } else if (a == "--printer") {
       if (!value(options.printer)) return false;
       if (options.printer.empty()) {

@@ -20,6 +20,8 @@ struct ServerOptions {
   int address_starts = 12;
   std::vector<std::string> hosts;          // --host: names the Host may give besides the listen address
   std::vector<std::string> trusted_proxies;  // --trust-proxy: addresses whose forwarded headers are believed
+  bool workshop = false;            // --workshop: the quiz workshop at /workshop
+  std::string workshop_key_file;    // --workshop-key-file: its key from this file (implies --workshop)
   std::string data_directory;
   bool help = false;
   bool version = false;

@@ -1,0 +1,333 @@
+#include "workshop/workshop_routes.h"
+
+#include <sstream>
+
+#include "platform/web/request_rules.h"
+#include "quizrules/csv_source.h"
+#include "quizrules/cp437_text.h"
+#include "quizrules/data_directory.h"
+#include "quizrules/directory_checker.h"
+#include "quizrules/quiz_limits.h"
+#include "quizrules/quiz_rules.h"
+#include "quizrules/source_writer.h"
+#include "quizrules/text_source.h"
+#include "workshop/previews.h"
+#include "workshop/quiz_form.h"
+#include "workshop/workshop_page.h"
+
+namespace workshop {
+namespace {
+
+using web::HandlerRequest;
+using web::HandlerResponse;
+
+constexpr const char* kCookie = "gw_workshop";
+constexpr const char* kJson = "application/json; charset=utf-8";
+constexpr const char* kApi = "/workshop/api/";
+
+HandlerResponse json_answer(int status, const Json& body) {
+  HandlerResponse r;
+  r.status = status;
+  r.content_type = kJson;
+  r.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return r;
+}
+
+HandlerResponse refused(int status, const std::string& message) { return json_answer(status, {{"error", message}}); }
+
+HandlerResponse forbidden() { return refused(403, "Forbidden"); }
+
+HandlerResponse download(const std::string& name, const char* type, std::string body) {
+  HandlerResponse r;
+  r.content_type = type;
+  r.body = std::move(body);
+  r.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + name + "\"");
+  return r;
+}
+
+// The value of the cookie `name` in a Cookie header.
+std::string_view cookie_value(std::string_view header, std::string_view name) {
+  while (!header.empty()) {
+    const size_t semi = header.find(';');
+    std::string_view part = header.substr(0, semi);
+    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+    const size_t eq = part.find('=');
+    if (eq != std::string_view::npos && part.substr(0, eq) == name) return part.substr(eq + 1);
+    if (semi == std::string_view::npos) break;
+    header.remove_prefix(semi + 1);
+  }
+  return {};
+}
+
+bool same_origin(const HandlerRequest& request) {
+  return web::origin_matches(request.header("origin"), request.origin);
+}
+
+Json parse_body(const HandlerRequest& request) { return Json::parse(request.body, nullptr, false); }
+
+std::string text_of(const Json& body, const char* name) {
+  auto it = body.find(name);
+  return body.is_object() && it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::string upper_ascii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+std::string base_name(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Flash cards: front the clue lines (one line each), back the answer; the
+// importers take HTML in a field, so the text is escaped and the lines
+// joined by <br>.
+std::string card_text(const std::string& utf8) {
+  std::string out;
+  for (char c : utf8) {
+    if (c == '&') out += "&amp;";
+    else if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else if (c == '\t') out += ' ';
+    else out += c;
+  }
+  return out;
+}
+
+std::string study_cards(const quizrules::Quiz& quiz) {
+  std::string out;
+  for (const quizrules::Item& item : quiz.items) {
+    std::string front;
+    for (size_t c = 0; c < item.clues.size() && c < static_cast<size_t>(quizrules::kMaxClues); ++c) {
+      if (c > 0) front += "<br>";
+      front += card_text(quizrules::to_utf8(item.clues[c]));
+    }
+    out += front + "\t" + card_text(quizrules::to_utf8(quizrules::build_answer(item.name1, item.name2))) + "\n";
+  }
+  return out;
+}
+
+std::string blank_template() {
+  std::string out = "\xEF\xBB\xBF";
+  for (int i = 0; i < quizrules::kMinItems; ++i) out += ",,,,\r\n";
+  return out;
+}
+
+}  // namespace
+
+WorkshopRoutes::WorkshopRoutes(std::string folder, std::string key) : folder_(std::move(folder)), key_(std::move(key)) {}
+
+HandlerResponse WorkshopRoutes::handle(const HandlerRequest& request) {
+  const std::string& path = request.path;
+  if (path == "/workshop" || path == "/workshop/") {
+    if (request.method != "GET" && request.method != "HEAD") return refused(405, "Method Not Allowed");
+    HandlerResponse r;
+    r.content_type = "text/html; charset=utf-8";
+    r.body = workshop_page();
+    return r;
+  }
+  if (path.rfind(kApi, 0) != 0) return refused(404, "Not Found");
+  const std::string route = path.substr(std::string_view(kApi).size());
+  if (route == "session" && request.method == "POST") return open_session(request);
+
+  const auto now = Sessions::Clock::now();
+  const Session* session = sessions_.use(cookie_value(request.header("cookie"), kCookie), now);
+  if (session == nullptr) return forbidden();
+  if (request.method != "GET" && request.method != "HEAD") {
+    // A change: only from the workshop's own page, which alone knows the
+    // session's token.
+    if (!same_origin(request) || !same_secret(request.header("x-csrf-token"), session->csrf)) return forbidden();
+  }
+  if (route == "session") return json_answer(200, {{"csrf", session->csrf}});
+  return api(request, route);
+}
+
+HandlerResponse WorkshopRoutes::open_session(const HandlerRequest& request) {
+  const auto now = Sessions::Clock::now();
+  if (!same_origin(request)) return forbidden();
+  const std::string& address = request.origin.address;
+  if (wrong_keys_.blocked(address, now)) return refused(429, "Too many wrong keys; try again in a few minutes");
+  const Json body = parse_body(request);
+  if (!same_secret(text_of(body, "key"), key_)) {
+    wrong_keys_.wrong(address, now);
+    return forbidden();
+  }
+  const std::string id = sessions_.open(now);
+  if (id.empty()) return refused(503, "No session can be made now");
+  const Session* session = sessions_.use(id, now);
+  HandlerResponse r = json_answer(200, {{"csrf", session->csrf}});
+  std::string cookie = std::string(kCookie) + "=" + id + "; Path=/workshop; HttpOnly; SameSite=Strict; Max-Age=43200";
+  if (request.origin.scheme == "https" && request.origin.through_proxy) cookie += "; Secure";
+  r.headers.emplace_back("Set-Cookie", cookie);
+  return r;
+}
+
+HandlerResponse WorkshopRoutes::api(const HandlerRequest& request, const std::string& route) {
+  const bool get = request.method == "GET" || request.method == "HEAD";
+  std::ostringstream kit_errors;
+
+  if (get && route == "catalogue") {
+    quizrules::DataDirectory dir(folder_, disk_, kit_errors, true);
+    std::vector<quizrules::CatalogueEntry> entries;
+    std::string error;
+    if (!dir.read_catalogue(&entries, &error)) return refused(500, error);
+    const std::vector<quizrules::Finding> findings = quizrules::check_data_directory(folder_, disk_);
+    Json quizzes = Json::array();
+    std::vector<bool> placed(findings.size(), false);
+    for (const quizrules::CatalogueEntry& e : entries) {
+      const quizrules::QuizFileNames names(e.file_name);
+      Json found = Json::array();
+      for (size_t i = 0; i < findings.size(); ++i) {
+        const std::string file = upper_ascii(base_name(findings[i].file));
+        if (file != names.data_table && file != names.data_index && file != names.clue_table &&
+            file != names.clue_index && file != names.intro)
+          continue;
+        placed[i] = true;
+        found.push_back({{"kind", findings[i].kind == quizrules::Finding::Kind::kProblem ? "problem" : "warning"},
+                         {"message", quizrules::describe(findings[i])}});
+      }
+      int clue_lines = 0;
+      quizrules::Quiz quiz;
+      std::string ignored;
+      if (dir.read_quiz(e.file_name, &quiz, &ignored))
+        for (const quizrules::Item& item : quiz.items) clue_lines += static_cast<int>(item.clues.size());
+      quizzes.push_back({{"title", quizrules::to_utf8(e.title)},
+                         {"file_name", quizrules::to_utf8(e.file_name)},
+                         {"items", dir.live_item_count(e.file_name)},
+                         {"clue_lines", clue_lines},
+                         {"high_score", e.high_score},
+                         {"next_item", e.next_item},
+                         {"findings", found}});
+    }
+    Json general = Json::array();
+    for (size_t i = 0; i < findings.size(); ++i)
+      if (!placed[i])
+        general.push_back({{"kind", findings[i].kind == quizrules::Finding::Kind::kProblem ? "problem" : "warning"},
+                           {"message", quizrules::describe(findings[i])}});
+    return json_answer(200, {{"quizzes", quizzes}, {"findings", general}});
+  }
+
+  if (get && route == "template.csv") return download("template.csv", "text/csv; charset=utf-8", blank_template());
+
+  if (get && (route.rfind("quiz/", 0) == 0 || route.rfind("download/", 0) == 0)) {
+    std::string name = route.substr(route.find('/') + 1);
+    std::string kind;
+    if (route.rfind("download/", 0) == 0) {
+      const size_t dot = name.rfind('.');
+      if (dot == std::string::npos) return refused(404, "Not Found");
+      kind = name.substr(dot + 1);
+      name = name.substr(0, dot);
+    }
+    // Only a file name by the tool's rules ever reaches the folder.
+    if (!quizrules::is_valid_file_name(name)) return refused(400, "a file name is 1 to 8 letters, digits or _");
+    quizrules::DataDirectory dir(folder_, disk_, kit_errors, true);
+    quizrules::Quiz quiz;
+    std::string error;
+    if (!dir.read_quiz(name, &quiz, &error)) return refused(404, error);
+    if (kind.empty()) return json_answer(200, quiz_to_form(quiz));
+    const std::string stem = upper_ascii(name);
+    if (kind == "quiz") {
+      std::string text;
+      std::vector<std::string> problems;
+      if (!quizrules::write_text_source(quiz, &text, &problems)) {
+        std::string message = "the text form cannot hold this quiz (the CSV form does):";
+        for (const std::string& p : problems) message += " " + p + ";";
+        return refused(409, message);
+      }
+      return download(stem + ".quiz", "text/plain; charset=utf-8", text);
+    }
+    if (kind == "csv") return download(stem + ".csv", "text/csv; charset=utf-8", quizrules::write_csv_source(quiz));
+    if (kind == "tsv") return download(stem + "-cards.tsv", "text/tab-separated-values; charset=utf-8", study_cards(quiz));
+    return refused(404, "Not Found");
+  }
+
+  if (get) return refused(404, "Not Found");
+  const Json body = parse_body(request);
+  if (body.is_discarded() || !body.is_object()) return refused(400, "the request is not a JSON object");
+
+  if (route == "check") {
+    quizrules::Quiz quiz;
+    std::vector<FormFinding> findings;
+    const bool sound = quiz_from_form(body.value("quiz", Json::object()), &quiz, &findings);
+    return json_answer(200, {{"sound", sound}, {"findings", to_json(findings)}});
+  }
+
+  if (route == "preview") {
+    quizrules::Quiz quiz;
+    std::vector<FormFinding> findings;
+    quiz_from_form(body.value("quiz", Json::object()), &quiz, &findings);
+    console::CellGrid screen;
+    bool drawn = false;
+    if (text_of(body, "what") == "intro") {
+      drawn = preview_intro(quiz, &screen);
+    } else {
+      const Json item = body.value("item", Json(0));
+      const bool all = body.value("all_at_once", Json(false)).is_boolean() && body.value("all_at_once", false);
+      if (item.is_number_unsigned()) drawn = preview_clues(quiz, item.get<size_t>(), all, &screen);
+    }
+    if (!drawn) return json_answer(200, {{"screen", nullptr}});
+    return json_answer(200, {{"screen", screen_to_json(screen)}});
+  }
+
+  if (route == "import") {
+    const std::string kind = text_of(body, "kind");
+    const std::string text = text_of(body, "text");
+    quizrules::Quiz quiz;
+    std::vector<quizrules::SourceError> errors;
+    if (kind == "quiz") {
+      quizrules::read_text_source(text, "the .quiz source", &quiz, &errors);
+    } else if (kind == "csv" || kind == "paste") {
+      quizrules::CsvQuizOptions options;
+      options.title = text_of(body, "title");
+      options.file_name = text_of(body, "file_name");
+      const std::string csv = kind == "paste" ? pasted_cells_to_csv(text) : text;
+      quizrules::read_csv_source(csv, kind == "paste" ? "the pasted cells" : "the CSV file", options, &quiz, &errors);
+      quiz.title_place = {"title", 0};
+    } else {
+      return refused(400, "import wants kind quiz, csv or paste");
+    }
+    Json messages = Json::array();
+    for (const quizrules::SourceError& e : errors) {
+      std::string where = quizrules::describe(e.place);
+      if (where == "--title") where = "the title";
+      if (where == "--file") where = "the file name";
+      messages.push_back(where + ": " + e.message);
+    }
+    return json_answer(200, {{"quiz", quiz_to_form(quiz)}, {"errors", messages}});
+  }
+
+  if (route == "publish") {
+    quizrules::Quiz quiz;
+    std::vector<FormFinding> findings;
+    if (!quiz_from_form(body.value("quiz", Json::object()), &quiz, &findings))
+      return json_answer(422, {{"error", "the quiz has problems; nothing was written"}, {"findings", to_json(findings)}});
+    quizrules::DataDirectory dir(folder_, disk_, kit_errors, false);
+    quizrules::AddResult result;
+    std::string error;
+    if (!dir.add(quiz, &result, &error)) {
+      const std::string more = kit_errors.str();
+      return refused(409, error + (more.empty() ? std::string() : " (" + more + ")") + "; the folder is unchanged");
+    }
+    return json_answer(200, {{"file_name", quizrules::upper_file_name(quiz.file_name)},
+                             {"replaced", result.replaced},
+                             {"high_score", result.high_score},
+                             {"items", quiz.items.size()}});
+  }
+
+  if (route == "remove") {
+    const std::string name = text_of(body, "file_name");
+    if (!quizrules::is_valid_file_name(name)) return refused(400, "a file name is 1 to 8 letters, digits or _");
+    if (upper_ascii(text_of(body, "confirm")) != upper_ascii(name))
+      return refused(400, "a removal is confirmed by naming the quiz's file name again");
+    quizrules::DataDirectory dir(folder_, disk_, kit_errors, false);
+    std::string error;
+    if (!dir.remove(name, &error)) return refused(409, error);
+    return json_answer(200, {{"removed", upper_ascii(name)}, {"folder", quizrules::kRemovedFolder}});
+  }
+
+  return refused(404, "Not Found");
+}
+
+}  // namespace workshop
