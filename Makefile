@@ -31,11 +31,13 @@ DEB_PACKAGES = $(PLAY_PACKAGES) $(PACKAGE_PACKAGES) $(TEST_PACKAGES)
 
 all: build
 
+# Building and playing take what the packages depend on, not what they only
+# recommend.
 deps-play:
-	@./scripts/ensure-packages $(PLAY_PACKAGES)
+	@./scripts/ensure-packages --no-install-recommends $(PLAY_PACKAGES)
 
 deps-deb:
-	@./scripts/ensure-packages $(PLAY_PACKAGES) $(PACKAGE_PACKAGES)
+	@./scripts/ensure-packages --no-install-recommends $(PLAY_PACKAGES) $(PACKAGE_PACKAGES)
 
 deps:
 	@./scripts/ensure-packages $(DEB_PACKAGES)

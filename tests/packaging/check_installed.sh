@@ -104,4 +104,23 @@ tmux -L "$socket" send-keys -t game Enter
 shows "Authors and Their Books" || fail "no quiz menu"
 tmux -L "$socket" send-keys -t game Escape
 shows "exit=0" || fail "the game did not end with status 0"
+# gridwit-web without a folder, started where there is no catalogue: the
+# player's own folder, made from the samples and named on standard error.
+if [ -e "$games/gridwit-web" ]; then
+  mkdir -p "$work/web-home" "$work/web-here"
+  (cd "$work/web-here" && exec env -u XDG_DATA_HOME HOME="$work/web-home" timeout 60 "$games/gridwit-web" \
+    --listen 127.0.0.1:0 > "$work/web.out" 2> "$work/web.err") &
+  server=$!
+  tries=0
+  until grep -q '^Gridwit is served at http://127\.0\.0\.1:[0-9]*/$' "$work/web.out" || [ $tries -ge 400 ]; do
+    sleep 0.05
+    tries=$((tries + 1))
+  done
+  kill -TERM $server 2> /dev/null
+  wait $server
+  own="$work/web-home/.local/share/gridwit/quizzes"
+  grep -qxF "gridwit-web: made your quiz folder $own" "$work/web.err" ||
+    fail "gridwit-web did not make the player's folder: $(cat "$work/web.out" "$work/web.err")"
+  [ -f "$own/GW.DBF" ] || fail "gridwit-web made no catalogue in $own"
+fi
 echo "the installed programs run"

@@ -20,24 +20,8 @@ skip() {
 }
 deb="$work/gridwit_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || fail "no package $deb"
-[ "$(id -u)" = 0 ] || skip "a clean install needs root (chroot)"
-command -v debootstrap > /dev/null || skip "debootstrap is not installed"
+base=$("$(dirname "$0")/debian_root.sh" "$cache" 2> "$work/debian_root.err") || skip "$(cat "$work/debian_root.err")"
 suite=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release)
-[ -n "$suite" ] || skip "not a Debian release with a code name"
-
-# The clean root, made once: the essential packages, apt, and the two the
-# package needs beyond them.
-base="$cache/debootstrap-$suite"
-if [ ! -e "$base/.complete" ]; then
-  rm -rf "$base"
-  mkdir -p "$cache"
-  if ! debootstrap --variant=minbase --include=adduser,libncursesw6 "$suite" "$base" \
-    > "$cache/debootstrap.log" 2>&1; then
-    rm -rf "$base"
-    skip "debootstrap $suite could not make a root: $(tail -n 3 "$cache/debootstrap.log")"
-  fi
-  : > "$base/.complete"
-fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/gridwit-clean-XXXXXX") || exit 1
 root="$scratch/root"

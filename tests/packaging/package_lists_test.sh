@@ -27,7 +27,9 @@ trap 'rm -rf "$scratch"' EXIT
 for goal in play play-web install; do
   make --no-print-directory -n -C "$source" BUILD="$scratch/build" "$goal" > "$scratch/commands" 2>&1 ||
     fail "make -n $goal: $(cat "$scratch/commands")"
-  asked=$(sed -n 's#^\./scripts/ensure-packages ##p' "$scratch/commands" | tr ' ' '\n' | sort -u | grep .)
+  asked=$(sed -n 's#^\./scripts/ensure-packages ##p' "$scratch/commands" | tr ' ' '\n' | grep -v '^-' | sort -u | grep .)
+  grep -q '^\./scripts/ensure-packages --no-install-recommends ' "$scratch/commands" ||
+    fail "make $goal installs what the packages only recommend"
   [ "$asked" = "$(printf '%s\n' $play | sort -u)" ] || fail "make $goal installs: $asked"
 done
 make --no-print-directory -n -C "$source" BUILD="$scratch/build" test > "$scratch/commands" 2>&1
