@@ -44,7 +44,7 @@ int intro_layout(const uint8_t* data, size_t size) {
   const std::string path = write_scratch_file("INTRO.TXT", bytes);
 
   std::string text;
-  FUZZ_CHECK(read_intro_text(path, text));
+  FUZZ_CHECK(read_intro_text(xbase::real_disk(), path, text));
   FUZZ_CHECK(text.find('\r') == std::string::npos);
   FUZZ_CHECK(text.find('\x1A') == std::string::npos);
   FUZZ_CHECK(text.size() <= bytes.size());

@@ -162,7 +162,12 @@ int main(int argc, char** argv) {
   // address's fragment: a browser never sends that part in a request.
   const int code = web::serve_games(options, run_game, [&](const std::string& address) {
     std::printf("Gridwit is served at %s\n", address.c_str());
-    if (workshop_routes) std::printf("The quiz workshop is at %sworkshop#key=%s\n", address.c_str(), workshop_key.c_str());
+    // A key kept in a file stays there: a service's output goes to its log.
+    if (workshop_routes && options.workshop_key_file.empty())
+      std::printf("The quiz workshop is at %sworkshop#key=%s\n", address.c_str(), workshop_key.c_str());
+    else if (workshop_routes)
+      std::printf("The quiz workshop is at %sworkshop#key=... (the key in %s)\n", address.c_str(),
+                  options.workshop_key_file.c_str());
     std::fflush(stdout);
   }, error, workshop_routes.get());
   if (code != 0) std::fprintf(stderr, "gridwit-web: %s\n", error.c_str());

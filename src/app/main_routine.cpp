@@ -67,7 +67,7 @@ void main_loop(ProgramState& s) {
         if (run_setup_screen(s)) {
           wk.window_set_attribute(s.colours.attr_board);
           draw_board_frame(s);
-          for (int k = 1; k <= 16; ++k) {
+          for (int k = 1; k <= kBoardBlocks; ++k) {
             wk.window_select(g.blocks[k].window);
             wk.window_set_attribute(static_cast<uint8_t>(g.blocks[k].attribute));
             wk.window_clear(0);

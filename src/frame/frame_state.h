@@ -6,6 +6,12 @@
 
 #include "platform/screen/window_kit.h"
 
+// The attribute bit that makes a cell blink; a blinking use of a role adds
+// it to the role's attribute.
+inline constexpr uint8_t kBlink = 0x80;
+
+constexpr uint8_t blinking(uint8_t attr) { return static_cast<uint8_t>(attr | kBlink); }
+
 // Colour attributes by role, chosen once at start-up.
 struct ColourScheme {
   int16_t colour_display = 1;  // 1 colour, 0 monochrome

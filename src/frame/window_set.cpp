@@ -31,12 +31,12 @@ void create_window_set(ProgramState& s) {
   w.main_window = wk.window_define(0, 0, 23, 79);
   wk.window_set_attribute(c.attr_normal);
 
-  // Block k sits in board row (k-1)/4 and column (k-1)%4, inside one cell
-  // of the board frame.
-  for (int k = 1; k <= 16; ++k) {
+  // Block k sits in board row (k-1)/kBoardSide and column (k-1)%kBoardSide,
+  // inside one cell of the board frame.
+  for (int k = 1; k <= kBoardBlocks; ++k) {
     BlockRecord& b = s.game.blocks[k];
-    b.top_row = static_cast<int16_t>(1 + 5 * ((k - 1) / 4));
-    b.left_column = static_cast<int16_t>(5 + 18 * ((k - 1) % 4));
+    b.top_row = static_cast<int16_t>(1 + 5 * ((k - 1) / kBoardSide));
+    b.left_column = static_cast<int16_t>(5 + 18 * ((k - 1) % kBoardSide));
     b.window = wk.window_define(b.top_row, b.left_column, b.top_row + 3, b.left_column + 16);
     wk.window_keep_contents();
     wk.window_set_attribute(static_cast<uint8_t>(b.attribute));

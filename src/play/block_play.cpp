@@ -7,8 +7,8 @@
 
 #include "platform/console/keys.h"
 #include "play/board.h"
-#include "play/bonus.h"
 #include "play/help_screens.h"
+#include "play/scoring.h"
 
 namespace {
 
@@ -18,16 +18,7 @@ using console::kKeyEsc;
 using console::kKeyF1;
 
 constexpr int kSpace = 32;
-constexpr uint8_t kBlink = 0x80;
-
-constexpr int16_t kFullPoints = 100;
-constexpr int16_t kPointsPerLine = 5;
-constexpr int16_t kWrongAnswerPenalty = 10;
-constexpr int16_t kLineBonus = 50;
 constexpr int kAnswerWidth = 31;
-
-constexpr int kHelpClues = 3;
-constexpr int kHelpAnswer = 4;
 
 // The windows of one block play; all save what they cover.
 struct PlayWindows {
@@ -78,13 +69,13 @@ std::string take_answer(ProgramState& s, screen::WindowHandle answer_window) {
     // Every key that ends the read submits the text, Esc included; F1 only
     // shows the help and the same text is edited again.
     if (wk.field_read_all() != kKeyF1) break;
-    show_help(s, kHelpAnswer);
+    show_help(s, HelpContext::kAnswer);
   }
   wk.window_deactivate(answer_window);
 
   if (typed_answer == std::string(kAnswerWidth, ' ') && s.game.use_help_list) {
     const int n = wk.menu_run(s.help.help_list_window);
-    if (n >= 1 && n <= 16) typed_answer = s.help.help_list[n];
+    if (n >= 1 && n <= kBoardBlocks) typed_answer = s.help.help_list[n];
   }
   return xbase::strip_trailing_blanks(typed_answer);
 }
@@ -100,11 +91,6 @@ bool answer_matches(std::string_view typed, std::string_view answer) {
     if (fold(typed[i]) != fold(answer[i])) return false;
   }
   return true;
-}
-
-void apply_wrong_answer(int16_t& score) {
-  // A score of 10 or less is left as it is, so a score never goes below 0.
-  if (score > kWrongAnswerPenalty) score = static_cast<int16_t>(score - kWrongAnswerPenalty);
 }
 
 void beep(ProgramState& s) { s.console.tone(100, 100); }
@@ -157,21 +143,21 @@ int16_t play_block(ProgramState& s) {
             answered_right = true;
             b.state = won_by(g.current_player);
             score = static_cast<int16_t>(score + point_value);
-            if (g.player_count == 2 && completes_line(s, g.cursor_block)) {
+            if (g.player_count == 2 && completes_line(g, g.cursor_block)) {
               bonus_earned = true;
               score = static_cast<int16_t>(score + kLineBonus);
             }
           } else {
             apply_wrong_answer(score);
             draw_scores(s);
-            point_value = static_cast<int16_t>(point_value - kPointsPerLine);
+            point_value = point_value_after_a_line(point_value);
             beep(s);
           }
           break;
         }
         case kSpace:
         case kKeyDown:
-          point_value = static_cast<int16_t>(point_value - kPointsPerLine);
+          point_value = point_value_after_a_line(point_value);
           cycle_ends = true;
           break;
         case kKeyEsc:
@@ -179,7 +165,7 @@ int16_t play_block(ProgramState& s) {
           cycle_ends = true;
           break;
         case kKeyF1:
-          show_help(s, kHelpClues);
+          show_help(s, HelpContext::kClues);
           break;
         default:
           beep(s);
@@ -202,8 +188,8 @@ int16_t play_block(ProgramState& s) {
     wk.window_select(bonus);
     wk.window_set_attribute(s.colours.attr_message);
     wk.window_activate(bonus);
-    wk.window_set_attribute(static_cast<uint8_t>(s.colours.attr_message | kBlink));
-    wk.window_write_centred(1, "50 Point Bonus!");
+    wk.window_set_attribute(blinking(s.colours.attr_message));
+    wk.window_write_centred(1, line_bonus_text());
     s.console.sleep_ms(3000);
     wk.window_deactivate(bonus);
   }

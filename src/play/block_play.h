@@ -12,5 +12,3 @@ void beep(ProgramState& s);
 // every other character (blanks included) must be the same, and both end at
 // the same place.
 bool answer_matches(std::string_view typed, std::string_view answer);
-// A wrong answer costs 10 points from a score above 10; 10 or less stays.
-void apply_wrong_answer(int16_t& score);

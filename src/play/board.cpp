@@ -87,7 +87,7 @@ void draw_board_frame(ProgramState& s) {
 }
 
 void draw_block(ProgramState& s, int block, uint8_t attr, bool as_cursor) {
-  if (block < 1 || block > 16) return;
+  if (block < 1 || block > kBoardBlocks) return;
   const BlockRecord& b = s.game.blocks[block];
   screen::WindowKit& wk = s.wk;
   wk.window_activate(b.window);

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint8_t kBlink = 0x80;
 
 std::string result_line(const GameState& g) {
   if (g.player_count != 2) return "Quiz Over!";
@@ -35,7 +34,7 @@ void end_game(ProgramState& s) {
     wk.window_set_attribute(c.attr_player1);
     wk.window_write(1, 3, g.player_name[1]);
   }
-  if (g.cursor_block >= 1 && g.cursor_block <= 16) {
+  if (g.cursor_block >= 1 && g.cursor_block <= kBoardBlocks) {
     const BlockRecord& b = g.blocks[g.cursor_block];
     draw_block(s, g.cursor_block, static_cast<uint8_t>(b.attribute), false);
   }
@@ -56,7 +55,7 @@ void end_game(ProgramState& s) {
   wk.window_select(result);
   wk.window_set_attribute(c.attr_message);
   wk.window_activate(result);
-  wk.window_set_attribute(static_cast<uint8_t>(c.attr_message | kBlink));
+  wk.window_set_attribute(blinking(c.attr_message));
   wk.window_write_centred(1, g.result_text);
   wk.key_read();
   wk.window_deactivate(result);

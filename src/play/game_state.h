@@ -10,6 +10,11 @@
 
 inline constexpr int kMaxClueLines = 20;
 
+// The board: kBoardSide rows of kBoardSide blocks, numbered 1 to
+// kBoardBlocks row by row.
+inline constexpr int kBoardSide = 4;
+inline constexpr int kBoardBlocks = kBoardSide * kBoardSide;
+
 // What has become of a block. A block won by a player has that player's
 // number as its value.
 enum class BlockState : int16_t { kOpen = 0, kPlayer1 = 1, kPlayer2 = 2, kRevealed = 9 };
@@ -49,5 +54,5 @@ struct GameState {
   int16_t cursor_column = 1;
   int16_t blocks_used = 0;
   std::string result_text;
-  std::array<BlockRecord, 17> blocks;  // 1..16
+  std::array<BlockRecord, kBoardBlocks + 1> blocks;  // 1..kBoardBlocks
 };

@@ -4,6 +4,7 @@
 #include "play/help_screens.h"
 
 #include <cstddef>
+#include <iterator>
 #include <string_view>
 
 namespace {
@@ -68,7 +69,7 @@ constexpr HelpLine kAnswerLines[] = {
     {8, "score will never go below zero."},
 };
 
-struct HelpContext {
+struct HelpScreen {
   int top, left, bottom, right;  // the rectangle, border included
   int bottom_line_row;           // the last interior row
   const HelpLine* lines;
@@ -76,16 +77,17 @@ struct HelpContext {
 };
 
 template <size_t N>
-constexpr HelpContext make_context(int top, int left, int bottom, int right, int last_row,
+constexpr HelpScreen make_screen(int top, int left, int bottom, int right, int last_row,
                                    const HelpLine (&lines)[N]) {
   return {top, left, bottom, right, last_row, lines, static_cast<int>(N)};
 }
 
-constexpr HelpContext kContexts[] = {
-    make_context(1, 8, 23, 72, 20, kSetupLines),
-    make_context(5, 10, 19, 70, 12, kBoardLines),
-    make_context(5, 10, 19, 70, 12, kClueLines),
-    make_context(5, 10, 19, 70, 12, kAnswerLines),
+// By HelpContext, from kSetup.
+constexpr HelpScreen kScreens[] = {
+    make_screen(1, 8, 23, 72, 20, kSetupLines),
+    make_screen(5, 10, 19, 70, 12, kBoardLines),
+    make_screen(5, 10, 19, 70, 12, kClueLines),
+    make_screen(5, 10, 19, 70, 12, kAnswerLines),
 };
 
 constexpr std::string_view kHelpTitle = " Gridwit Help ";
@@ -94,9 +96,10 @@ constexpr std::string_view kBottomLine =
 
 }  // namespace
 
-void show_help(ProgramState& s, int context) {
-  if (context < 1 || context > 4) return;
-  const HelpContext& help = kContexts[context - 1];
+void show_help(ProgramState& s, HelpContext context) {
+  const int n = static_cast<int>(context);
+  if (n < 1 || n > static_cast<int>(std::size(kScreens))) return;
+  const HelpScreen& help = kScreens[n - 1];
   screen::WindowKit& wk = s.wk;
   const uint8_t attr = s.colours.attr_menu;
 

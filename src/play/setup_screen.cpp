@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::string_view kNamePicture = "!XXXXXXXXX";
 constexpr std::string_view kYesNoPicture = "Y";
-constexpr int kSetupHelpContext = 1;
 
 bool is_blank(std::string_view name) {
   return name.find_first_not_of(' ') == std::string_view::npos;
@@ -60,7 +59,7 @@ bool run_setup_screen(ProgramState& s) {
 
   int key = read_setup_fields(s);
   while (key == console::kKeyF1) {
-    show_help(s, kSetupHelpContext);
+    show_help(s, HelpContext::kSetup);
     key = read_setup_fields(s);
   }
 

@@ -5,6 +5,7 @@
 #include "platform/console/keys.h"
 #include "play/block_play.h"
 #include "play/board.h"
+#include "play/board_cursor.h"
 #include "play/deal.h"
 #include "play/end_game.h"
 #include "play/help_screens.h"
@@ -22,16 +23,14 @@ using console::kKeyRight;
 using console::kKeyUp;
 
 constexpr int kRevealKey = '?';
-constexpr uint8_t kBlink = 0x80;
-constexpr int kHelpBoard = 2;
 
 constexpr int kNameRow = 1;
 constexpr int kPlayer1NameColumn = 3;
 constexpr int kPlayer2NameColumn = 62;
 
-void write_name(ProgramState& s, int player, bool blinking) {
+void write_name(ProgramState& s, int player, bool blink) {
   const uint8_t attr = player == 1 ? s.colours.attr_player1 : s.colours.attr_player2;
-  s.wk.window_set_attribute(blinking ? static_cast<uint8_t>(attr | kBlink) : attr);
+  s.wk.window_set_attribute(blink ? blinking(attr) : attr);
   s.wk.window_write(kNameRow, player == 1 ? kPlayer1NameColumn : kPlayer2NameColumn,
                     s.game.player_name[player]);
 }
@@ -48,50 +47,6 @@ void show_player_to_move(ProgramState& s) {
 
 void draw_cursor_block(ProgramState& s) {
   draw_block(s, s.game.cursor_block, s.colours.attr_normal, true);
-}
-
-// The cursor moves wrap around within the row or the column.
-void move_cursor(GameState& g, int key) {
-  switch (key) {
-    case kKeyUp:
-      if (g.cursor_row == 1) {
-        g.cursor_row = 4;
-        g.cursor_block += 12;
-      } else {
-        --g.cursor_row;
-        g.cursor_block -= 4;
-      }
-      break;
-    case kKeyDown:
-      if (g.cursor_row == 4) {
-        g.cursor_row = 1;
-        g.cursor_block -= 12;
-      } else {
-        ++g.cursor_row;
-        g.cursor_block += 4;
-      }
-      break;
-    case kKeyLeft:
-      if (g.cursor_column == 1) {
-        g.cursor_column = 4;
-        g.cursor_block += 3;
-      } else {
-        --g.cursor_column;
-        --g.cursor_block;
-      }
-      break;
-    case kKeyRight:
-      if (g.cursor_column == 4) {
-        g.cursor_column = 1;
-        g.cursor_block -= 3;
-      } else {
-        ++g.cursor_column;
-        ++g.cursor_block;
-      }
-      break;
-    default:
-      break;
-  }
 }
 
 }  // namespace
@@ -122,17 +77,23 @@ bool run_block_cursor(ProgramState& s) {
           b.state = BlockState::kRevealed;
           b.attribute = s.colours.attr_board;
           ++g.blocks_used;
-          if (g.blocks_used >= 16) end_key = key;
+          if (g.blocks_used >= kBoardBlocks) end_key = key;
         }
         break;
       case kKeyF1:
-        show_help(s, kHelpBoard);
+        show_help(s, HelpContext::kBoard);
         break;
       case kKeyUp:
+        move_cursor(g, CursorMove::kUp);
+        break;
       case kKeyDown:
+        move_cursor(g, CursorMove::kDown);
+        break;
       case kKeyLeft:
+        move_cursor(g, CursorMove::kLeft);
+        break;
       case kKeyRight:
-        move_cursor(g, key);
+        move_cursor(g, CursorMove::kRight);
         break;
       default:
         continue;  // ignored, and nothing is redrawn
@@ -175,7 +136,7 @@ void play_quiz(ProgramState& s) {
     if (!deal_onto_board(s)) break;
     g.current_player = 1;
 
-    while (g.blocks_used < 16 && !quit) {
+    while (g.blocks_used < kBoardBlocks && !quit) {
       show_player_to_move(s);
       draw_cursor_block(s);
       quit = !run_block_cursor(s);

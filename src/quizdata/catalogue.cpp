@@ -59,12 +59,12 @@ void attach_catalogue_index(ProgramState& s, bool may_build) {
   q.high_score_field = kit.table_field("HIGHSCORE");
   kit.table_set_filter(xbase::record_is_deleted);
   q.catalogue_index_path = s.data_directory + "GW.NTX";
-  if (xbase::index_exists(q.catalogue_index_path)) {
+  if (xbase::index_exists(q.catalogue_index_path, s.kit.file_system())) {
     kit.index_open(q.catalogue_index_path);
   } else if (may_build) {
     kit.index_create(q.catalogue_index_path, "UPPER(TITLE)");
   }
-  q.catalogue_identity = xbase::file_identity(q.catalogue_path);
+  q.catalogue_identity = xbase::file_identity(q.catalogue_path, s.kit.file_system());
 }
 
 std::string upper_case(std::string text) {
@@ -84,7 +84,7 @@ bool reopen_replaced_catalogue(ProgramState& s) {
   q.catalogue_table = 0;
   q.quiz_records.fill(0);
   bool ok = false;
-  if (xbase::file_exists(q.catalogue_path)) {
+  if (xbase::file_exists(q.catalogue_path, s.kit.file_system())) {
     const xbase::TableHandle table = kit.table_open(q.catalogue_path);
     if (table > 0) {
       q.catalogue_table = table;
@@ -102,7 +102,8 @@ bool reopen_replaced_catalogue(ProgramState& s) {
 bool catalogue_is_current(ProgramState& s) {
   QuizList& q = s.quizzes;
   if (q.catalogue_table <= 0) return false;
-  if (q.catalogue_identity.known() && xbase::file_identity(q.catalogue_path) != q.catalogue_identity)
+  if (q.catalogue_identity.known() &&
+      xbase::file_identity(q.catalogue_path, s.kit.file_system()) != q.catalogue_identity)
     return reopen_replaced_catalogue(s);
   return true;
 }
@@ -146,7 +147,7 @@ int16_t open_catalogue(ProgramState& s) {
   QuizList& q = s.quizzes;
 
   q.catalogue_path = s.data_directory + "GW.DBF";
-  if (!xbase::file_exists(q.catalogue_path)) {
+  if (!xbase::file_exists(q.catalogue_path, s.kit.file_system())) {
     show_missing_catalogue(s);
     return 0;
   }
@@ -154,7 +155,7 @@ int16_t open_catalogue(ProgramState& s) {
   // catalogue being replaced or its index being built is never read
   // half-way; an index to build is built holding the folder alone.
   xbase::FolderLock lock;
-  bool alone = !xbase::index_exists(s.data_directory + "GW.NTX");
+  bool alone = !xbase::index_exists(s.data_directory + "GW.NTX", s.kit.file_system());
   if (!lock_data_folder(s, lock, 1, alone ? xbase::LockKind::kExclusive : xbase::LockKind::kShared)) return 0;
   q.catalogue_table = kit.table_open(q.catalogue_path);
   if (q.catalogue_table <= 0) {
@@ -166,7 +167,7 @@ int16_t open_catalogue(ProgramState& s) {
     return 1;
   }
   attach_catalogue_index(s, alone);
-  if (!alone && !xbase::index_exists(q.catalogue_index_path)) {
+  if (!alone && !xbase::index_exists(q.catalogue_index_path, s.kit.file_system())) {
     // Gone since it was looked for (another program's rebuild cut short):
     // built now, with the folder held alone.
     if (!lock_data_folder(s, lock)) return 0;

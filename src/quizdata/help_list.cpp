@@ -24,7 +24,7 @@ void build_help_list_menu(ProgramState& s) {
   HelpList& h = s.help;
 
   int longest = 0;
-  for (int a = 1; a <= 16; ++a) longest = std::max(longest, static_cast<int>(h.help_list[a].size()));
+  for (int a = 1; a <= kBoardBlocks; ++a) longest = std::max(longest, static_cast<int>(h.help_list[a].size()));
   h.entry_width = static_cast<int16_t>(std::max(longest, kNarrowestEntry));
 
   if (h.help_list_window != 0) wk.window_close(h.help_list_window);
@@ -36,14 +36,14 @@ void build_help_list_menu(ProgramState& s) {
   // Equal answers lie side by side after the sort: each is offered once,
   // and its item returns the number of the first of them.
   int a = 1;
-  while (a <= 16) {
+  while (a <= kBoardBlocks) {
     const std::string same = xbase::strip_trailing_blanks(h.help_list[a]);
     text::pad_with_blanks(h.help_list[a], h.entry_width);
     wk.menu_add_item(h.help_list[a]);
     wk.menu_set_item_value(a);
     wk.menu_set_item_key(h.help_list[a][0], false, 0);
     wk.menu_set_item_action(nullptr);
-    while (a <= 16 && xbase::strip_trailing_blanks(h.help_list[a]) == same) ++a;
+    while (a <= kBoardBlocks && xbase::strip_trailing_blanks(h.help_list[a]) == same) ++a;
   }
 
   wk.menu_layout(h.help_list_window, 15, 38 - h.entry_width / 2);

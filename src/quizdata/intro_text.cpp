@@ -1,32 +1,18 @@
-#include <cstdio>
+#include <cstdint>
 #include <memory>
 
 #include "quizdata/quiz_tables.h"
 #include "quizrules/intro_layout.h"
 
-namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-}  // namespace
-
-bool read_intro_text(const std::string& path, std::string& text) {
+bool read_intro_text(xbase::FileSystem& fs, const std::string& path, std::string& text) {
   text.clear();
-  if (!xbase::file_exists(path)) return false;
-  const std::string found = xbase::resolve_file_name(path);
+  const std::string found = xbase::resolve_file_name(path, fs);
   if (found.empty()) return false;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(found.c_str(), "rb"));
-  if (!file) return false;
-  std::string bytes;
-  char buffer[4096];
-  for (;;) {
-    const size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
-    bytes.append(buffer, n);
-    if (n < sizeof buffer) break;
-  }
-  if (std::ferror(file.get())) return false;
+  std::unique_ptr<xbase::File> file = fs.open(found, false);
+  uint64_t size = 0;
+  if (!file || !file->size(&size)) return false;
+  std::string bytes(static_cast<size_t>(size), '\0');
+  if (size > 0 && !file->read_at(0, bytes.data(), bytes.size())) return false;
   text = quizrules::intro_text_as_read(bytes);
   return true;
 }

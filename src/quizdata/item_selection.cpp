@@ -40,7 +40,7 @@ void shuffle(ProgramState& s, const DealProgress& progress) {
     return static_cast<int32_t>(s.random.next() % 1000);
   });
   t.sequence_index = kit.index_create(t.sequence_index_path, "SEQUENCE");
-  t.sequence_index_identity = xbase::file_identity(t.sequence_index_path);
+  t.sequence_index_identity = xbase::file_identity(t.sequence_index_path, s.kit.file_system());
   kit.table_top();
 }
 
@@ -53,16 +53,17 @@ bool quiz_files_still_ours(ProgramState& s) {
   const std::string data_path = s.data_directory + s.quizzes.quiz_file_names[s.quizzes.chosen_quiz] + "1.DBF";
   // A new quiz put in its place by the quiz tool: a shuffle of the old one
   // would write its index over the new quiz's.
-  if (t.data_table_identity.known() && xbase::file_identity(data_path) != t.data_table_identity) return false;
-  if (!xbase::index_exists(t.sequence_index_path)) {
+  if (t.data_table_identity.known() && xbase::file_identity(data_path, s.kit.file_system()) != t.data_table_identity)
+    return false;
+  if (!xbase::index_exists(t.sequence_index_path, s.kit.file_system())) {
     // Emptied by another player's shuffle that was cut short: built anew
     // from the SEQUENCE values as they stand.
     kit.index_close(t.sequence_index);
     t.sequence_index = kit.index_create(t.sequence_index_path, "SEQUENCE");
-    t.sequence_index_identity = xbase::file_identity(t.sequence_index_path);
+    t.sequence_index_identity = xbase::file_identity(t.sequence_index_path, s.kit.file_system());
     return true;
   }
-  const xbase::FileIdentity index_now = xbase::file_identity(t.sequence_index_path);
+  const xbase::FileIdentity index_now = xbase::file_identity(t.sequence_index_path, s.kit.file_system());
   if (index_now.known() && t.sequence_index_identity.known() && index_now != t.sequence_index_identity) {
     kit.index_close(t.sequence_index);
     t.sequence_index = kit.index_open(t.sequence_index_path);
@@ -144,7 +145,7 @@ bool select_items(ProgramState& s, const DealProgress& progress) {
   // after them stored in the catalogue, all while the folder is held alone.
   std::array<int32_t, 17> records{};  // 0: the blank record past the end
   bool wrapped = false;
-  for (int i = 1; i <= 16; ++i) {
+  for (int i = 1; i <= kBoardBlocks; ++i) {
     progress();
     // Only the record reached by table_go can be deleted; skip and top pass
     // over deleted records, so this ends on a live record or, when there is

@@ -9,6 +9,7 @@
 #include "platform/screen/window_kit.h"
 #include "platform/xbase/folder_lock.h"
 #include "platform/xbase/table_kit.h"
+#include "play/game_state.h"
 
 inline constexpr int kMaxQuizzes = 100;
 
@@ -60,9 +61,10 @@ struct QuizTables {
   xbase::FileIdentity sequence_index_identity;
 };
 
-// The sorted answers of the current game and the menu that offers them.
+// The sorted answers of the current game (one for each block) and the menu
+// that offers them.
 struct HelpList {
-  std::array<std::string, 17> help_list;  // entry 0 is always empty
+  std::array<std::string, kBoardBlocks + 1> help_list;  // entry 0 is always empty
   int16_t entry_width = 13;
   screen::WindowHandle help_list_window = 0;
 };

@@ -31,7 +31,7 @@ xbase::IndexHandle create_index_shown(ProgramState& s, const std::string& path,
 // the data folder alone; a reader that finds it missing sets `wants_alone`.
 xbase::IndexHandle open_or_create_index(ProgramState& s, const std::string& path, const std::string& key_expression,
                                         bool alone, bool* wants_alone) {
-  if (xbase::index_exists(path)) return s.kit.index_open(path);
+  if (xbase::index_exists(path, s.kit.file_system())) return s.kit.index_open(path);
   if (!alone) {
     *wants_alone = true;
     return 0;
@@ -53,9 +53,10 @@ std::string first_missing_field(const xbase::TableKit& kit, std::initializer_lis
 }
 
 // The lines of the refusal of a table that lacks a field.
-std::vector<std::string> missing_field_message(const std::string& table_path, const std::string& field) {
+std::vector<std::string> missing_field_message(ProgramState& s, const std::string& table_path,
+                                               const std::string& field) {
   std::string folder, name;
-  xbase::split_path(xbase::resolve_file_name(table_path), &folder, &name);
+  xbase::split_path(xbase::resolve_file_name(table_path, s.kit.file_system()), &folder, &name);
   return {"Field " + field + " Missing In " + text::path_for_screen(name, kLongestTableName) + ".", ""};
 }
 
@@ -67,7 +68,7 @@ void close_table(ProgramState& s, xbase::TableHandle table) {
 
 void show_intro_if_any(ProgramState& s, const std::string& path) {
   std::string text;
-  if (!read_intro_text(path, text)) return;
+  if (!read_intro_text(s.kit.file_system(), path, text)) return;
   const std::string& title = s.quizzes.quiz_titles[s.quizzes.chosen_quiz];
   show_intro_text(s, text, " " + xbase::strip_trailing_blanks(title) + " ");
 }
@@ -98,7 +99,7 @@ bool open_chosen_quiz(ProgramState& s, std::vector<std::string>& message, bool a
   xbase::FolderLock lock;
   if (!lock_data_folder(s, lock, 1, alone ? xbase::LockKind::kExclusive : xbase::LockKind::kShared)) return false;
 
-  if (!xbase::file_exists(clue_path)) {
+  if (!xbase::file_exists(clue_path, s.kit.file_system())) {
     message = {kFilesMissing};
     return false;
   }
@@ -111,7 +112,7 @@ bool open_chosen_quiz(ProgramState& s, std::vector<std::string>& message, bool a
   bool ok = true;
   std::string missing = first_missing_field(kit, {"ID", "CLUE"});
   if (!missing.empty()) {
-    message = missing_field_message(clue_path, missing);
+    message = missing_field_message(s, clue_path, missing);
     ok = false;
   } else {
     kit.table_set_filter(xbase::record_is_deleted);
@@ -121,7 +122,7 @@ bool open_chosen_quiz(ProgramState& s, std::vector<std::string>& message, bool a
     ok = !*wants_alone;
   }
 
-  if (ok && !xbase::file_exists(data_path)) {
+  if (ok && !xbase::file_exists(data_path, s.kit.file_system())) {
     message = {kFilesMissing};
     ok = false;
   } else if (ok) {
@@ -134,7 +135,7 @@ bool open_chosen_quiz(ProgramState& s, std::vector<std::string>& message, bool a
   if (ok) {
     missing = first_missing_field(kit, {"ID", "NAME1", "NAME2", "SEQUENCE"});
     if (!missing.empty()) {
-      message = missing_field_message(data_path, missing);
+      message = missing_field_message(s, data_path, missing);
       ok = false;
     }
   }
@@ -149,8 +150,8 @@ bool open_chosen_quiz(ProgramState& s, std::vector<std::string>& message, bool a
     t.name1_field = kit.table_field("NAME1");
     t.name2_field = kit.table_field("NAME2");
     t.sequence_field = kit.table_field("SEQUENCE");
-    t.data_table_identity = xbase::file_identity(data_path);
-    t.sequence_index_identity = xbase::file_identity(t.sequence_index_path);
+    t.data_table_identity = xbase::file_identity(data_path, s.kit.file_system());
+    t.sequence_index_identity = xbase::file_identity(t.sequence_index_path, s.kit.file_system());
     if (kit.table_record_count() < kItemsPerGame) {
       message = {kTooFewRecords};
       ok = false;
@@ -172,7 +173,8 @@ bool open_chosen_quiz(ProgramState& s, std::vector<std::string>& message, bool a
 // a quiz with an index to build is opened with the folder held alone.
 bool open_chosen_quiz(ProgramState& s, std::vector<std::string>& message) {
   const std::string prefix = s.data_directory + s.quizzes.quiz_file_names[s.quizzes.chosen_quiz];
-  const bool alone = !xbase::index_exists(prefix + "5.NTX") || !xbase::index_exists(prefix + "3.NTX");
+  const bool alone = !xbase::index_exists(prefix + "5.NTX", s.kit.file_system()) ||
+                     !xbase::index_exists(prefix + "3.NTX", s.kit.file_system());
   bool wants_alone = false;
   if (open_chosen_quiz(s, message, alone, &wants_alone)) return true;
   return wants_alone && open_chosen_quiz(s, message, true, &wants_alone);

@@ -11,10 +11,10 @@ bool choose_and_open_quiz(ProgramState& s);
 // no NUL, not "." or "..".
 bool quiz_file_name_is_safe(const std::string& file_name);
 
-// The introduction text of the file at `path`, carriage returns dropped and
-// cut at the first Ctrl-Z. False when there is no such file or it cannot be
-// read.
-bool read_intro_text(const std::string& path, std::string& text);
+// The introduction text of the file at `path` (found in any case through
+// `fs`), carriage returns dropped and cut at the first Ctrl-Z. False when
+// there is no such file or it cannot be read.
+bool read_intro_text(xbase::FileSystem& fs, const std::string& path, std::string& text);
 
 // Shows the text (as read_intro_text gives it) in the introduction window
 // under the given title and waits for a key.

@@ -57,7 +57,7 @@ void record_missed_block(ProgramState& s) {
   xbase::TableKit& kit = s.kit;
   const StudyTable& study = s.study;
   GameState& g = s.game;
-  if (study.study_table <= 0 || g.cursor_block < 1 || g.cursor_block > 16) return;
+  if (study.study_table <= 0 || g.cursor_block < 1 || g.cursor_block > kBoardBlocks) return;
   const int32_t record_number = g.blocks[g.cursor_block].record_number;
 
   kit.table_select(study.study_table);

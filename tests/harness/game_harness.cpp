@@ -381,6 +381,7 @@ GameRun::GameRun(const DataDir& dir, const Keys& script, RunOptions options)
     ADD_FAILURE() << "the table kit reported a memory error";
     throw FatalError{};
   };
+  run.file_system = options.file_system;
 
   {
     FolderGuard folder(options.cwd.value_or(dir.work()));

@@ -21,6 +21,10 @@
 #include "platform/console/keys.h"
 #include "platform/printer/memory_printer.h"
 
+namespace xbase {
+class FileSystem;
+}  // namespace xbase
+
 namespace harness {
 
 // Makes `folder` the current folder and restores the old one when it goes
@@ -237,6 +241,9 @@ struct RunOptions {
   // Keeps the screen after every drawing step too (see GameRun::changes);
   // for what is shown without waiting, such as "Indexing...".
   bool trace_changes = false;
+  // The table kit's way to the disk (tests make its operations fail); the
+  // disk itself when null.
+  xbase::FileSystem* file_system = nullptr;
 };
 
 // The headless console, which also keeps the screen after every drawing step

@@ -1,36 +1,21 @@
-#include "play/bonus.h"
-
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 
 #include "harness/game_harness.h"
-#include "platform/console/headless_console.h"
-#include "platform/printer/memory_printer.h"
 #include "play/game_script.h"
+#include "play/scoring.h"
 
 namespace {
 
-class NullReporter : public xbase::Reporter {
- public:
-  void report(const xbase::KitError&) override {}
-  void report_fatal(const xbase::KitError&) override {}
-};
-
+// The bonus rule needs only the game state: no console, no tables.
 class BonusTest : public ::testing::Test {
  protected:
-  BonusTest() : wk_(console_), kit_(reporter_), s_(kit_, wk_, console_, printer_) {}
-
   void own(BlockState state, std::initializer_list<int> blocks) {
-    for (int b : blocks) s_.game.blocks[b].state = state;
+    for (int b : blocks) g_.blocks[b].state = state;
   }
 
-  NullReporter reporter_;
-  console::HeadlessConsole console_;
-  printer::MemoryPrinter printer_;
-  screen::WindowKit wk_;
-  xbase::TableKit kit_;
-  ProgramState s_;
+  GameState g_;
 };
 
 // The ten board lines, as a player sees them.
@@ -64,24 +49,24 @@ TEST_F(BonusTest, Cases) {
       {"block 17", {13, 14, 15, 16}, {}, {}, 1, 17, 0},
   };
   for (const Case& c : cases) {
-    for (int b = 1; b <= 16; ++b) s_.game.blocks[b].state = BlockState::kOpen;
+    for (int b = 1; b <= 16; ++b) g_.blocks[b].state = BlockState::kOpen;
     own(BlockState::kPlayer1, c.player1);
     own(BlockState::kPlayer2, c.player2);
     own(BlockState::kRevealed, c.revealed);
-    s_.game.current_player = static_cast<int16_t>(c.current);
-    EXPECT_EQ(completes_line(s_, c.won), c.expected) << c.what;
+    g_.current_player = static_cast<int16_t>(c.current);
+    EXPECT_EQ(completes_line(g_, c.won), c.expected) << c.what;
   }
 }
 
 TEST_F(BonusTest, LineOwned) {
   own(BlockState::kPlayer1, {1, 2, 3});
   own(BlockState::kPlayer2, {4});
-  s_.game.current_player = 1;
-  EXPECT_EQ(line_owned(s_, 1, 2, 3, 3), 1);
-  EXPECT_EQ(line_owned(s_, 1, 2, 3, 4), 0);
-  s_.game.current_player = 2;
-  EXPECT_EQ(line_owned(s_, 4, 4, 4, 4), 1);
-  EXPECT_EQ(line_owned(s_, 1, 4, 4, 4), 0);
+  g_.current_player = 1;
+  EXPECT_EQ(line_owned(g_, 1, 2, 3, 3), 1);
+  EXPECT_EQ(line_owned(g_, 1, 2, 3, 4), 0);
+  g_.current_player = 2;
+  EXPECT_EQ(line_owned(g_, 4, 4, 4, 4), 1);
+  EXPECT_EQ(line_owned(g_, 1, 4, 4, 4), 0);
 }
 
 // Against every line of the board: true exactly when some line through the
@@ -97,9 +82,9 @@ TEST_F(BonusTest, AgreesWithTheBoardLinesOnRandomBoards) {
   for (int round = 0; round < 3000; ++round) {
     for (int b = 1; b <= 16; ++b) {
       // Mostly the current player's, so that lines do get completed.
-      s_.game.blocks[b].state = next() % 3 != 0 ? BlockState::kPlayer1 : states[next() % 4];
+      g_.blocks[b].state = next() % 3 != 0 ? BlockState::kPlayer1 : states[next() % 4];
     }
-    s_.game.current_player = static_cast<int16_t>(1 + next() % 2);
+    g_.current_player = static_cast<int16_t>(1 + next() % 2);
     const int n = 1 + static_cast<int>(next() % 16);
     int16_t expected = 0;
     for (const auto& line : kBoardLines) {
@@ -107,11 +92,11 @@ TEST_F(BonusTest, AgreesWithTheBoardLinesOnRandomBoards) {
       bool owned = true;
       for (int b : line) {
         through = through || b == n;
-        owned = owned && s_.game.blocks[b].state == won_by(s_.game.current_player);
+        owned = owned && g_.blocks[b].state == won_by(g_.current_player);
       }
       if (through && owned) expected = 1;
     }
-    ASSERT_EQ(completes_line(s_, n), expected) << "round " << round << " block " << n;
+    ASSERT_EQ(completes_line(g_, n), expected) << "round " << round << " block " << n;
   }
 }
 

@@ -14,13 +14,13 @@ namespace {
 using play_test::Stage;
 
 struct HelpCase {
-  int context;
+  HelpContext context;
   int top, left, bottom, right;
   std::map<int, std::string> rows;  // interior row -> text from column 1
 };
 
 const HelpCase kCases[] = {
-    {1, 1, 8, 23, 72,
+    {HelpContext::kSetup, 1, 8, 23, 72,
      {{1, "At least one player's name must be entered."},
       {3, "Use Help List? - If you answer N, you will be required to"},
       {4, "type the answer in the Answer Box. If you answer Y you may"},
@@ -36,7 +36,7 @@ const HelpCase kCases[] = {
       {16, "be given the option of printing a study sheet containing all"},
       {17, "of the missed items. In 2 player mode separate study sheets"},
       {18, "will be created for each player."}}},
-    {2, 5, 10, 19, 70,
+    {HelpContext::kBoard, 5, 10, 19, 70,
      {{1, "If there are two players, the player's name will flash"},
       {2, "to indicate whose turn it is.  Move the block cursor,"},
       {3, "using the cursor keys, to an empty block. Press ENTER"},
@@ -47,7 +47,7 @@ const HelpCase kCases[] = {
       {8, "blocks in a row either across, up and down, or diagonally"},
       {9, "that player will receive an additional 50 points."},
       {10, "You may return to the Quiz Menu by pressing ESC."}}},
-    {3, 5, 10, 19, 70,
+    {HelpContext::kClues, 5, 10, 19, 70,
      {{1, "You may enter an answer by pressing ENTER, or receive"},
       {2, "another clue by pressing the DOWN ARROW or SPACE BAR."},
       {3, "Each additional clue will reduce the point value of that"},
@@ -56,7 +56,7 @@ const HelpCase kCases[] = {
       {6, "box will appear automatically. A player's turn continues"},
       {7, "until there are no more clues, the correct answer is"},
       {8, "is given, or ESC is pressed."}}},
-    {4, 5, 10, 19, 70,
+    {HelpContext::kAnswer, 5, 10, 19, 70,
      {{1, "You may type an answer or if you answered Y to Use Help"},
       {2, "List?, you may leave the field blank and press ENTER to"},
       {3, "access the Help List. To select an answer from the List"},
@@ -103,7 +103,7 @@ TEST_P(HelpScreenTest, ShowsItsTextAndRestoresTheScreen) {
 
   show_help(st.s, hc.context);
 
-  SCOPED_TRACE("context " + std::to_string(hc.context));
+  SCOPED_TRACE("context " + std::to_string(static_cast<int>(hc.context)));
   const console::CellGrid& shown = st.last_frame();
   const uint8_t attr = st.s.colours.attr_menu;
   for (int r = hc.top; r <= hc.bottom; ++r) {
@@ -157,7 +157,7 @@ TEST(HelpScreen, AnyKeyClosesItAndDoesNothingElse) {
     const console::CellGrid before = st.grid();
     st.console.add_key(key);
     st.console.add_key('z');  // must still be waiting afterwards
-    show_help(st.s, 2);
+    show_help(st.s, HelpContext::kBoard);
     EXPECT_EQ(st.console.keys_left(), 1u) << key;
     EXPECT_TRUE(st.grid().cells == before.cells) << key;
   }

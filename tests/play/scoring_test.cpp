@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "play/block_play.h"
+#include "play/scoring.h"
 
 namespace {
 
@@ -39,6 +40,14 @@ TEST(WrongAnswerTest, ScoreAboveTenLosesTen) {
     apply_wrong_answer(score);
     EXPECT_EQ(score, c[1]) << "from " << c[0];
   }
+}
+
+// The texts the players read say what the rules count.
+TEST(ScoringTest, PointsAndTheBonusText) {
+  EXPECT_EQ(line_bonus_text(), "50 Point Bonus!");
+  int16_t value = kFullPoints;
+  for (int line = 2; line <= 20; ++line) value = point_value_after_a_line(value);
+  EXPECT_EQ(value, 5);  // the twentieth and last clue line
 }
 
 }  // namespace

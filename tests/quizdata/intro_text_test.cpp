@@ -91,12 +91,12 @@ TEST(IntroText, ReadDropsCarriageReturnsAndEndsAtCtrlZ) {
   DataDir dir;
   dir.write_file("ROME.TXT", std::string("one\r\ntwo\r\x1Athree", 15));
   std::string text;
-  ASSERT_TRUE(read_intro_text(dir.path("ROME.TXT"), text));
+  ASSERT_TRUE(read_intro_text(xbase::real_disk(), dir.path("ROME.TXT"), text));
   EXPECT_EQ(text, "one\ntwo");
   dir.write_file("lower.txt", "x");
-  ASSERT_TRUE(read_intro_text(dir.path("LOWER.TXT"), text));
+  ASSERT_TRUE(read_intro_text(xbase::real_disk(), dir.path("LOWER.TXT"), text));
   EXPECT_EQ(text, "x");
-  EXPECT_FALSE(read_intro_text(dir.path("NONE.TXT"), text));
+  EXPECT_FALSE(read_intro_text(xbase::real_disk(), dir.path("NONE.TXT"), text));
 }
 
 // The whole way: the quiz chosen, its text found in any case, shown under

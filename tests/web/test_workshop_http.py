@@ -257,9 +257,10 @@ class WorkshopKeyFile(gwweb.WebTestCase):
         self.assertIn(b"only its owner may read", done.stderr)
         self.assertNotIn(b"k" * 40, done.stderr)
         os.chmod(key_file, 0o600)
-        server, key = wc.start_workshop(self, self.data, self.server_tmp, ("--workshop-key-file", key_file))
-        self.assertEqual(key, "k" * 40)
-        self.assertEqual(wc.Workshop(server.url).open_session(key), 200)
+        server, said = wc.start_workshop(self, self.data, self.server_tmp, ("--workshop-key-file", key_file))
+        # A kept key is not printed: a service's output is its log.
+        self.assertEqual(said, "... (the key in %s)" % key_file)
+        self.assertEqual(wc.Workshop(server.url).open_session("k" * 40), 200)
 
 
 if __name__ == "__main__":

@@ -16,7 +16,8 @@ def start_workshop(test, data, tmp, extra=()):
     server = gwweb.start_server(test, data, tmp, ("--workshop",) + tuple(extra))
     line = gwweb.wait_until(lambda: _workshop_line(server))
     test.assertTrue(line, "no workshop line: " + "".join(server.stderr))
-    found = re.search(r"The quiz workshop is at (http://\S+)/workshop#key=([A-Za-z0-9_-]+)$", line.strip())
+    found = re.search(r"The quiz workshop is at (http://\S+)/workshop#key=([A-Za-z0-9_-]+|\.\.\. \(the key in .*\))$",
+                      line.strip())
     test.assertTrue(found, line)
     test.assertEqual(found.group(1) + "/", server.url)
     return server, found.group(2)

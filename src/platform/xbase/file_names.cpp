@@ -1,22 +1,21 @@
 #include "platform/xbase/file_names.h"
 
-#include <dirent.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <vector>
 
+#include "platform/xbase/file_system.h"
 #include "platform/xbase/table_kit.h"
 
 namespace xbase {
 
 namespace {
 
-bool is_regular_file(const std::string& path) {
-  struct stat st;
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+bool is_regular_file(FileSystem& fs, const std::string& path) {
+  FileStatus st;
+  return !path.empty() && fs.status(path, &st) && st.regular;
 }
 
 std::string upper(std::string text) {
@@ -59,37 +58,35 @@ std::string upper_case_last_component(const std::string& path) {
   return folder + upper(name);
 }
 
-std::string resolve_file_name(const std::string& path) {
-  if (is_regular_file(path)) return path;
+std::string resolve_file_name(const std::string& path, FileSystem& fs) {
+  if (is_regular_file(fs, path)) return path;
   std::string upper_path = upper_case_last_component(path);
-  if (is_regular_file(upper_path)) return upper_path;
+  if (is_regular_file(fs, upper_path)) return upper_path;
   std::string folder, name;
   split_path(path, &folder, &name);
   if (name.empty()) return std::string();
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (dir == nullptr) return std::string();
+  std::vector<std::string> names;
+  if (!fs.folder_names(folder, &names)) return std::string();
   std::vector<std::string> matches;
-  while (struct dirent* entry = ::readdir(dir)) {
-    std::string candidate = entry->d_name;
-    if (equal_no_case(candidate, name) && is_regular_file(folder + candidate)) matches.push_back(candidate);
+  for (const std::string& candidate : names) {
+    if (equal_no_case(candidate, name) && is_regular_file(fs, folder + candidate)) matches.push_back(candidate);
   }
-  ::closedir(dir);
   if (matches.empty()) return std::string();
   // Several spellings of one name: take the same one every time.
   std::sort(matches.begin(), matches.end());
   return folder + matches.front();
 }
 
-bool file_exists(const std::string& path) { return !resolve_file_name(path).empty(); }
+bool file_exists(const std::string& path, FileSystem& fs) { return !resolve_file_name(path, fs).empty(); }
 
-bool index_exists(const std::string& path) {
-  const std::string found = resolve_file_name(with_default_extension(path, ".NTX"));
-  struct stat st;
-  return !found.empty() && ::stat(found.c_str(), &st) == 0 && st.st_size > 0;
+bool index_exists(const std::string& path, FileSystem& fs) {
+  const std::string found = resolve_file_name(with_default_extension(path, ".NTX"), fs);
+  FileStatus st;
+  return !found.empty() && fs.status(found, &st) && st.size > 0;
 }
 
-std::string name_for_writing(const std::string& path) {
-  std::string existing = resolve_file_name(path);
+std::string name_for_writing(const std::string& path, FileSystem& fs) {
+  std::string existing = resolve_file_name(path, fs);
   return existing.empty() ? upper_case_last_component(path) : existing;
 }
 

@@ -1,9 +1,11 @@
 #include "platform/xbase/file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -106,6 +108,33 @@ bool PosixFileSystem::set_mode(const std::string& path, unsigned mode) {
   return ::chmod(path.c_str(), static_cast<mode_t>(mode)) == 0;
 }
 
+bool PosixFileSystem::status(const std::string& path, FileStatus* status) {
+  struct stat st;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+  status->regular = S_ISREG(st.st_mode);
+  status->size = static_cast<uint64_t>(st.st_size);
+  status->device = static_cast<uint64_t>(st.st_dev);
+  status->inode = static_cast<uint64_t>(st.st_ino);
+  return true;
+}
+
+bool PosixFileSystem::folder_names(const std::string& folder, std::vector<std::string>* names) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return false;
+  names->clear();
+  while (struct dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names->push_back(name);
+  }
+  ::closedir(dir);
+  return true;
+}
+
+FileSystem& real_disk() {
+  static PosixFileSystem disk;
+  return disk;
+}
+
 class FaultyFileSystem::FaultyFile : public File {
  public:
   FaultyFile(FaultyFileSystem& owner, std::unique_ptr<File> base, std::string path)
@@ -144,8 +173,15 @@ int FaultyFileSystem::writes_to(const std::string& suffix) const {
   return n;
 }
 
+bool FaultyFileSystem::matches(const std::vector<std::string>& suffixes, const std::string& path) {
+  for (const std::string& suffix : suffixes)
+    if (ends_with_no_case(path, suffix)) return true;
+  return false;
+}
+
 std::unique_ptr<File> FaultyFileSystem::open(const std::string& path, bool writable) {
   if (++opens_ == exhaust_open_) throw std::bad_alloc();
+  if (matches(hidden_, path) || matches(refused_, path)) return nullptr;
   return wrap(base_.open(path, writable), path);
 }
 
@@ -166,5 +202,17 @@ bool FaultyFileSystem::mode_of(const std::string& path, unsigned* mode) {
 }
 
 bool FaultyFileSystem::set_mode(const std::string& path, unsigned mode) { return base_.set_mode(path, mode); }
+
+bool FaultyFileSystem::status(const std::string& path, FileStatus* status) {
+  return !matches(hidden_, path) && base_.status(path, status);
+}
+
+bool FaultyFileSystem::folder_names(const std::string& folder, std::vector<std::string>* names) {
+  if (!base_.folder_names(folder, names)) return false;
+  names->erase(std::remove_if(names->begin(), names->end(),
+                              [&](const std::string& name) { return matches(hidden_, folder + name); }),
+               names->end());
+  return true;
+}
 
 }  // namespace xbase

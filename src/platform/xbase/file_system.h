@@ -1,5 +1,6 @@
-// All disk access of the kit goes through these two small interfaces, so that
-// tests can count writes and make the N-th write, flush or rename fail.
+// All disk access of the kit, and of the programs that look for files as the
+// kit does, goes through these two small interfaces, so that tests can count
+// writes, make the N-th write, flush or rename fail, or hide a file.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +22,14 @@ class File {
   virtual bool sync() = 0;
 };
 
+// What the disk tells of a path.
+struct FileStatus {
+  bool regular = false;  // an ordinary file (not a folder, a device, ...)
+  uint64_t size = 0;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -34,6 +43,11 @@ class FileSystem {
   // The permission bits of an existing file.
   virtual bool mode_of(const std::string& path, unsigned* mode) = 0;
   virtual bool set_mode(const std::string& path, unsigned mode) = 0;
+  // False when there is no such path or it cannot be looked at.
+  virtual bool status(const std::string& path, FileStatus* status) = 0;
+  // The names in a folder, "." and ".." left out; false when it cannot be
+  // read.
+  virtual bool folder_names(const std::string& folder, std::vector<std::string>* names) = 0;
 };
 
 // The real disk, through POSIX calls.
@@ -45,7 +59,12 @@ class PosixFileSystem : public FileSystem {
   bool remove(const std::string& path) override;
   bool mode_of(const std::string& path, unsigned* mode) override;
   bool set_mode(const std::string& path, unsigned mode) override;
+  bool status(const std::string& path, FileStatus* status) override;
+  bool folder_names(const std::string& folder, std::vector<std::string>* names) override;
 };
+
+// The real disk, for the lookups that are given no file system.
+FileSystem& real_disk();
 
 // Passes every call to another file system, records the writes and can make
 // the N-th call of a kind fail (counting from 1; 0 means never).
@@ -67,6 +86,13 @@ class FaultyFileSystem : public FileSystem {
   // Makes the N-th open run out of memory (std::bad_alloc), as an
   // allocation inside the kit would.
   void exhaust_memory_at_open(int n) { exhaust_open_ = n; }
+  // Makes every file whose path ends in suffix (compared without regard to
+  // case) look absent: it cannot be opened or looked at, and folders are
+  // listed without it.
+  void hide(const std::string& suffix) { hidden_.push_back(suffix); }
+  // Makes every open of a file whose path ends in suffix fail, while the
+  // file is still there to be found and looked at.
+  void refuse_open(const std::string& suffix) { refused_.push_back(suffix); }
 
   int writes() const { return writes_; }
   int reads() const { return reads_; }
@@ -83,15 +109,20 @@ class FaultyFileSystem : public FileSystem {
   bool remove(const std::string& path) override;
   bool mode_of(const std::string& path, unsigned* mode) override;
   bool set_mode(const std::string& path, unsigned mode) override;
+  bool status(const std::string& path, FileStatus* status) override;
+  bool folder_names(const std::string& folder, std::vector<std::string>* names) override;
 
  private:
   class FaultyFile;
   std::unique_ptr<File> wrap(std::unique_ptr<File> file, const std::string& path);
+  static bool matches(const std::vector<std::string>& suffixes, const std::string& path);
 
   FileSystem& base_;
   int fail_write_ = 0, fail_sync_ = 0, fail_rename_ = 0, fail_read_ = 0, fail_create_ = 0, exhaust_open_ = 0;
   int writes_ = 0, reads_ = 0, syncs_ = 0, renames_ = 0, creates_ = 0, opens_ = 0;
   std::vector<WriteRecord> write_log_;
+  std::vector<std::string> hidden_;
+  std::vector<std::string> refused_;
 };
 
 }  // namespace xbase

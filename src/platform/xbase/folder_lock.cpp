@@ -172,11 +172,11 @@ void FolderLock::release() {
   fd_ = -1;
 }
 
-FileIdentity file_identity(const std::string& path) {
-  const std::string found = resolve_file_name(path);
-  struct stat st;
-  if (found.empty() || ::stat(found.c_str(), &st) != 0) return {};
-  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+FileIdentity file_identity(const std::string& path, FileSystem& fs) {
+  const std::string found = resolve_file_name(path, fs);
+  FileStatus st;
+  if (found.empty() || !fs.status(found, &st)) return {};
+  return {st.device, st.inode};
 }
 
 }  // namespace xbase

@@ -23,6 +23,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/xbase/file_system.h"
+
 namespace xbase {
 
 inline constexpr const char* kFolderLockFile = "GW.LCK";
@@ -79,6 +81,6 @@ struct FileIdentity {
 
 // The identity of the file at `path` (found in any case); unknown when there
 // is none.
-FileIdentity file_identity(const std::string& path);
+FileIdentity file_identity(const std::string& path, FileSystem& fs = real_disk());
 
 }  // namespace xbase

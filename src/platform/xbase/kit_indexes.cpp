@@ -345,7 +345,7 @@ IndexHandle TableKit::index_open(const std::string& path) {
     OpenTable* t = selected_table();
     if (t == nullptr) return -1;
     std::string name = with_default_extension(path, ".NTX");
-    std::string found = resolve_file_name(name);
+    std::string found = resolve_file_name(name, *state_->fs);
     if (found.empty()) {
       report(Status::error(kErrorOpen, name, "file not found"));
       return -1;
@@ -381,8 +381,8 @@ IndexHandle TableKit::index_create(const std::string& path, const std::string& k
       report(Status::error(kErrorCreate, name, "files opened for reading only"));
       return -1;
     }
-    const std::string existing = resolve_file_name(name);
-    const std::string target = name_for_writing(name);
+    const std::string existing = resolve_file_name(name, *state_->fs);
+    const std::string target = name_for_writing(name, *state_->fs);
     if (!existing.empty()) close_index_named(real_path_of(existing));
     write_back(*t);
 
@@ -413,7 +413,7 @@ IndexHandle TableKit::index_create(const std::string& path, const std::string& k
 void TableKit::index_discard(const std::string& path) {
   try {
     const std::string name = with_default_extension(path, ".NTX");
-    const std::string existing = resolve_file_name(name);
+    const std::string existing = resolve_file_name(name, *state_->fs);
     if (existing.empty()) return;
     if (state_->options.read_only) {
       report(Status::error(kErrorCreate, name, "files opened for reading only"));

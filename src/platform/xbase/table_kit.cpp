@@ -37,6 +37,8 @@ TableKit::~TableKit() {
   table_close_all();
 }
 
+FileSystem& TableKit::file_system() const { return *state_->fs; }
+
 void TableKit::table_kit_init() {}
 
 void TableKit::report(const Status& status) {
@@ -86,7 +88,7 @@ TableHandle TableKit::add_open_table(std::unique_ptr<DbfTable> dbf, const std::s
 TableHandle TableKit::table_open(const std::string& path) {
   try {
     std::string name = with_default_extension(path, ".DBF");
-    std::string found = resolve_file_name(name);
+    std::string found = resolve_file_name(name, *state_->fs);
     if (found.empty()) {
       report(Status::error(kErrorOpen, name, "file not found"));
       return -1;
@@ -121,7 +123,7 @@ TableHandle TableKit::table_create(const std::string& path, const std::vector<Fi
       report(Status::error(kErrorCreate, name, "files opened for reading only"));
       return -1;
     }
-    std::string target = name_for_writing(name);
+    std::string target = name_for_writing(name, *state_->fs);
     std::string identity = real_path_of(target);
     for (auto& t : state_->tables) {
       if (t->identity == identity) {

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/xbase/file_system.h"
 #include "platform/xbase/reporter.h"
 #include "platform/xbase/table_types.h"
 
@@ -70,6 +71,11 @@ class TableKit {
   TableKit& operator=(const TableKit&) = delete;
 
   void table_kit_init();
+
+  // The kit's way to the disk: programs that look for files as the kit does
+  // (file_exists, file_identity, ...) ask it too, so tests reach every file
+  // operation through KitOptions::file_system.
+  FileSystem& file_system() const;
 
   TableHandle table_open(const std::string& path);
   TableHandle table_select(TableHandle table);  // returns the previous one
@@ -185,20 +191,23 @@ class TableKit {
 // dBASE deletion mark '*'.
 bool record_is_deleted(const TableKit& kit);
 
+// The lookups below ask `fs` (the kit's is TableKit::file_system()); without
+// it, the real disk.
+
 // True when a regular file of that path exists, the last path component
 // matched in any case (see resolve_file_name).
-bool file_exists(const std::string& path);
+bool file_exists(const std::string& path, FileSystem& fs = real_disk());
 
 // True when an index file of that path (".NTX" added when there is no
 // extension) exists, found as file_exists finds it, and is not empty: an
 // index emptied by index_discard whose rebuild never came is built anew, as
 // a missing one is, under its own name.
-bool index_exists(const std::string& path);
+bool index_exists(const std::string& path, FileSystem& fs = real_disk());
 
 // The path as given when it names an existing file, else its last component
 // upper-cased, else any case-insensitive match of the last component in its
 // folder; empty when none exists. Data files come from DOS disks in any case.
-std::string resolve_file_name(const std::string& path);
+std::string resolve_file_name(const std::string& path, FileSystem& fs = real_disk());
 
 // The text without its trailing blanks (character 32 only).
 std::string strip_trailing_blanks(std::string_view text);

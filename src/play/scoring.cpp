@@ -1,4 +1,14 @@
-#include "play/bonus.h"
+#include "play/scoring.h"
+
+int16_t point_value_after_a_line(int16_t point_value) {
+  return static_cast<int16_t>(point_value - kPointsPerLine);
+}
+
+void apply_wrong_answer(int16_t& score) {
+  if (score > kWrongAnswerCost) score = static_cast<int16_t>(score - kWrongAnswerCost);
+}
+
+std::string line_bonus_text() { return std::to_string(kLineBonus) + " Point Bonus!"; }
 
 namespace {
 
@@ -9,7 +19,7 @@ struct LinesThrough {
   int blocks[3][4];
 };
 
-constexpr LinesThrough kLines[17] = {
+constexpr LinesThrough kLines[kBoardBlocks + 1] = {
     {0, {}},
     {3, {{1, 2, 3, 4}, {1, 5, 9, 13}, {1, 6, 11, 16}}},
     {2, {{1, 2, 3, 4}, {2, 6, 10, 14}}},
@@ -31,19 +41,19 @@ constexpr LinesThrough kLines[17] = {
 
 }  // namespace
 
-int16_t line_owned(const ProgramState& s, int a, int b, int c, int d) {
+int16_t line_owned(const GameState& g, int a, int b, int c, int d) {
   for (int block : {a, b, c, d}) {
-    if (s.game.blocks[block].state != won_by(s.game.current_player)) return 0;
+    if (g.blocks[block].state != won_by(g.current_player)) return 0;
   }
   return 1;
 }
 
-int16_t completes_line(const ProgramState& s, int n) {
-  if (n < 1 || n > 16) return 0;
+int16_t completes_line(const GameState& g, int n) {
+  if (n < 1 || n > kBoardBlocks) return 0;
   const LinesThrough& lines = kLines[n];
   for (int i = 0; i < lines.count; ++i) {
     const int* l = lines.blocks[i];
-    if (line_owned(s, l[0], l[1], l[2], l[3])) return 1;
+    if (line_owned(g, l[0], l[1], l[2], l[3])) return 1;
   }
   return 0;
 }
