@@ -13,6 +13,7 @@
 #include "quizrules/text_source.h"
 #include "workshop/previews.h"
 #include "workshop/quiz_form.h"
+#include "workshop/study_cards.h"
 #include "workshop/workshop_page.h"
 
 namespace workshop {
@@ -79,34 +80,6 @@ std::string upper_ascii(std::string text) {
 std::string base_name(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Flash cards: front the clue lines (one line each), back the answer; the
-// importers take HTML in a field, so the text is escaped and the lines
-// joined by <br>.
-std::string card_text(const std::string& utf8) {
-  std::string out;
-  for (char c : utf8) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '\t') out += ' ';
-    else out += c;
-  }
-  return out;
-}
-
-std::string study_cards(const quizrules::Quiz& quiz) {
-  std::string out;
-  for (const quizrules::Item& item : quiz.items) {
-    std::string front;
-    for (size_t c = 0; c < item.clues.size() && c < static_cast<size_t>(quizrules::kMaxClues); ++c) {
-      if (c > 0) front += "<br>";
-      front += card_text(quizrules::to_utf8(item.clues[c]));
-    }
-    out += front + "\t" + card_text(quizrules::to_utf8(quizrules::build_answer(item.name1, item.name2))) + "\n";
-  }
-  return out;
 }
 
 std::string blank_template() {
@@ -239,11 +212,18 @@ HandlerResponse WorkshopRoutes::api(const HandlerRequest& request, const std::st
       return download(stem + ".quiz", "text/plain; charset=utf-8", text);
     }
     if (kind == "csv") return download(stem + ".csv", "text/csv; charset=utf-8", quizrules::write_csv_source(quiz));
-    if (kind == "tsv") return download(stem + "-cards.tsv", "text/tab-separated-values; charset=utf-8", study_cards(quiz));
+    if (kind == "tsv") return download(stem + "-cards.tsv", "text/tab-separated-values; charset=utf-8", quiz_cards(quiz));
     return refused(404, "Not Found");
   }
 
   if (get) return refused(404, "Not Found");
+  if (route == "study-cards") {
+    // The body is the study sheet itself, as the game printed it.
+    int items = 0;
+    std::string cards = study_sheet_cards(request.body, &items);
+    if (items == 0) return refused(422, "no missed item was found in that study sheet");
+    return download("study-cards.tsv", "text/tab-separated-values; charset=utf-8", std::move(cards));
+  }
   const Json body = parse_body(request);
   if (body.is_discarded() || !body.is_object()) return refused(400, "the request is not a JSON object");
 

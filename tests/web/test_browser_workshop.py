@@ -154,7 +154,7 @@ class BrowserWorkshop(gwweb.WebTestCase):
         self.el("#publish").click()
         self.assertTrue(self.status_says("Published anew: ROMANS"), self.el("#status").text)
         # The game plays on with what it dealt: the block is answered and won.
-        answer = (ROWS[item][0] + " " + ROWS[item][1]).strip()
+        answer = "Hadrian" if item == 2 else (ROWS[item][0] + " " + ROWS[item][1]).strip()  # item 3 as fixed
         gwweb.play(self, game, [("<Enter>", "Answer:"), (answer + "<Enter>", "Ann   100")])
         # It ends as ever, and the next game gets the change.
         gwweb.play(self, game, [("<Esc>", "Quiz Over!"), ("<Enter>", "Select Quiz"),

@@ -16,7 +16,7 @@ import workshop_client as wc  # noqa: E402
 
 ROUTES_THAT_READ = ["catalogue", "quiz/CAPITALS", "download/CAPITALS.quiz", "download/CAPITALS.csv",
                     "download/CAPITALS.tsv", "template.csv", "session"]
-ROUTES_THAT_POST = ["check", "preview", "import", "publish", "remove"]
+ROUTES_THAT_POST = ["check", "preview", "import", "publish", "remove", "study-cards"]
 
 
 class WorkshopHttp(gwweb.WebTestCase):
@@ -149,6 +149,14 @@ class WorkshopHttp(gwweb.WebTestCase):
         lines = cards.decode().splitlines()
         self.assertEqual(len(lines), 17)
         self.assertEqual(lines[0], "First clue of 1.<br>Last clue of 1.\tItem1 Part")
+        # A study sheet as the game printed it: its missed items as cards.
+        sheet = (b"\n\n    Gridwit Study Sheet - Rome" + b" " * 50 + b"Ann\n    " + b"-" * 76 + b"\n\n"
+                 b"    1.) First clue of 3.\n        Last clue of 3.\n        -> Item3 Part\n\n\f")
+        status, headers, cards = self.client.request("POST", "/workshop/api/study-cards", raw=sheet,
+                                                     headers={"Content-Type": "application/octet-stream"})
+        self.assertEqual((status, cards), (200, b"First clue of 3.<br>Last clue of 3.\tItem3 Part\n"))
+        status, _, _ = self.client.request("POST", "/workshop/api/study-cards", raw=b"\x00junk")
+        self.assertEqual(status, 422)
         status, headers, template = self.client.request("GET", "/workshop/api/template.csv")
         self.assertEqual(status, 200)
         self.assertTrue(template.startswith(b"\xef\xbb\xbf"))
