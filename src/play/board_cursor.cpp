@@ -2,9 +2,20 @@
 
 namespace {
 
-// From one end of a row or column to the other.
-constexpr int kAcrossRow = kBoardSide - 1;
-constexpr int kAcrossColumn = kBoardSide * (kBoardSide - 1);
+// Moves `position` (1..kBoardSide, a row or a column) one step of `step`
+// (+1 or -1), wrapping around at the edges; the block number moves with it
+// by `stride` for every step (kBoardSide a row, 1 a column).
+void step_along(int& position, int& block, int step, int stride) {
+  position += step;
+  block += step * stride;
+  if (position < 1) {
+    position = kBoardSide;
+    block += kBoardSide * stride;
+  } else if (position > kBoardSide) {
+    position = 1;
+    block -= kBoardSide * stride;
+  }
+}
 
 }  // namespace
 
@@ -14,40 +25,16 @@ void move_cursor(GameState& g, CursorMove move) {
   int block = g.cursor_block;
   switch (move) {
     case CursorMove::kUp:
-      if (row == 1) {
-        row = kBoardSide;
-        block += kAcrossColumn;
-      } else {
-        --row;
-        block -= kBoardSide;
-      }
+      step_along(row, block, -1, kBoardSide);
       break;
     case CursorMove::kDown:
-      if (row == kBoardSide) {
-        row = 1;
-        block -= kAcrossColumn;
-      } else {
-        ++row;
-        block += kBoardSide;
-      }
+      step_along(row, block, +1, kBoardSide);
       break;
     case CursorMove::kLeft:
-      if (column == 1) {
-        column = kBoardSide;
-        block += kAcrossRow;
-      } else {
-        --column;
-        --block;
-      }
+      step_along(column, block, -1, 1);
       break;
     case CursorMove::kRight:
-      if (column == kBoardSide) {
-        column = 1;
-        block -= kAcrossRow;
-      } else {
-        ++column;
-        ++block;
-      }
+      step_along(column, block, +1, 1);
       break;
   }
   g.cursor_row = static_cast<int16_t>(row);
