@@ -1,5 +1,5 @@
 // gridwit-web [--listen HOST:PORT] [--games N] [--idle MINUTES]
-//             [--printer DEST] [--host NAME]... [--trust-proxy ADDRESS]...
+//             [--resume SECONDS] [--printer DEST] [--host NAME]... [--trust-proxy ADDRESS]...
 //             [--per-address-...] [DATA_DIRECTORY]: the game in browser pages.
 #include <unistd.h>
 
@@ -27,7 +27,7 @@ constexpr const char* kVersion = GRIDWIT_VERSION;
 
 constexpr const char* kUsage =
     "Usage: gridwit-web [--listen HOST:PORT] [--games N] [--idle MINUTES]\n"
-    "                   [--printer DEST] [--host NAME]... [--trust-proxy ADDRESS]...\n"
+    "                   [--resume SECONDS] [--printer DEST] [--host NAME]... [--trust-proxy ADDRESS]...\n"
     "                   [--per-address-connections N] [--per-address-games N]\n"
     "                   [--per-address-starts N] [--workshop]\n"
     "                   [--workshop-key-file FILE] [DATA_DIRECTORY]\n"
@@ -43,6 +43,8 @@ constexpr const char* kUsage =
     "                      machine's LAN address to serve a classroom\n"
     "  --games N           at most N games at once (32)\n"
     "  --idle MINUTES      a game with no key for this long ends (30)\n"
+    "  --resume SECONDS    a game whose page lost its connection waits this\n"
+    "                      long for the page to take it back (120; 0: not at all)\n"
     "  --printer DEST      study sheets go to DEST on this machine (a file, a\n"
     "                      device or |command) instead of to the page\n"
     "  --host NAME         a name the server may be asked for besides its\n"

@@ -189,6 +189,9 @@ class Server:
         env = dict(os.environ, TMPDIR=tmp)
         # The games of every test come from one address, many a minute.
         limits = ["--per-address-games", "1000", "--per-address-starts", "10000"]
+        # A dropped page ends its game at once unless a test asks otherwise.
+        if "--resume" not in extra:
+            limits += ["--resume", "0"]
         self.process = subprocess.Popen([WEB_BINARY, "--listen", "127.0.0.1:0", *limits, *extra, data],
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
                                         start_new_session=True)
@@ -268,6 +271,9 @@ def start_browser(test, downloads, width=1280, height=800, flags=()):
         options.add_argument(flag)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
+    # The page asks before it is left in the middle of a game; the tests
+    # that leave it mean to.
+    options.set_capability("unhandledPromptBehavior", "accept")
     options.add_experimental_option("prefs", {
         "download.default_directory": downloads,
         "download.prompt_for_download": False,

@@ -100,6 +100,9 @@ class Server:
         if games is not None:
             argv += ["--games", str(games)]
         argv += list(OPEN_ADDRESS_LIMITS if extra is None else extra)
+        # A dropped page ends its game at once unless a test asks otherwise.
+        if "--resume" not in argv:
+            argv += ["--resume", "0"]
         argv += [self.data]
         if cpus is not None:
             argv = ["taskset", "-c", cpus] + argv
@@ -336,6 +339,9 @@ class Player:
         self.screen = Screen()
         self.ws = None
         self.ended = False
+        self.end_reason = None
+        self.token = None
+        self.grace = None
         self.tones = []
         self.sheets = []
         self.connect_to_first_frame = None
@@ -371,8 +377,12 @@ class Player:
             self.tones.append(struct.unpack("<HH", m[1:]))
         elif kind == b"P":
             self.sheets.append(m[1:])
+        elif kind == b"R":
+            check(len(m) == 19, "a resume message of %d bytes" % len(m))
+            self.token = m[1:17].hex()
+            self.grace = struct.unpack("<H", m[17:19])[0]
         elif kind == b"E":
-            check(len(m) == 1, "an end message of %d bytes" % len(m))
+            self.end_reason = m[1:].decode("utf-8")
             self.ended = True
         else:
             raise Failure("unknown message from the server: %r" % m[:8])

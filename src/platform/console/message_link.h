@@ -25,6 +25,9 @@ class MessageLink {
   virtual void close() = 0;
   // Milliseconds of a clock that never goes back.
   virtual int64_t now_ms() const = 0;
+  // Counts the pages the link has spoken to: a page that came back after a
+  // dropped connection shows nothing yet and needs the whole screen.
+  virtual uint64_t page_count() const { return 1; }
 };
 
 }  // namespace console

@@ -50,6 +50,7 @@ class WebConsole : public Console {
   WebConsoleOptions options_;
   const CellGrid* grid_ = nullptr;
   std::optional<CellGrid> shown_;  // what the page shows now
+  uint64_t shown_page_ = 1;        // the page it shows it on
   std::deque<int> keys_;
   int64_t last_present_ms_ = 0;
   int64_t last_key_ms_;
@@ -59,6 +60,10 @@ class WebConsole : public Console {
 void WebConsole::present() {
   last_present_ms_ = link_.now_ms();
   if (grid_ == nullptr || hung_up()) return;
+  if (link_.page_count() != shown_page_) {
+    shown_page_ = link_.page_count();
+    shown_.reset();
+  }
   std::string frame = encode_frame(shown_ ? &*shown_ : nullptr, *grid_);
   if (frame.empty()) return;
   shown_ = *grid_;
@@ -80,12 +85,15 @@ void WebConsole::take(const std::string& message) {
 bool WebConsole::pump(int64_t deadline_ms) {
   if (hung_up()) return false;
   std::optional<std::string> m = link_.receive(std::min(deadline_ms, idle_deadline()));
+  // A page that came back gets the whole screen at once.
+  if (link_.page_count() != shown_page_ && !hung_up()) present();
   if (m) {
     take(*m);
     return true;
   }
   if (!hung_up() && link_.now_ms() >= idle_deadline()) {
     hung_up_ = true;
+    link_.send(encode_end(idle_end_reason(options_.idle_limit_ms / 60'000)));
     link_.close();
   }
   return false;

@@ -12,6 +12,7 @@ constexpr char kFrame = 'F';
 constexpr char kTone = 'T';
 constexpr char kPrint = 'P';
 constexpr char kEnd = 'E';
+constexpr char kResume = 'R';
 
 void put_u16(std::string& out, int value) {
   const int v = std::clamp(value, 0, 0xFFFF);
@@ -111,6 +112,22 @@ std::string encode_print(std::string_view sheet) {
   return out;
 }
 
-std::string encode_end() { return std::string(1, kEnd); }
+std::string encode_end(std::string_view reason) {
+  std::string out(1, kEnd);
+  out += reason;
+  return out;
+}
+
+std::string encode_resume(const std::array<uint8_t, 16>& token, int grace_seconds) {
+  std::string out(1, kResume);
+  for (uint8_t b : token) out += static_cast<char>(b);
+  put_u16(out, grace_seconds);
+  return out;
+}
+
+std::string idle_end_reason(int64_t minutes) {
+  return "The game ended after " + std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes") +
+         " without a key.";
+}
 
 }  // namespace console

@@ -3,6 +3,7 @@
 // changed cells, tones, printed sheets and its end. Pure encoding, no I/O.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,7 +36,14 @@ std::string encode_frame(const CellGrid* before, const CellGrid& now);
 
 std::string encode_tone(int hz, int ms);
 std::string encode_print(std::string_view sheet);
-std::string encode_end();
+// The end of the game, with the reason the page shows (empty: it just ended).
+std::string encode_end(std::string_view reason = {});
+// The game's secret token, with which a page that lost its connection takes
+// the game back within `grace_seconds`.
+std::string encode_resume(const std::array<uint8_t, 16>& token, int grace_seconds);
+
+// What the page shows when the idle limit of `minutes` ends its game.
+std::string idle_end_reason(int64_t minutes);
 
 // The page's cursor shape: 0 hidden, 1 underline, 2 half block.
 uint8_t cursor_shape_code(const CellGrid& grid);

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <memory>
 #include <vector>
 
 #include "platform/console/web_protocol.h"
+#include "platform/web/resumable_link.h"
 
 namespace web {
 
@@ -74,21 +76,28 @@ bool wait_for_start(WebSocketLink& link, int within_ms, bool& colour) {
 }  // namespace
 
 void run_child_game(int socket_fd, bool ipv6, const UpgradeRequest& request, const GameRunner& run_game,
-                    const LinkTimes& times) {
+                    const LinkTimes& times, const ResumeSetup& resume) {
   int stop_pipe[2];
   if (pipe2(stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) _exit(1);
-  close_all_but({socket_fd, stop_pipe[0], stop_pipe[1]});
+  close_all_but({socket_fd, stop_pipe[0], stop_pipe[1], resume.channel});
   take_stop_signals(stop_pipe[1]);
 
   int code = 0;
-  {
-    WebSocketLink link(socket_fd, ipv6, stop_pipe[0], times);
-    bool colour = true;
-    if (link.accept(request) && wait_for_start(link, times.start_ms, colour)) {
-      code = run_game(link, colour);
-    }
+  auto first = std::make_unique<WebSocketLink>(socket_fd, ipv6, stop_pipe[0], times, resume.channel);
+  bool colour = true;
+  if (!first->accept(request) || !wait_for_start(*first, times.start_ms, colour)) {
+    first->finish(2000);
+  } else if (resume.channel < 0) {
+    code = run_game(*first, colour);
+    first->finish(2000);
+  } else {
+    first->send(console::encode_resume(resume.token, resume.grace_seconds));
+    ResumableLink link(std::move(first), stop_pipe[0], resume.channel, resume.token, times,
+                       resume.grace_seconds * 1000);
+    code = run_game(link, colour);
     link.finish(2000);
   }
+  first.reset();
   _exit(code);
 }
 

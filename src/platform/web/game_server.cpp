@@ -2,6 +2,8 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -17,6 +19,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <set>
 #include <vector>
 
@@ -26,6 +29,7 @@
 #include "platform/web/page.h"
 #include "platform/web/request_origin.h"
 #include "platform/web/request_rules.h"
+#include "platform/web/resume_channel.h"
 #include "platform/web/served_addresses.h"
 
 namespace web {
@@ -94,7 +98,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void serve_page();
   void respond(http::status status, std::string body, const char* content_type);
   void respond(const HandlerResponse& answer);
-  void refuse_game(const char* reason);
+  void refuse_game(const char* reason, uint16_t code = static_cast<uint16_t>(websocket::close_code::try_again_later));
   // The request goes to the server's page handler: its body is read, up to
   // the handler's limit, and the handler answers.
   void serve_handler(RouteHandler& handler);
@@ -119,6 +123,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   bool complete_ = false;  // the whole request, body included, was read
   size_t lingered_ = 0;
   std::shared_ptr<websocket::stream<GameStream>> refusal_;
+  std::string resume_protocol_;  // the subprotocol a returning page offered
 };
 
 class Server {
@@ -151,6 +156,9 @@ class Server {
   // Hands the socket of an accepted upgrade request to a new game process,
   // counted against the client's address.
   void start_game(tcp::socket& socket, const UpgradeRequest& request, const std::string& address);
+  // Hands the socket of a page that came back with `token` to its game's
+  // process; false when no game has that token.
+  bool resume_game(const GameToken& token, tcp::socket& socket, const UpgradeRequest& request);
 
  private:
   void accept();
@@ -169,6 +177,13 @@ class Server {
   GameProcesses games_;
   AddressLimits limits_;
   std::map<pid_t, std::string> game_addresses_;
+  // Games that a dropped page may take back: their token and the channel
+  // their process takes new connections from.
+  struct Resumable {
+    GameToken token;
+    int channel;
+  };
+  std::map<pid_t, Resumable> resumable_;
   std::set<HttpSession*> sessions_;
   // No accept is pending: the waiting connections are at their limit.
   bool accept_paused_ = false;
@@ -272,19 +287,27 @@ void HttpSession::linger_and_close() {
   });
 }
 
-void HttpSession::refuse_game(const char* reason) {
+void HttpSession::refuse_game(const char* reason, uint16_t code) {
   // A page can read the reason of a close, not the status of a refused
   // handshake: the game is accepted and at once closed.
   refusal_ = std::make_shared<websocket::stream<GameStream>>(std::move(stream_));
   beast::get_lowest_layer(*refusal_).expires_after(over_share_ ? kRefusalTime : kRequestTime);
   auto ws = refusal_;
   auto self = shared_from_this();
-  ws->async_accept(parser_->get(), [self, ws, reason](beast::error_code ec) {
+  // A page that offered a subprotocol hears it named, or it would not read the close.
+  if (!resume_protocol_.empty()) {
+    ws->set_option(websocket::stream_base::decorator([protocol = resume_protocol_](websocket::response_type& res) {
+      res.set(http::field::sec_websocket_protocol, protocol);
+    }));
+  }
+  ws->async_accept(parser_->get(), [self, ws, reason, code](beast::error_code ec) {
     if (ec) {
       self->server_.forget(self.get());
       return;
     }
-    ws->async_close(websocket::close_reason(websocket::close_code::try_again_later, reason),
+    websocket::close_reason why(code);
+    why.reason = reason;
+    ws->async_close(why,
                     [self, ws](beast::error_code) { self->server_.forget(self.get()); });
   });
 }
@@ -427,6 +450,17 @@ void HttpSession::serve_game() {
     respond(http::status::service_unavailable, "The server is stopping.\n", kPlainText);
   } else if (over_share_) {
     refuse_game(kTooManyConnections);
+  } else if (GameToken token{}; find_resume_token(view(req[http::field::sec_websocket_protocol]), token,
+                                                  resume_protocol_)) {
+    // A page that lost its connection, taking its game back: it takes no
+    // new place. A wrong token learns nothing but that.
+    stream_.expires_never();
+    if (server_.resume_game(token, stream_.socket(), req)) {
+      stop();
+      server_.forget(this);
+    } else {
+      refuse_game(kNoSuchGame, kCloseNoSuchGame);
+    }
   } else if (server_.games_full()) {
     refuse_game(kAllGamesInUse);
   } else if (!server_.address_may_start_game(origin_.address)) {
@@ -562,11 +596,34 @@ void Server::start_game(tcp::socket& socket, const UpgradeRequest& request, cons
   const bool ipv6 = socket.local_endpoint().address().is_v6();
   const GameRunner& run = run_game_;
   LinkTimes times;
-  const pid_t pid = games_.start([&](const std::string&) { run_child_game(fd, ipv6, request, run, times); });
+  ResumeSetup resume;
+  int channel[2] = {-1, -1};
+  if (options_.resume_seconds > 0 && make_game_token(resume.token) &&
+      socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, channel) == 0) {
+    resume.channel = channel[1];
+    resume.grace_seconds = options_.resume_seconds;
+  }
+  const pid_t pid = games_.start([&](const std::string&) { run_child_game(fd, ipv6, request, run, times, resume); });
+  if (channel[1] >= 0) close(channel[1]);
   if (pid > 0) {
     limits_.game_started(address, AddressLimits::Clock::now());
     game_addresses_[pid] = address;
+    if (channel[0] >= 0) resumable_[pid] = Resumable{resume.token, channel[0]};
+  } else if (channel[0] >= 0) {
+    close(channel[0]);
   }
+}
+
+bool Server::resume_game(const GameToken& token, tcp::socket& socket, const UpgradeRequest& request) {
+  // Every game's token is compared, all the way, whichever matches.
+  const Resumable* found = nullptr;
+  for (const auto& [pid, game] : resumable_) {
+    if (same_token(game.token, token)) found = &game;
+  }
+  if (found == nullptr) return false;
+  std::ostringstream text;
+  text << request;
+  return send_connection(found->channel, socket.native_handle(), text.str());
 }
 
 void Server::watch_signals() {
@@ -574,6 +631,10 @@ void Server::watch_signals() {
     if (ec) return;
     if (sig == SIGCHLD) {
       for (pid_t pid : games_.reap()) {
+        if (auto r = resumable_.find(pid); r != resumable_.end()) {
+          close(r->second.channel);
+          resumable_.erase(r);
+        }
         auto it = game_addresses_.find(pid);
         if (it == game_addresses_.end()) continue;
         limits_.game_ended(it->second);

@@ -106,6 +106,13 @@ bool parse_server_options(const std::vector<std::string>& args, ServerOptions& o
         return false;
       }
       options.trusted_proxies.push_back(address);
+    } else if (a == "--resume") {
+      if (!value(v)) return false;
+      if (!parse_number(v, 0, 3600, n)) {
+        error = "--resume wants seconds from 0 to 3600, not " + v;
+        return false;
+      }
+      options.resume_seconds = static_cast<int>(n);
     } else if (a == "--workshop") {
       options.workshop = true;
     } else if (a == "--workshop-key-file") {

@@ -11,6 +11,7 @@ struct ServerOptions {
   unsigned short port = 8080;
   int games = 32;          // games at once
   int idle_minutes = 30;   // a game with no key for this long ends
+  int resume_seconds = 120;  // a game waits this long for its dropped page; 0: not at all
   std::string printer;     // empty: sheets go to the page
   // Limits per client address, beside the global ones: connections that
   // are not yet games, games at once, and new games per minute.

@@ -26,8 +26,16 @@ constexpr const char* kServerStopping = "The server is stopping.";
 
 }  // namespace
 
-WebSocketLink::WebSocketLink(int socket_fd, bool ipv6, int stop_fd, const LinkTimes& times)
-    : ws_(ioc_), stop_(ioc_) {
+// Read errors after which the same page may come back: it closed, the
+// connection broke, or it stopped answering pings.
+bool is_drop(const beast::error_code& ec) {
+  return ec == websocket::error::closed || ec == net::error::eof || ec == net::error::connection_reset ||
+         ec == net::error::broken_pipe || ec == net::error::connection_aborted || ec == beast::error::timeout ||
+         ec == net::error::timed_out || ec == net::error::network_unreachable || ec == net::error::host_unreachable;
+}
+
+WebSocketLink::WebSocketLink(int socket_fd, bool ipv6, int stop_fd, const LinkTimes& times, int wake_fd)
+    : ws_(ioc_), stop_(ioc_), wake_(ioc_) {
   beast::get_lowest_layer(ws_).socket().assign(ipv6 ? tcp::v6() : tcp::v4(), socket_fd);
   // A frame goes out at once, even right after another one: left to Nagle's
   // algorithm, a second small message waits for the page's delayed ACK
@@ -48,9 +56,24 @@ WebSocketLink::WebSocketLink(int socket_fd, bool ipv6, int stop_fd, const LinkTi
     stop_.assign(stop_fd);
     watch_stop();
   }
+  if (wake_fd >= 0) {
+    wake_.assign(wake_fd);
+    watch_wake();
+  }
 }
 
-WebSocketLink::~WebSocketLink() = default;
+WebSocketLink::~WebSocketLink() {
+  // The stop and wake descriptors outlive the link.
+  beast::error_code ignored;
+  if (stop_.is_open()) {
+    stop_.cancel(ignored);
+    stop_.release();
+  }
+  if (wake_.is_open()) {
+    wake_.cancel(ignored);
+    wake_.release();
+  }
+}
 
 int64_t WebSocketLink::now_ms() const { return console::monotonic_ms(); }
 
@@ -78,7 +101,24 @@ void WebSocketLink::watch_stop() {
   });
 }
 
-bool WebSocketLink::accept(const UpgradeRequest& request) {
+void WebSocketLink::watch_wake() {
+  wake_.async_wait(net::posix::stream_descriptor::wait_read, [this](beast::error_code ec) {
+    if (ec == net::error::operation_aborted) return;
+    woken_ = true;
+  });
+}
+
+void WebSocketLink::rewatch() {
+  if (!woken_ || !wake_.is_open()) return;
+  woken_ = false;
+  watch_wake();
+}
+
+bool WebSocketLink::accept(const UpgradeRequest& request, const std::string& subprotocol) {
+  ws_.set_option(websocket::stream_base::decorator([subprotocol](websocket::response_type& res) {
+    res.set(beast::http::field::server, "gridwit-web");
+    if (!subprotocol.empty()) res.set(beast::http::field::sec_websocket_protocol, subprotocol);
+  }));
   bool done = false;
   beast::error_code result;
   ws_.async_accept(request, [&](beast::error_code ec) {
@@ -97,6 +137,7 @@ bool WebSocketLink::accept(const UpgradeRequest& request) {
 void WebSocketLink::start_read() {
   ws_.async_read(in_buffer_, [this](beast::error_code ec, size_t) {
     if (ec) {
+      if (ec != net::error::operation_aborted) droppable_ = droppable_ || is_drop(ec);
       socket_lost_ = true;
       return;
     }
@@ -129,6 +170,7 @@ void WebSocketLink::start_write() {
   ws_.async_write(net::buffer(out_.front()), [this](beast::error_code ec, size_t) {
     writing_ = false;
     if (ec) {
+      droppable_ = droppable_ || is_drop(ec);
       socket_lost_ = true;
       return;
     }
@@ -139,7 +181,7 @@ void WebSocketLink::start_write() {
 }
 
 std::optional<std::string> WebSocketLink::receive(int64_t deadline_ms) {
-  run_until(deadline_ms, [this] { return !in_.empty() || gone(); });
+  run_until(deadline_ms, [this] { return !in_.empty() || gone() || woken_; });
   if (in_.empty()) return std::nullopt;
   std::string m = std::move(in_.front());
   in_.pop_front();
@@ -147,13 +189,22 @@ std::optional<std::string> WebSocketLink::receive(int64_t deadline_ms) {
 }
 
 void WebSocketLink::close_within(int ms) {
+  close_within(ms, stopped_ ? websocket::close_reason(websocket::close_code::going_away, kServerStopping)
+                            : websocket::close_reason(websocket::close_code::normal));
+}
+
+void WebSocketLink::close_with(uint16_t code, const std::string& reason, int ms) {
+  closed_ = true;
+  websocket::close_reason why(code);
+  why.reason = reason;
+  close_within(ms, why);
+}
+
+void WebSocketLink::close_within(int ms, const websocket::close_reason& reason) {
   const int64_t deadline = now_ms() + ms;
   run_until(deadline, [this] { return out_.empty() || socket_lost_; });
   if (!socket_lost_) {
     bool done = false;
-    const websocket::close_reason reason =
-        stopped_ ? websocket::close_reason(websocket::close_code::going_away, kServerStopping)
-                 : websocket::close_reason(websocket::close_code::normal);
     ws_.async_close(reason, [&](beast::error_code) { done = true; });
     run_until(deadline, [&] { return done || socket_lost_; });
   }
@@ -170,7 +221,10 @@ void WebSocketLink::close() {
 }
 
 void WebSocketLink::finish(int ms) {
-  if (!socket_lost_ && !closed_) out_.push_back(console::encode_end()), start_write();
+  if (!socket_lost_ && !closed_) {
+    out_.push_back(stopped_ ? console::encode_end(kServerStopping) : console::encode_end());
+    start_write();
+  }
   closed_ = true;
   close_within(ms);
 }

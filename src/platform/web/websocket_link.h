@@ -28,13 +28,16 @@ struct LinkTimes {
 
 class WebSocketLink : public console::MessageLink {
  public:
-  // `socket_fd` is a connected TCP socket of protocol `ipv6` or not;
-  // `stop_fd` becomes readable when the game must end (a stop from outside).
-  WebSocketLink(int socket_fd, bool ipv6, int stop_fd, const LinkTimes& times);
+  // `socket_fd` is a connected TCP socket of protocol `ipv6` or not, which
+  // the link then owns; `stop_fd` becomes readable when the game must end (a
+  // stop from outside), `wake_fd` when a waiting receive() should return
+  // (another page has come for the game). Neither is the link's to close.
+  WebSocketLink(int socket_fd, bool ipv6, int stop_fd, const LinkTimes& times, int wake_fd = -1);
   ~WebSocketLink() override;
 
-  // Answers the upgrade request; false when the handshake fails.
-  bool accept(const UpgradeRequest& request);
+  // Answers the upgrade request, naming `subprotocol` when not empty; false
+  // when the handshake fails.
+  bool accept(const UpgradeRequest& request, const std::string& subprotocol = {});
 
   void send(std::string message) override;
   std::optional<std::string> receive(int64_t deadline_ms) override;
@@ -45,19 +48,32 @@ class WebSocketLink : public console::MessageLink {
   // The game is over: the page is told so, what is queued is written, and
   // the socket is closed, all within `ms`.
   void finish(int ms);
+  // Ends the connection with a close code and reason of its own, within `ms`.
+  void close_with(uint16_t code, const std::string& reason, int ms);
+
+  // The page went away the way a page may come back from: it closed, its
+  // connection broke or stopped answering (not a fault of its protocol).
+  bool dropped() const { return socket_lost_ && droppable_; }
+  bool stopped() const { return stopped_; }
+  // The wake descriptor became readable; watching starts again with rewatch().
+  bool woken() const { return woken_; }
+  void rewatch();
 
  private:
   void start_read();
   void start_write();
   void watch_stop();
+  void watch_wake();
   // Runs I/O until `done()` or the deadline.
   template <typename Done>
   void run_until(int64_t deadline_ms, Done done);
   void close_within(int ms);
+  void close_within(int ms, const boost::beast::websocket::close_reason& reason);
 
   boost::asio::io_context ioc_;
   boost::beast::websocket::stream<GameStream> ws_;
   boost::asio::posix::stream_descriptor stop_;
+  boost::asio::posix::stream_descriptor wake_;
   boost::beast::flat_buffer in_buffer_;
   char stop_byte_ = 0;
   std::deque<std::string> in_;
@@ -67,6 +83,8 @@ class WebSocketLink : public console::MessageLink {
   bool socket_lost_ = false;
   bool stopped_ = false;
   bool closed_ = false;
+  bool droppable_ = false;
+  bool woken_ = false;
 };
 
 }  // namespace web

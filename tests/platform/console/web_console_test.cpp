@@ -38,6 +38,7 @@ class ScriptedLink : public MessageLink {
   bool gone() const override { return closed || (drop_at_ >= 0 && now_ >= drop_at_); }
   void close() override { closed = true; }
   int64_t now_ms() const override { return now_; }
+  uint64_t page_count() const override { return pages; }
 
   struct Sent {
     std::string bytes;
@@ -46,6 +47,7 @@ class ScriptedLink : public MessageLink {
   std::vector<Sent> sent;
   bool closed = false;
   int waits = 0;
+  uint64_t pages = 1;
 
  private:
   struct Arrival {
@@ -149,6 +151,28 @@ TEST_F(WebConsoleTest, NoKeyForTheIdleLimitIsAHangUp) {
   EXPECT_EQ(c->read_key(), kKeyHangUp);
   EXPECT_EQ(link.now_ms(), 1900);
   EXPECT_TRUE(link.closed);
+}
+
+TEST_F(WebConsoleTest, TheIdleLimitsEndTellsThePageWhy) {
+  auto c = make(2 * 60'000);
+  EXPECT_EQ(c->read_key(), kKeyHangUp);
+  ASSERT_FALSE(link.sent.empty());
+  EXPECT_EQ(link.sent.back().bytes, "EThe game ended after 2 minutes without a key.");
+  EXPECT_EQ(idle_end_reason(1), "The game ended after 1 minute without a key.");
+}
+
+TEST_F(WebConsoleTest, APageThatCameBackGetsTheWholeScreen) {
+  auto c = make();
+  link.key('a', 100);
+  EXPECT_EQ(c->read_key(), 'a');
+  const size_t first = frames();
+  c->present();
+  EXPECT_EQ(frames(), first);  // nothing changed
+  link.pages = 2;
+  link.key('b', 200);
+  EXPECT_EQ(c->read_key(), 'b');
+  ASSERT_EQ(frames(), first + 1);
+  EXPECT_EQ(link.sent.back().bytes, encode_frame(nullptr, grid));
 }
 
 TEST_F(WebConsoleTest, DrawingWithoutWaitingIsShownAtMostEvery30Ms) {
