@@ -9,7 +9,8 @@ CMAKE_OPTIONS ?=
 # The Debian packages, one list per purpose; `make deps-play`, `make deps-deb`
 # and `make deps` install them (scripts/ensure-packages).
 # Building and playing (make play, make play-web, make install): the
-# compiler, CMake, ncurses, Boost.Beast (header-only) for the web server, and
+# compiler, CMake, ncurses, Boost.Beast (header-only) for the web server,
+# nlohmann-json (header-only) for the quiz workshop's requests, and
 # rsvg-convert for the menu icon's PNGs.
 PLAY_PACKAGES = g++ cmake pkg-config libncurses-dev libboost-dev nlohmann-json3-dev librsvg2-bin
 # The Debian package (make deb): its dependencies found by dpkg-shlibdeps.
@@ -82,6 +83,8 @@ test: build-all
 ASAN_TESTS = text_tests xbase_tests
 # And the whole program on damaged folders and failing disks.
 ASAN_TESTS += stress_tests
+# And the quiz rules and the workshop, which read what a browser sends.
+ASAN_TESTS += quizrules_tests workshop_tests
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DGRIDWIT_SANITIZE=ON -DGRIDWIT_BENCH=OFF $(CMAKE_OPTIONS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target $(ASAN_TESTS)
