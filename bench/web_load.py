@@ -24,8 +24,7 @@ holds the quiz's place as the last deal left it; keys that take the data
 folder's lock within 100 ms and keys of the screen alone within 50 ms at
 the 99th percentile; the first frame within 500 ms at the 99th percentile
 with all connecting at once; at most 0.5 MiB PSS per game. The server
-needs an open file and a process per game and a socket each: run it where
-the limits allow (ulimit -n, ulimit -u). With --where as well, the server
+needs a process per game: run it where the limits allow (ulimit -u). With --where as well, the server
 runs with bench/lock_times.c preloaded, and the figures say where the time
 goes: how long the data folder's lock was waited for and held, shared and
 alone, and the fsyncs and forks.

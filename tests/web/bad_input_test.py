@@ -284,7 +284,9 @@ def slow_requests_are_closed_after_the_request_time_while_a_game_is_served(serve
         times = [w.result() for w in waits]
     # The server gives a request's head 10 s, and a page 5 s for its start.
     check(all(t >= 9 for t in times[:-1]), "slow requests closed after %s s" % ["%.1f" % t for t in times])
-    check(times[-1] >= 4.5, "a game without its start closed after %.1f s" % times[-1])
+    # A page that never starts its game holds it for the start's 5 s, not
+    # for the request's 10 s or more.
+    check(4.5 <= times[-1] < 9, "a game without its start closed after %.1f s" % times[-1])
     server.wait_no_games()
 
 

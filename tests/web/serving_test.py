@@ -408,7 +408,9 @@ def main():
         try:
             for c in (hosts_keys_and_targets_case, close_handshake_ends_the_game_at_once_case):
                 t0 = time.monotonic()
-                c(server)
+                gone = c(server)
+                if gone is not None:
+                    print("  the half-closed game's process was gone %.2f s after its close" % gone)
                 check(server.proc.poll() is None, "the server ended")
                 server.wait_no_games()
                 print("ok %s (%.1f s)" % (c.__name__, time.monotonic() - t0), flush=True)
