@@ -185,6 +185,18 @@ class BrowserGame(gwweb.WebTestCase):
                 same = wait_until(lambda: gwweb.same_rows(page.rows(), terminal_screens[step]))
                 self.assertTrue(same, "step %s, page:\n%s\nterminal:\n%s" %
                                 (step, page.screen(), "\n".join(terminal_screens[step])))
+                # Selected and copied, the screen is the terminal's, blanks and all.
+                copied = page.js("""
+                    const range = document.createRange();
+                    const screen = document.getElementById('screen');
+                    range.setStartBefore(screen.firstChild);
+                    range.setEndAfter(screen.lastChild);
+                    getSelection().removeAllRanges(); getSelection().addRange(range);
+                    const text = getSelection().toString();
+                    getSelection().removeAllRanges();
+                    return text;""")
+                self.assertTrue(gwweb.same_rows(copied.rstrip("\n").split("\n"), terminal_screens[step]),
+                                "step %s, copied:\n%s" % (step, copied))
 
         # The sheet: downloaded at once, the bytes the terminal game printed.
         prn = os.path.join(self.downloads, "GWSTUDY.PRN")

@@ -13,17 +13,19 @@ TEST(ServerOptionsTest, DefaultsAndEveryOption) {
   EXPECT_EQ(o.port, 8080);
   EXPECT_EQ(o.games, 32);
   EXPECT_EQ(o.idle_minutes, 30);
+  EXPECT_EQ(o.resume_seconds, 120);
   EXPECT_TRUE(o.printer.empty());
   EXPECT_TRUE(o.data_directory.empty());
 
-  ASSERT_TRUE(parse_server_options({"--listen", "0.0.0.0:9000", "--games", "4", "--idle", "5", "--printer",
-                                    "|lp", "quizzes"},
+  ASSERT_TRUE(parse_server_options({"--listen", "0.0.0.0:9000", "--games", "4", "--idle", "5", "--resume", "0",
+                                    "--printer", "|lp", "quizzes"},
                                    o, error))
       << error;
   EXPECT_EQ(o.host, "0.0.0.0");
   EXPECT_EQ(o.port, 9000);
   EXPECT_EQ(o.games, 4);
   EXPECT_EQ(o.idle_minutes, 5);
+  EXPECT_EQ(o.resume_seconds, 0);
   EXPECT_EQ(o.printer, "|lp");
   EXPECT_EQ(o.data_directory, "quizzes");
   EXPECT_EQ(o.address_connections, 16);
@@ -53,6 +55,7 @@ TEST(ServerOptionsTest, UsageErrors) {
       {"--per-address-games", "0"}, {"--per-address-starts", "x"}, {"--per-address-connections"},
       {"--host", ""},        {"--host", "quiz.example:80"}, {"--host", "a/b"},   {"--trust-proxy", "nginx"},
       {"--trust-proxy", "127.0.0.1:80"}, {"--trust-proxy", "[::1]"},
+      {"--resume"},          {"--resume", "-1"},        {"--resume", "3601"},   {"--resume", "2m"},
   };
   for (const auto& args : bad) {
     ServerOptions o;
