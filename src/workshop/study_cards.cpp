@@ -95,11 +95,13 @@ std::string study_sheet_cards(std::string_view sheet, int* items) {
     if (starts_item(line)) {
       clues = {trimmed(line.substr(8))};
       in_item = true;
-    } else if (in_item && line.substr(0, 11) == "        -> ") {
+    } else if (line.substr(0, 11) == "        -> ") {
+      // An item without clue lines has its answer line alone.
+      if (!in_item) clues.clear();
       out += card(clues, trimmed(line.substr(11)));
       ++*items;
       in_item = false;
-    } else if (in_item && line.substr(0, 8) == "        ") {
+    } else if (in_item && line.substr(0, 8) == "        " && !trimmed(line).empty()) {
       clues.push_back(trimmed(line.substr(8)));
     }
     if (end == text.size()) break;
