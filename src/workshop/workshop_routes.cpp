@@ -131,7 +131,9 @@ HandlerResponse WorkshopRoutes::open_session(const HandlerRequest& request) {
   if (id.empty()) return refused(503, "No session can be made now");
   const Session* session = sessions_.use(id, now);
   HandlerResponse r = json_answer(200, {{"csrf", session->csrf}});
-  std::string cookie = std::string(kCookie) + "=" + id + "; Path=/workshop; HttpOnly; SameSite=Strict; Max-Age=43200";
+  // No lifetime of its own: the session lapses here, 12 hours after its
+  // last use, however long it is used.
+  std::string cookie = std::string(kCookie) + "=" + id + "; Path=/workshop; HttpOnly; SameSite=Strict";
   if (request.origin.scheme == "https" && request.origin.through_proxy) cookie += "; Secure";
   r.headers.emplace_back("Set-Cookie", cookie);
   return r;

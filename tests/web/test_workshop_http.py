@@ -63,8 +63,9 @@ class WorkshopHttp(gwweb.WebTestCase):
     def test_the_key_gives_a_session_cookie_for_the_workshop_alone(self):
         self.assertEqual(self.client.open_session(self.key), 200)
         cookie = self.client.set_cookie
-        for part in ("HttpOnly", "SameSite=Strict", "Path=/workshop", "Max-Age=43200"):
+        for part in ("HttpOnly", "SameSite=Strict", "Path=/workshop"):
             self.assertIn(part, cookie)
+        self.assertNotIn("Max-Age", cookie)  # it lapses 12 hours after its last use, not its first
         self.assertNotIn("Secure", cookie)  # plain http, no proxy
         status, data = self.client.json("GET", "catalogue")
         self.assertEqual(status, 200)
