@@ -187,6 +187,10 @@ class BrowserWorkshop(gwweb.WebTestCase):
         labels = self.js("return Array.from(document.querySelectorAll('#items input, #items textarea'))"
                          ".map(e => e.getAttribute('aria-label'))")
         self.assertEqual(labels, ["Item 1, answer, first part", "Item 1, answer, second part", "Item 1, clue lines"])
+        # The item's findings are read out with each of its fields.
+        described = self.js("return Array.from(document.querySelectorAll('#items input, #items textarea'))"
+                            ".map(e => document.getElementById(e.getAttribute('aria-describedby')).className)")
+        self.assertEqual(described, ["findings"] * 3)
 
 
 if __name__ == "__main__":
