@@ -213,17 +213,26 @@ bool DataDirectory::write_quiz_tables(const Quiz& quiz, std::vector<std::string>
   return true;
 }
 
-bool DataDirectory::write_catalogue(const Quiz& quiz, const std::string& from, bool replacing,
-                                    std::vector<std::string>* temps, std::string* error) {
+// The catalogue copied to its temporary name beside it (its index's
+// temporary name cleared too), both listed in temps for removal on failure.
+// A copy keeps the catalogue's own layout and any fields other tools added.
+bool DataDirectory::copy_catalogue_aside(const std::string& from, std::vector<std::string>* temps,
+                                         std::string* error) {
   const std::string table = temporary_name(path(kCatalogueTable)), index = temporary_name(path(kCatalogueIndex));
   temps->push_back(table);
   temps->push_back(index);
   remove_quietly(fs_, {table, index});
-  // A copy keeps the catalogue's own layout and any fields other tools added.
   if (!copy_file(fs_, from, table)) {
     *error = "cannot copy " + from + " to " + table + ": " + std::strerror(errno);
     return false;
   }
+  return true;
+}
+
+bool DataDirectory::write_catalogue(const Quiz& quiz, const std::string& from, bool replacing,
+                                    std::vector<std::string>* temps, std::string* error) {
+  const std::string table = temporary_name(path(kCatalogueTable)), index = temporary_name(path(kCatalogueIndex));
+  if (!copy_catalogue_aside(from, temps, error)) return false;
   kit_.table_open(table);
   if (kit_failed("cannot write " + table, error)) return false;
   CatalogueFields fields;
@@ -347,13 +356,7 @@ bool DataDirectory::add(const Quiz& quiz, AddResult* result, std::string* error)
 bool DataDirectory::write_catalogue_without(const std::vector<int32_t>& records, const std::string& from,
                                             std::vector<std::string>* temps, std::string* error) {
   const std::string table = temporary_name(path(kCatalogueTable)), index = temporary_name(path(kCatalogueIndex));
-  temps->push_back(table);
-  temps->push_back(index);
-  remove_quietly(fs_, {table, index});
-  if (!copy_file(fs_, from, table)) {
-    *error = "cannot copy " + from + " to " + table + ": " + std::strerror(errno);
-    return false;
-  }
+  if (!copy_catalogue_aside(from, temps, error)) return false;
   {
     std::unique_ptr<xbase::File> file = fs_.open(table, true);
     unsigned char head[12];

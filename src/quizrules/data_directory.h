@@ -90,6 +90,7 @@ class DataDirectory {
   struct CatalogueFields;
   bool open_catalogue_fields(CatalogueFields* fields, std::string* error);
   bool write_quiz_tables(const Quiz& quiz, std::vector<std::string>* temps, std::string* error);
+  bool copy_catalogue_aside(const std::string& from, std::vector<std::string>* temps, std::string* error);
   bool write_catalogue(const Quiz& quiz, const std::string& from, bool replacing, std::vector<std::string>* temps,
                        std::string* error);
   bool commit_quiz(const Quiz& quiz, std::string* error);
