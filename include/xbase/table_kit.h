@@ -196,18 +196,18 @@ bool record_is_deleted(const TableKit& kit);
 
 // True when a regular file of that path exists, the last path component
 // matched in any case (see resolve_file_name).
-bool file_exists(const std::string& path, FileSystem& fs = real_disk());
+bool file_exists(const std::string& path, FileSystem& fs);
 
 // True when an index file of that path (".NTX" added when there is no
 // extension) exists, found as file_exists finds it, and is not empty: an
 // index emptied by index_discard whose rebuild never came is built anew, as
 // a missing one is, under its own name.
-bool index_exists(const std::string& path, FileSystem& fs = real_disk());
+bool index_exists(const std::string& path, FileSystem& fs);
 
 // The path as given when it names an existing file, else its last component
 // upper-cased, else any case-insensitive match of the last component in its
 // folder; empty when none exists. Data files come from DOS disks in any case.
-std::string resolve_file_name(const std::string& path, FileSystem& fs = real_disk());
+std::string resolve_file_name(const std::string& path, FileSystem& fs);
 
 // The text without its trailing blanks (character 32 only).
 std::string strip_trailing_blanks(std::string_view text);

@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
   }
   const std::string folder = absolute_folder(options.data_directory);
   const std::string catalogue = (options.data_directory.empty() ? std::string() : folder + "/") + "GW.DBF";
-  if (!xbase::file_exists(folder + "/GW.DBF")) {
+  if (!xbase::file_exists(folder + "/GW.DBF", xbase::real_disk())) {
     std::fprintf(stderr,
                  "gridwit-web: there is no catalogue %s\n"
                  "Name the folder that holds the quizzes, or make one with: gridwit-quiz samples DIR\n",

@@ -141,14 +141,17 @@ class Descriptor {
 
 bool FolderLock::acquire(const std::string& prefix, int wait_ms, LockKind kind) {
   release();
-  Descriptor lock(open_lock_file(name_for_writing(prefix + kFolderLockFile)));
+  // The lock files are always the real disk's: flock needs a descriptor of
+  // its own, which no other file system of the seam could give.
+  FileSystem& disk = real_disk();
+  Descriptor lock(open_lock_file(name_for_writing(prefix + kFolderLockFile, disk)));
   if (lock.get() < 0) return true;
   DeadlineRing ring(Clock::now() + std::chrono::milliseconds(wait_ms > 0 ? wait_ms : 0));
 
   // Through the turnstile: held while this process waits for the lock
   // itself, so that no reader comes past a waiting writer. A turnstile that
   // cannot be made or locked is passed by.
-  Descriptor turnstile(open_lock_file(name_for_writing(prefix + kFolderTurnstileFile)));
+  Descriptor turnstile(open_lock_file(name_for_writing(prefix + kFolderTurnstileFile, disk)));
   if (turnstile.get() >= 0 && lock_before_deadline(turnstile.get(), LOCK_EX, ring) == LockResult::kTimedOut)
     return false;
 
