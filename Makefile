@@ -80,12 +80,10 @@ test: build-all
 	$(MAKE) test-asan || status=1; \
 	exit $$status
 
-# The table kit's and the text codec's tests again under AddressSanitizer and UBSan.
-ASAN_TESTS = text_tests xbase_tests
-# And the whole program on damaged folders and failing disks.
-ASAN_TESTS += stress_tests
-# And the quiz rules and the workshop, which read what a browser sends.
-ASAN_TESTS += quizrules_tests workshop_tests
+# Every test program again under AddressSanitizer and UBSan (the browser,
+# server and package tests run the programs of the normal tree).
+ASAN_TESTS = text_tests xbase_tests console_tests screen_tests printer_tests web_tests game_tests
+ASAN_TESTS += e2e_tests quizrules_tests quiztool_tests workshop_tests screendemo_tests stress_tests
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DGRIDWIT_SANITIZE=ON -DGRIDWIT_BENCH=OFF $(CMAKE_OPTIONS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target $(ASAN_TESTS)

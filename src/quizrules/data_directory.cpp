@@ -26,12 +26,6 @@ xbase::KitOptions kit_options(xbase::FileSystem& fs, bool read_only) {
 
 bool same_file_name(std::string_view a, std::string_view b) { return upper_file_name(a) == upper_file_name(b); }
 
-const std::vector<xbase::FieldSpec> kCatalogueFields = {
-    {"TITLE", 'C', kMaxTitle, 0}, {"FILENAME", 'C', kMaxFileName, 0}, {"NEXT_ITEM", 'N', 5, 0}, {"HIGHSCORE", 'N', 5, 0}};
-const std::vector<xbase::FieldSpec> kDataFields = {
-    {"ID", 'N', 5, 0}, {"NAME1", 'C', kMaxName, 0}, {"NAME2", 'C', kMaxName, 0}, {"SEQUENCE", 'N', 3, 0}};
-const std::vector<xbase::FieldSpec> kClueFields = {{"ID", 'N', 5, 0}, {"CLUE", 'C', kMaxClue, 0}};
-
 bool is_live(xbase::TableKit& kit) {
   std::string_view record = kit.record_buffer();
   return !record.empty() && record[0] != '*';
@@ -47,11 +41,11 @@ std::string upper_file_name(std::string_view file_name) {
 
 QuizFileNames::QuizFileNames(std::string_view file_name) {
   const std::string f = upper_file_name(file_name);
-  data_table = f + "1.DBF";
-  data_index = f + "3.NTX";
-  clue_table = f + "4.DBF";
-  clue_index = f + "5.NTX";
-  intro = f + ".TXT";
+  data_table = f + kDataTableSuffix;
+  data_index = f + kSequenceIndexSuffix;
+  clue_table = f + kClueTableSuffix;
+  clue_index = f + kIdIndexSuffix;
+  intro = f + kIntroSuffix;
 }
 
 struct DataDirectory::CatalogueFields {
@@ -120,10 +114,10 @@ bool DataDirectory::open_catalogue_fields(CatalogueFields* fields, std::string* 
   struct Wanted {
     const char* name;
     xbase::FieldHandle* handle;
-  } wanted[] = {{"TITLE", &fields->title},
-                {"FILENAME", &fields->file_name},
-                {"NEXT_ITEM", &fields->next_item},
-                {"HIGHSCORE", &fields->high_score}};
+  } wanted[] = {{kTitleField, &fields->title},
+                {kFileNameField, &fields->file_name},
+                {kNextItemField, &fields->next_item},
+                {kHighScoreField, &fields->high_score}};
   for (const Wanted& w : wanted) {
     *w.handle = kit_.table_field(w.name);
     if (*w.handle <= 0) {
@@ -171,8 +165,8 @@ bool DataDirectory::write_quiz_tables(const Quiz& quiz, std::vector<std::string>
 
   kit_.table_create(data, kDataFields);
   if (kit_failed("cannot write " + data, error)) return false;
-  const xbase::FieldHandle id = kit_.table_field("ID"), name1 = kit_.table_field("NAME1"),
-                           name2 = kit_.table_field("NAME2"), sequence = kit_.table_field("SEQUENCE");
+  const xbase::FieldHandle id = kit_.table_field(kIdField), name1 = kit_.table_field(kName1Field),
+                           name2 = kit_.table_field(kName2Field), sequence = kit_.table_field(kSequenceField);
   for (size_t i = 0; i < quiz.items.size() && !reporter_.failed(); ++i) {
     kit_.table_blank_record();
     kit_.table_put_number(id, static_cast<int32_t>(i + 1));
@@ -187,7 +181,7 @@ bool DataDirectory::write_quiz_tables(const Quiz& quiz, std::vector<std::string>
 
   kit_.table_create(clues, kClueFields);
   if (kit_failed("cannot write " + clues, error)) return false;
-  const xbase::FieldHandle clue_id = kit_.table_field("ID"), clue = kit_.table_field("CLUE");
+  const xbase::FieldHandle clue_id = kit_.table_field(kIdField), clue = kit_.table_field(kClueField);
   for (size_t i = 0; i < quiz.items.size() && !reporter_.failed(); ++i) {
     for (const std::string& line : quiz.items[i].clues) {
       kit_.table_blank_record();
@@ -478,8 +472,8 @@ bool DataDirectory::read_quiz(const std::string& file_name, Quiz* quiz, std::str
   }
   kit_.table_open(data);
   if (kit_failed("cannot read " + data, error)) return false;
-  const xbase::FieldHandle id = kit_.table_field("ID"), name1 = kit_.table_field("NAME1"),
-                           name2 = kit_.table_field("NAME2");
+  const xbase::FieldHandle id = kit_.table_field(kIdField), name1 = kit_.table_field(kName1Field),
+                           name2 = kit_.table_field(kName2Field);
   std::vector<int32_t> ids;
   if (!reporter_.failed()) {
     for (kit_.table_top_unfiltered(); !kit_.table_eof(); kit_.table_skip_unfiltered(1)) {
@@ -496,7 +490,7 @@ bool DataDirectory::read_quiz(const std::string& file_name, Quiz* quiz, std::str
 
   kit_.table_open(clues);
   if (kit_failed("cannot read " + clues, error)) return false;
-  const xbase::FieldHandle clue_id = kit_.table_field("ID"), clue = kit_.table_field("CLUE");
+  const xbase::FieldHandle clue_id = kit_.table_field(kIdField), clue = kit_.table_field(kClueField);
   std::map<int32_t, std::vector<std::string>> lines_by_id;
   if (!reporter_.failed()) {
     for (kit_.table_top_unfiltered(); !kit_.table_eof(); kit_.table_skip_unfiltered(1))
