@@ -15,6 +15,7 @@
 #include "frame/error_window.h"
 #include "frame/quiz_menu.h"
 #include "frame/window_set.h"
+#include "play/board.h"
 #include "platform/console/headless_console.h"
 #include "platform/printer/memory_printer.h"
 #include "play/deal.h"
@@ -83,10 +84,11 @@ class Game {
     kit_.table_kit_init();
     wk_.screen_clear();
     wk_.cursor_set(-1, -1);
-    colour_scheme_set(s_);
+    frame::colour_scheme_set(s_.frame.colours, console_);
     open_catalogue(s_);
-    quiz_menu_build(s_);
-    create_window_set(s_);
+    frame::quiz_menu_build(wk_, s_.frame.colours, menu_titles(s_.quizzes), s_.frame.windows);
+    frame::create_window_set(wk_, s_.frame.colours, s_.frame.windows);
+    define_block_windows(wk_, s_.game);
     console_.add_key(console::kKeyEnter);
     opened_ = choose_and_open_quiz(s_) && s_.quizzes.chosen_quiz == 0;
   }
@@ -99,7 +101,7 @@ class Game {
  private:
   console::HeadlessConsole console_;
   screen::WindowKit wk_;
-  KitErrorWindow reporter_;
+  frame::KitErrorWindow reporter_;
   xbase::TableKit kit_;
   printer::MemoryPrinter printer_;
   ProgramState s_;

@@ -25,7 +25,7 @@ void close_quiz_tables(ProgramState& s) {
 
 int main_routine(const RunOptions& options, console::Console& console, printer::Printer& printer) {
   screen::WindowKit wk(console);
-  KitErrorWindow reporter(wk, options.on_fatal);
+  frame::KitErrorWindow reporter(wk, options.on_fatal);
   xbase::KitOptions kit_options;
   kit_options.file_system = options.file_system;
   xbase::TableKit kit(reporter, kit_options);
@@ -56,7 +56,7 @@ void main_loop(ProgramState& s) {
   s.keep_running = true;
 
   while (s.keep_running) {
-    wk.window_activate(s.windows.main_window);
+    wk.window_activate(s.frame.windows.main_window);
     if (s.quizzes.quiz_count + 10 < 24) {
       wk.window_write_centred(s.quizzes.quiz_count + 10, kSelectionHint);
     }
@@ -65,7 +65,7 @@ void main_loop(ProgramState& s) {
         s.keep_running = false;
       } else {
         if (run_setup_screen(s)) {
-          wk.window_set_attribute(s.colours.attr_board);
+          wk.window_set_attribute(s.frame.colours.attr_board);
           draw_board_frame(s);
           for (int k = 1; k <= kBoardBlocks; ++k) {
             wk.window_select(g.blocks[k].window);
@@ -74,20 +74,20 @@ void main_loop(ProgramState& s) {
           }
           play_quiz(s);
         } else {
-          wk.window_activate(s.windows.main_window);
+          wk.window_activate(s.frame.windows.main_window);
           wk.window_clear(0);
         }
         close_quiz_tables(s);
       }
     }
-    header_redraw(s);
+    frame::header_redraw(s.wk, s.frame);
   }
 }
 
 void shut_down(ProgramState& s, bool window_set_exists) {
   screen::WindowKit& wk = s.wk;
   if (window_set_exists) {
-    wk.window_activate(s.windows.main_window);
+    wk.window_activate(s.frame.windows.main_window);
     wk.window_set_attribute(0x07);
     wk.window_clear(0);
   } else {

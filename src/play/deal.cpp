@@ -6,7 +6,7 @@
 namespace {
 
 void draw_all_blocks(ProgramState& s) {
-  for (int k = 1; k <= kBoardBlocks; ++k) draw_block(s, k, s.colours.attr_board, true);
+  for (int k = 1; k <= kBoardBlocks; ++k) draw_block(s, k, s.frame.colours.attr_board, true);
 }
 
 }  // namespace
@@ -19,7 +19,7 @@ bool deal_onto_board(ProgramState& s) {
 }
 
 void busy_flash(ProgramState& s) {
-  if (s.colours.colour_display == 0) return;
+  if (s.frame.colours.colour_display == 0) return;
   const int block = s.random.next() % kBoardBlocks + 1;
   const uint8_t attr = s.random.next() % 2 == 0 ? 0x30 : 0x50;
   // The block's cells are painted as activating and clearing its window

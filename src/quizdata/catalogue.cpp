@@ -142,6 +142,16 @@ constexpr int kWriteBackTries = 3;
 
 }  // namespace
 
+std::span<const std::string> menu_titles(const QuizList& q) {
+  const size_t count = static_cast<size_t>(std::clamp<int>(q.quit_choice, 0, kMaxQuizzes)) + 1;
+  return std::span<const std::string>(q.quiz_titles.data(), count);
+}
+
+std::string chosen_title(const QuizList& q) {
+  if (q.chosen_quiz < 0 || q.chosen_quiz > kMaxQuizzes) return {};
+  return xbase::strip_trailing_blanks(q.quiz_titles[static_cast<size_t>(q.chosen_quiz)]);
+}
+
 int16_t open_catalogue(ProgramState& s) {
   xbase::TableKit& kit = s.kit;
   QuizList& q = s.quizzes;

@@ -2,10 +2,18 @@
 // stored at once, higher high scores written back at exit.
 #pragma once
 
+#include <span>
+#include <string>
+
 #include "state/program_state.h"
 
 int16_t open_catalogue(ProgramState& s);
 void write_back_catalogue(ProgramState& s);
+
+// The titles the quiz menu offers: the quizzes read, then Quit.
+std::span<const std::string> menu_titles(const QuizList& q);
+// The chosen quiz's title without its trailing blanks ("" when none is).
+std::string chosen_title(const QuizList& q);
 
 // Under the data folder's exclusive lock, for a deal of the chosen quiz:
 // its NEXT_ITEM as the catalogue holds it now (another game may have dealt

@@ -20,7 +20,7 @@ void sort_help_list(HelpList& help) { std::sort(help.help_list.begin(), help.hel
 
 void build_help_list_menu(ProgramState& s) {
   screen::WindowKit& wk = s.wk;
-  const ColourScheme& c = s.colours;
+  const frame::ColourScheme& c = s.frame.colours;
   HelpList& h = s.help;
 
   int longest = 0;

@@ -21,7 +21,7 @@ bool read_intro_text(xbase::FileSystem& fs, const std::string& path, std::string
 // does not fit is not shown.
 void show_intro_text(ProgramState& s, const std::string& text, const std::string& title) {
   screen::WindowKit& wk = s.wk;
-  const uint8_t attr = s.colours.attr_title;
+  const uint8_t attr = s.frame.colours.attr_title;
   const screen::WindowHandle intro_window = wk.window_define(9, 12, 21, 66);
   wk.window_save_under();
   wk.window_set_attribute(attr);

@@ -103,7 +103,7 @@ void load_block(ProgramState& s, int i, const DealProgress& progress) {
   }
   progress();
   b.state = BlockState::kOpen;
-  b.attribute = s.colours.attr_board;
+  b.attribute = s.frame.colours.attr_board;
 }
 
 }  // namespace

@@ -17,13 +17,13 @@ constexpr int kItemsPerGame = 16;
 xbase::IndexHandle create_index_shown(ProgramState& s, const std::string& path,
                                       const std::string& key_expression) {
   screen::WindowKit& wk = s.wk;
-  wk.window_activate(s.windows.indexing_window);
+  wk.window_activate(s.frame.windows.indexing_window);
   wk.window_write_centred(1, "Indexing...");
   // A large table takes a while to index: the window is put on the
   // terminal before the build starts, not after it.
   s.console.present();
   const xbase::IndexHandle index = s.kit.index_create(path, key_expression);
-  wk.window_deactivate(s.windows.indexing_window);
+  wk.window_deactivate(s.frame.windows.indexing_window);
   return index;
 }
 
@@ -191,7 +191,7 @@ bool choose_and_open_quiz(ProgramState& s) {
   screen::WindowKit& wk = s.wk;
   QuizList& q = s.quizzes;
 
-  const int r = wk.menu_run(s.windows.quiz_menu_window);
+  const int r = wk.menu_run(s.frame.windows.quiz_menu_window);
   q.chosen_quiz = static_cast<int16_t>(r == screen::kNoChoice ? q.quit_choice : r - 1);
 
   bool result = true;
@@ -204,8 +204,8 @@ bool choose_and_open_quiz(ProgramState& s) {
     }
   }
 
-  wk.window_activate(s.windows.main_window);
-  wk.window_set_attribute(s.colours.attr_normal);
+  wk.window_activate(s.frame.windows.main_window);
+  wk.window_set_attribute(s.frame.colours.attr_normal);
   wk.window_clear(0);
   return result;
 }

@@ -23,13 +23,12 @@ struct ProgramState {
 
   std::string data_directory;
   bool keep_running = true;
-  ColourScheme colours;
-  WindowSet windows;
+  frame::FrameState frame;
   QuizList quizzes;
   QuizTables quiz;
   HelpList help;
   GameState game;
-  StudyTable study;
+  study::StudyTable study;
   console::Random random;
 
   xbase::TableKit& kit;

@@ -38,11 +38,11 @@ class HeadlessGame {
       shot_ = console_.screen();
       throw WaitsForKey{};
     });
-    colour_scheme_set(s_);
+    frame::colour_scheme_set(s_.frame.colours, console_);
     // The main window as the game leaves it before a quiz: cleared in
     // attr_normal.
     const screen::WindowHandle main = wk_.window_define(0, 0, 23, 79);
-    wk_.window_set_attribute(s_.colours.attr_normal);
+    wk_.window_set_attribute(s_.frame.colours.attr_normal);
     wk_.window_activate(main);
     wk_.window_clear(0);
   }

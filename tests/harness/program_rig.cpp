@@ -7,6 +7,7 @@
 #include "frame/colour_scheme.h"
 #include "frame/quiz_menu.h"
 #include "frame/window_set.h"
+#include "play/board.h"
 #include "quizdata/catalogue.h"
 #include "quizdata/quiz_tables.h"
 
@@ -36,10 +37,11 @@ bool ProgramRig::start() {
   kit_.table_kit_init();
   wk_.screen_clear();
   wk_.cursor_set(-1, -1);
-  colour_scheme_set(state_);
+  frame::colour_scheme_set(state_.frame.colours, console_);
   if (!open_catalogue(state_)) return false;
-  quiz_menu_build(state_);
-  create_window_set(state_);
+  frame::quiz_menu_build(wk_, state_.frame.colours, menu_titles(state_.quizzes), state_.frame.windows);
+  frame::create_window_set(wk_, state_.frame.colours, state_.frame.windows);
+  define_block_windows(wk_, state_.game);
   return true;
 }
 

@@ -316,7 +316,7 @@ void shuffle_record_by_record(ProgramState& s) {
   std::remove(xbase::resolve_file_name(t.sequence_index_path).c_str());
   kit.table_top();
   while (!kit.table_eof()) {
-    if (s.colours.colour_display != 0) {
+    if (s.frame.colours.colour_display != 0) {
       const int block = s.random.next() % 16 + 1;
       const uint8_t attr = s.random.next() % 2 == 0 ? 0x30 : 0x50;
       s.wk.window_activate(s.game.blocks[block].window);

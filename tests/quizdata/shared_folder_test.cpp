@@ -147,7 +147,7 @@ TEST(SharedFolder, LowerCaseNamesOfAnotherProgramSurviveAShuffle) {
   ASSERT_TRUE(rig.start());
   ASSERT_TRUE(rig.open_quiz(keys(Enter)));
   rig.state().game.study_sheet_on = 1;
-  create_study_table(rig.state());
+  ASSERT_TRUE(study::create_study_table(rig.kit(), rig.wk(), rig.state().frame, rig.state().quiz, rig.state().study));
   ASSERT_TRUE(deal_onto_board(rig.state()));  // NEXT_ITEM 0: shuffled first
   write_back_catalogue(rig.state());
   rig.kit().table_close_all();
