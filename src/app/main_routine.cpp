@@ -15,9 +15,9 @@ namespace {
 constexpr char kSelectionHint[] = "\x19 \x18   \x11\xD9 To Select  ";
 
 void close_quiz_tables(ProgramState& s) {
-  s.kit.table_select(s.quiz.quiz_data_table);
+  s.kit.table_select(s.data.quiz.quiz_data_table);
   s.kit.table_close();
-  s.kit.table_select(s.quiz.clue_table);
+  s.kit.table_select(s.data.quiz.clue_table);
   s.kit.table_close();
 }
 
@@ -37,14 +37,14 @@ int main_routine(const RunOptions& options, console::Console& console, printer::
     return 0;
   }
   main_loop(s);
-  write_back_catalogue(s);
+  quizdata::write_back_catalogue(s.kit, s.wk, s.data.folder, s.data.quizzes);
   shut_down(s, true);
   return 0;
 }
 
 void set_data_directory(ProgramState& s, const std::string& folder) {
-  s.data_directory = folder;
-  if (!s.data_directory.empty() && s.data_directory.back() != '/') s.data_directory += '/';
+  s.data.folder = folder;
+  if (!s.data.folder.empty() && s.data.folder.back() != '/') s.data.folder += '/';
 }
 
 void main_loop(ProgramState& s) {
@@ -57,11 +57,11 @@ void main_loop(ProgramState& s) {
 
   while (s.keep_running) {
     wk.window_activate(s.frame.windows.main_window);
-    if (s.quizzes.quiz_count + 10 < 24) {
-      wk.window_write_centred(s.quizzes.quiz_count + 10, kSelectionHint);
+    if (s.data.quizzes.quiz_count + 10 < 24) {
+      wk.window_write_centred(s.data.quizzes.quiz_count + 10, kSelectionHint);
     }
-    if (choose_and_open_quiz(s)) {
-      if (s.quizzes.chosen_quiz == s.quizzes.quit_choice) {
+    if (quizdata::choose_and_open_quiz(s.kit, s.wk, s.frame, s.data)) {
+      if (s.data.quizzes.chosen_quiz == s.data.quizzes.quit_choice) {
         s.keep_running = false;
       } else {
         if (run_setup_screen(s)) {

@@ -12,8 +12,8 @@ bool start_up(ProgramState& s) {
   s.wk.cursor_set(-1, -1);
   frame::colour_scheme_set(s.frame.colours, s.console);
 
-  if (!open_catalogue(s)) return false;
-  frame::quiz_menu_build(s.wk, s.frame.colours, menu_titles(s.quizzes), s.frame.windows);
+  if (!quizdata::open_catalogue(s.kit, s.wk, s.data.folder, s.data.quizzes)) return false;
+  frame::quiz_menu_build(s.wk, s.frame.colours, quizdata::menu_titles(s.data.quizzes), s.frame.windows);
   frame::create_window_set(s.wk, s.frame.colours, s.frame.windows);
   define_block_windows(s.wk, s.game);
 

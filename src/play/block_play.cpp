@@ -74,8 +74,8 @@ std::string take_answer(ProgramState& s, screen::WindowHandle answer_window) {
   wk.window_deactivate(answer_window);
 
   if (typed_answer == std::string(kAnswerWidth, ' ') && s.game.use_help_list) {
-    const int n = wk.menu_run(s.help.help_list_window);
-    if (n >= 1 && n <= kBoardBlocks) typed_answer = s.help.help_list[n];
+    const int n = wk.menu_run(s.data.help.help_list_window);
+    if (n >= 1 && n <= kBoardBlocks) typed_answer = s.data.help.help_list[n];
   }
   return xbase::strip_trailing_blanks(typed_answer);
 }
@@ -194,6 +194,6 @@ int16_t play_block(ProgramState& s) {
     wk.window_deactivate(bonus);
   }
 
-  s.kit.table_select(s.quiz.quiz_data_table);
+  s.kit.table_select(s.data.quiz.quiz_data_table);
   return answered_right ? 1 : 0;
 }

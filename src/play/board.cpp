@@ -40,9 +40,9 @@ constexpr int kHighScoreColumn = 43;
 constexpr int kHighScoreWidth = 4;
 
 int16_t chosen_high_score(const ProgramState& s) {
-  const int quiz = s.quizzes.chosen_quiz;
-  if (quiz < 0 || quiz >= kMaxQuizzes) return 0;
-  return s.quizzes.quiz_high_scores[quiz];
+  const int quiz = s.data.quizzes.chosen_quiz;
+  if (quiz < 0 || quiz >= quizdata::kMaxQuizzes) return 0;
+  return s.data.quizzes.quiz_high_scores[quiz];
 }
 
 }  // namespace
@@ -122,7 +122,7 @@ void draw_status_line(ProgramState& s) {
 
   wk.window_activate(s.frame.windows.status_window);
   wk.window_set_attribute(c.attr_normal);
-  wk.window_write_centred(0, chosen_title(s.quizzes));
+  wk.window_write_centred(0, quizdata::chosen_title(s.data.quizzes));
   wk.window_write(kNameRow, kHighScoreLabelColumn, "High Score");
   wk.window_write_int(kNameRow, kHighScoreColumn, chosen_high_score(s), kHighScoreWidth);
 

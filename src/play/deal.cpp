@@ -1,5 +1,7 @@
 #include "play/deal.h"
 
+#include <utility>
+
 #include "play/board.h"
 #include "quizdata/item_selection.h"
 
@@ -13,7 +15,15 @@ void draw_all_blocks(ProgramState& s) {
 
 bool deal_onto_board(ProgramState& s) {
   draw_all_blocks(s);
-  if (!select_items(s, [&s] { busy_flash(s); })) return false;
+  quizdata::Deal deal;
+  if (!quizdata::select_items(s.kit, s.wk, s.random, s.frame.colours, s.data, deal, [&s] { busy_flash(s); }))
+    return false;
+  for (int k = 1; k <= kBoardBlocks; ++k) {
+    BlockRecord& b = s.game.blocks[k];
+    static_cast<quizdata::DealtItem&>(b) = std::move(deal[static_cast<size_t>(k)]);
+    b.state = BlockState::kOpen;
+    b.attribute = s.frame.colours.attr_board;
+  }
   draw_all_blocks(s);
   return true;
 }

@@ -42,9 +42,9 @@ void end_game(ProgramState& s) {
 
   if (g.score[1] <= 0 && g.score[2] <= 0) return;
 
-  const int quiz = s.quizzes.chosen_quiz;
-  if (quiz >= 0 && quiz < kMaxQuizzes) {
-    int16_t& high = s.quizzes.quiz_high_scores[quiz];
+  const int quiz = s.data.quizzes.chosen_quiz;
+  if (quiz >= 0 && quiz < quizdata::kMaxQuizzes) {
+    int16_t& high = s.data.quizzes.quiz_high_scores[quiz];
     high = std::max({high, g.score[1], g.score[2]});
   }
 
@@ -65,6 +65,6 @@ void end_game(ProgramState& s) {
 void offer_study_sheet(ProgramState& s) {
   const GameState& g = s.game;
   if (!g.study_sheet_on || g.study_records_added <= 0) return;
-  study::print_study_sheet(s.kit, s.wk, s.printer, s.frame.colours, s.quiz, s.study,
-                           {chosen_title(s.quizzes), g.player_name});
+  study::print_study_sheet(s.kit, s.wk, s.printer, s.frame.colours, s.data.quiz, s.study,
+                           {quizdata::chosen_title(s.data.quizzes), g.player_name});
 }

@@ -77,6 +77,6 @@ bool run_setup_screen(ProgramState& s) {
   }
   g.player_count = (blank1 || blank2) ? 1 : 2;
 
-  if (g.study_sheet_on && !study::create_study_table(s.kit, s.wk, s.frame, s.quiz, s.study)) g.study_sheet_on = 0;
+  if (g.study_sheet_on && !study::create_study_table(s.kit, s.wk, s.frame, s.data.quiz, s.study)) g.study_sheet_on = 0;
   return true;
 }

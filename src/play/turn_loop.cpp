@@ -110,7 +110,7 @@ bool run_block_cursor(ProgramState& s) {
       b.attribute = g.current_player == 1 ? s.frame.colours.attr_block_player1
                                           : s.frame.colours.attr_block_player2;
     } else if (g.study_sheet_on &&
-               study::record_missed_block(s.kit, s.quiz, s.study, g.current_player, b.record_number)) {
+               study::record_missed_block(s.kit, s.data.quiz, s.study, g.current_player, b.record_number)) {
       ++g.study_records_added;
     }
   }

@@ -21,12 +21,9 @@ struct ProgramState {
                printer::Printer& printer_)
       : kit(kit_), wk(wk_), console(console_), printer(printer_) {}
 
-  std::string data_directory;
   bool keep_running = true;
   frame::FrameState frame;
-  QuizList quizzes;
-  QuizTables quiz;
-  HelpList help;
+  quizdata::QuizData data;
   GameState game;
   study::StudyTable study;
   console::Random random;

@@ -75,7 +75,7 @@ void print_sheet_heading(printer::Printer& printer, const SheetHeading& heading,
 }
 
 void print_study_sheet(xbase::TableKit& kit, screen::WindowKit& wk, printer::Printer& printer,
-                       const frame::ColourScheme& colours, const QuizTables& quiz, const StudyTable& study,
+                       const frame::ColourScheme& colours, const quizdata::QuizTables& quiz, const StudyTable& study,
                        const SheetHeading& heading) {
   const int16_t print_answer = ask(wk, colours, 45, "Print Study Sheet?:", 21);
   // After a hang-up the default Y is nobody's answer.

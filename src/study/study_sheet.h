@@ -22,7 +22,7 @@ struct SheetHeading {
 // Asks whether to print, then prints a sheet for each player of the study
 // table, with the chosen quiz's items read from its tables.
 void print_study_sheet(xbase::TableKit& kit, screen::WindowKit& wk, printer::Printer& printer,
-                       const frame::ColourScheme& colours, const QuizTables& quiz, const StudyTable& study,
+                       const frame::ColourScheme& colours, const quizdata::QuizTables& quiz, const StudyTable& study,
                        const SheetHeading& heading);
 int16_t check_printer(screen::WindowKit& wk, printer::Printer& printer, const frame::ColourScheme& colours);
 void print_sheet_heading(printer::Printer& printer, const SheetHeading& heading, int player,

@@ -16,7 +16,7 @@ constexpr const char* kStudyKey = "STR(PLAYER,1)+STR(RECORD,4)";
 }  // namespace
 
 bool create_study_table(xbase::TableKit& kit, screen::WindowKit& wk, const frame::FrameState& frame,
-                        const QuizTables& quiz, StudyTable& study) {
+                        const quizdata::QuizTables& quiz, StudyTable& study) {
   wk.window_activate(frame.windows.indexing_window);
   wk.window_write_centred(1, "Creating Study File...");
   // On the terminal before the work starts, as "Indexing..." is.
@@ -50,7 +50,7 @@ bool create_study_table(xbase::TableKit& kit, screen::WindowKit& wk, const frame
   return table > 0;
 }
 
-bool record_missed_block(xbase::TableKit& kit, const QuizTables& quiz, const StudyTable& study, int16_t player,
+bool record_missed_block(xbase::TableKit& kit, const quizdata::QuizTables& quiz, const StudyTable& study, int16_t player,
                          int32_t record_number) {
   if (study.study_table <= 0) return false;
 

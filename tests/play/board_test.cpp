@@ -173,9 +173,9 @@ TEST(StatusLine, NamesScoresTitleAndHighScore) {
     g.score_column = {0, static_cast<int16_t>(sc.name1.size() + 4),
                       static_cast<int16_t>(sc.name2.size() + 63)};
     g.score = {0, sc.score1, sc.score2};
-    st.s.quizzes.chosen_quiz = 3;
-    st.s.quizzes.quiz_titles[3] = sc.title;
-    st.s.quizzes.quiz_high_scores[3] = sc.high;
+    st.s.data.quizzes.chosen_quiz = 3;
+    st.s.data.quizzes.quiz_titles[3] = sc.title;
+    st.s.data.quizzes.quiz_high_scores[3] = sc.high;
     // In a one-player game only the second name may stand at the right,
     // and the turn loop writes it; the status line leaves it out.
     draw_status_line(st.s);

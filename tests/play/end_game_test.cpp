@@ -23,8 +23,8 @@ void game_over(Stage& st, int16_t players, int16_t score1, int16_t score2, int16
   g.score = {0, score1, score2};
   g.current_player = current;
   g.cursor_block = 6;
-  st.s.quizzes.chosen_quiz = 2;
-  st.s.quizzes.quiz_titles[2] = "Rivers";
+  st.s.data.quizzes.chosen_quiz = 2;
+  st.s.data.quizzes.quiz_titles[2] = "Rivers";
   draw_status_line(st.s);
   BlockRecord& b = g.blocks[6];
   b.state = BlockState::kPlayer1;
@@ -57,12 +57,12 @@ TEST(EndGame, ResultLineAndHighScore) {
       SCOPED_TRACE(std::string(rc.what) + (colour ? ", colour" : ", mono"));
       Stage st(colour);
       game_over(st, rc.players, rc.score1, rc.score2, 1);
-      st.s.quizzes.quiz_high_scores[2] = rc.high_before;
+      st.s.data.quizzes.quiz_high_scores[2] = rc.high_before;
       const size_t frames_before = st.console.frames().size();
       st.console.add_key(console::kKeyEsc);
       end_game(st.s);
 
-      EXPECT_EQ(st.s.quizzes.quiz_high_scores[2], rc.high_after);
+      EXPECT_EQ(st.s.data.quizzes.quiz_high_scores[2], rc.high_after);
       if (rc.result == nullptr) {
         EXPECT_EQ(st.console.keys_left(), 1u);  // no key was waited for
         EXPECT_EQ(st.console.frames().size(), frames_before);
@@ -135,7 +135,7 @@ TEST(EndGame, EveryLaterResultBlinksOnlyItsText) {
   EXPECT_EQ(shown.cells[11][34].attr, 0x75);
   EXPECT_EQ(shown.cells[10][40].attr, 0x75);
   EXPECT_EQ(shown.cells[11][35].attr, 0xF5);
-  EXPECT_EQ(st.s.quizzes.quiz_high_scores[2], 20);
+  EXPECT_EQ(st.s.data.quizzes.quiz_high_scores[2], 20);
 }
 
 TEST(OfferStudySheet, NothingWithoutRecordedMisses) {

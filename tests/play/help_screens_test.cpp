@@ -84,7 +84,7 @@ void busy_screen(Stage& st) {
     b.attribute = k % 3 == 1 ? st.s.frame.colours.attr_block_player1 : st.s.frame.colours.attr_block_player2;
     draw_block(st.s, k, static_cast<uint8_t>(b.attribute), false);
   }
-  st.s.quizzes.quiz_titles[0] = "A Quiz";
+  st.s.data.quizzes.quiz_titles[0] = "A Quiz";
   st.s.game.player_name[1] = "Ann";
   st.s.game.score_column[1] = 7;
   draw_status_line(st.s);

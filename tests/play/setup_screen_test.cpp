@@ -29,7 +29,7 @@ struct Keys {
 class SetupScreenTest : public ::testing::TestWithParam<bool> {
  protected:
   SetupScreenTest() : st(GetParam()) {
-    st.s.quiz.quiz_data_table = st.kit.table_create("QUIZ1.DBF", {{"ID", 'N', 5, 0}});
+    st.s.data.quiz.quiz_data_table = st.kit.table_create("QUIZ1.DBF", {{"ID", 'N', 5, 0}});
     // The screen as the quiz menu leaves it: the header on the main window.
     st.wk.window_activate(st.s.frame.windows.status_window);
     st.wk.window_activate(st.s.frame.windows.main_window);

@@ -215,21 +215,21 @@ class SheetStage {
     s.frame.windows = stage.s.frame.windows;
     items = play_script::filled({item(1, "Julius", "Caesar", {"One", "Two"})});
     dir.write({play_script::quiz("Rome", items)});
-    s.quizzes.quiz_titles[0] = "Rome";
-    s.quizzes.chosen_quiz = 0;
+    s.data.quizzes.quiz_titles[0] = "Rome";
+    s.data.quizzes.chosen_quiz = 0;
     s.game.player_name[1] = "Ann";
     xbase::TableKit& kit = s.kit;
-    s.quiz.clue_table = kit.table_open(dir.path("QUIZ4.DBF"));
+    s.data.quiz.clue_table = kit.table_open(dir.path("QUIZ4.DBF"));
     kit.index_open(dir.path("QUIZ5.NTX"));
-    s.quiz.clue_field = kit.table_field("CLUE");
-    s.quiz.clue_id_field = kit.table_field("ID");
-    s.quiz.quiz_data_table = kit.table_open(dir.path("QUIZ1.DBF"));
-    s.quiz.item_id_field = kit.table_field("ID");
-    s.quiz.name1_field = kit.table_field("NAME1");
-    s.quiz.name2_field = kit.table_field("NAME2");
+    s.data.quiz.clue_field = kit.table_field("CLUE");
+    s.data.quiz.clue_id_field = kit.table_field("ID");
+    s.data.quiz.quiz_data_table = kit.table_open(dir.path("QUIZ1.DBF"));
+    s.data.quiz.item_id_field = kit.table_field("ID");
+    s.data.quiz.name1_field = kit.table_field("NAME1");
+    s.data.quiz.name2_field = kit.table_field("NAME2");
     stage.wk.window_activate(s.frame.windows.main_window);
-    study::create_study_table(s.kit, s.wk, s.frame, s.quiz, s.study);
-    study::record_missed_block(s.kit, s.quiz, s.study, 1, 1);
+    study::create_study_table(s.kit, s.wk, s.frame, s.data.quiz, s.study);
+    study::record_missed_block(s.kit, s.data.quiz, s.study, 1, 1);
   }
 
   play_test::ScratchFolder folder;
@@ -241,8 +241,8 @@ class SheetStage {
 
 // The sheet as the end of a quiz prints it.
 void print_sheet(ProgramState& s) {
-  study::print_study_sheet(s.kit, s.wk, s.printer, s.frame.colours, s.quiz, s.study,
-                           {chosen_title(s.quizzes), s.game.player_name});
+  study::print_study_sheet(s.kit, s.wk, s.printer, s.frame.colours, s.data.quiz, s.study,
+                           {chosen_title(s.data.quizzes), s.game.player_name});
 }
 
 int16_t check_printer(ProgramState& s) { return study::check_printer(s.wk, s.printer, s.frame.colours); }
@@ -316,7 +316,7 @@ TEST(StudySheetStage, PrintsOnceThePrinterIsReady) {
   EXPECT_NE(printer.bytes().find("    1.) One"), std::string::npos);
   EXPECT_EQ(printer.runs(), 1);
   EXPECT_EQ(st.stage.grid().cells, before.cells);
-  EXPECT_EQ(st.s.kit.table_selected(), st.s.quiz.quiz_data_table);
+  EXPECT_EQ(st.s.kit.table_selected(), st.s.data.quiz.quiz_data_table);
 }
 
 TEST(StudySheetStage, APrinterErrorIsReportedAndTheGameGoesOn) {

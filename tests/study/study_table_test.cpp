@@ -65,14 +65,14 @@ class StudyTableTest : public ::testing::Test {
  protected:
   StudyTableTest() {
     quiz_table_ = st.kit.table_create("QUIZ1.DBF", {{"ID", 'N', 5, 0}});
-    st.s.quiz.quiz_data_table = quiz_table_;
+    st.s.data.quiz.quiz_data_table = quiz_table_;
     st.show_board();
   }
 
-  bool create() { return study::create_study_table(st.kit, st.wk, st.s.frame, st.s.quiz, st.s.study); }
+  bool create() { return study::create_study_table(st.kit, st.wk, st.s.frame, st.s.data.quiz, st.s.study); }
 
   void miss(int16_t player, int32_t record) {
-    if (study::record_missed_block(st.kit, st.s.quiz, st.s.study, player, record)) ++added_;
+    if (study::record_missed_block(st.kit, st.s.data.quiz, st.s.study, player, record)) ++added_;
   }
 
   // The study table walked in the order of its index: (player, record).
