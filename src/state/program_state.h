@@ -21,15 +21,11 @@ struct ProgramState {
                printer::Printer& printer_)
       : kit(kit_), wk(wk_), console(console_), printer(printer_) {}
 
-  std::string data_directory;
   bool keep_running = true;
-  ColourScheme colours;
-  WindowSet windows;
-  QuizList quizzes;
-  QuizTables quiz;
-  HelpList help;
+  frame::FrameState frame;
+  quizdata::QuizData data;
   GameState game;
-  StudyTable study;
+  study::StudyTable study;
   console::Random random;
 
   xbase::TableKit& kit;
