@@ -22,6 +22,8 @@ struct ProgramState {
       : kit(kit_), wk(wk_), console(console_), printer(printer_) {}
 
   std::string data_directory;
+  // Where the game is played, for the class results: "terminal" or "web".
+  std::string played_at = "terminal";
   bool keep_running = true;
   ColourScheme colours;
   WindowSet windows;
