@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "platform/xbase/folder_lock.h"
+#include "xbase/folder_lock.h"
 #include "play/scoring.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "quizrules/results_reading.h"
 
-#include "platform/xbase/folder_lock.h"
-#include "platform/xbase/table_kit.h"
+#include "xbase/folder_lock.h"
+#include "xbase/table_kit.h"
 
 namespace quizrules {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/xbase/file_system.h"
-#include "platform/xbase/reporter.h"
+#include "xbase/file_system.h"
+#include "xbase/reporter.h"
 #include "quizrules/results_tables.h"
 
 namespace quizrules {

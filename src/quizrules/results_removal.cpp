@@ -6,9 +6,9 @@
 #include <sstream>
 #include <utility>
 
-#include "platform/xbase/dbf_table.h"
-#include "platform/xbase/folder_lock.h"
-#include "platform/xbase/table_kit.h"
+#include "xbase/dbf_table.h"
+#include "xbase/folder_lock.h"
+#include "xbase/table_kit.h"
 #include "quizrules/results_summary.h"
 #include "quizrules/results_tables.h"
 #include "quizrules/safe_files.h"

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "platform/xbase/key_expression.h"
-#include "platform/xbase/kit_errors.h"
-#include "platform/xbase/ntx_index.h"
+#include "xbase/key_expression.h"
+#include "xbase/kit_errors.h"
+#include "xbase/ntx_index.h"
 
 namespace quizrules {
 

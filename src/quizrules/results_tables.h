@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/xbase/file_system.h"
-#include "platform/xbase/table_kit.h"
+#include "xbase/file_system.h"
+#include "xbase/table_kit.h"
 
 namespace quizrules {
 

@@ -12,10 +12,10 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/xbase/dbf_table.h"
-#include "platform/xbase/folder_lock.h"
-#include "platform/xbase/ntx_check.h"
-#include "platform/xbase/ntx_index.h"
+#include "xbase/dbf_table.h"
+#include "xbase/folder_lock.h"
+#include "xbase/ntx_check.h"
+#include "xbase/ntx_index.h"
 #include "quiz_test_support.h"
 #include "quizrules/results_reading.h"
 #include "quizrules/results_tables.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "platform/xbase/folder_lock.h"
+#include "xbase/folder_lock.h"
 #include "quizrules/quiz_test_support.h"
 #include "quizrules/results_reading.h"
 #include "quizrules/results_tables.h"
