@@ -8,6 +8,7 @@
 
 #include "harness/game_harness.h"
 #include "play/game_script.h"
+#include "quizrules/class_study_sheet.h"
 #include "quizrules/results_reading.h"
 #include "quizrules/tool_reporter.h"
 
@@ -206,6 +207,41 @@ TEST(GameResults, ADamagedTableIsReportedAndTheGameGoesOn) {
   // The second game's board was dealt: its first block shows record 17.
   EXPECT_GE(run.find_frame_at(2, 5, "     Name 17     "), 0);
   EXPECT_FALSE(dir.exists("GWBLOCKS.DBF"));
+}
+
+// The class study sheet of one player's misses is the sheet the game
+// printed for that player, byte for byte: page breaks inside an item, a
+// deleted clue record printed, an item without clue lines.
+TEST(GameResults, TheClassSheetOfAPlayersMissesIsTheSheetTheGamePrinted) {
+  using play_script::item;
+  using play_script::lines;
+  auto items = play_script::filled({
+      item(1, "First", "Item", lines(50, "the first item")),
+      item(2, "Second", "Item", lines(55, "the second item")),
+      item(3, "Marcus", "Aurelius", {}),
+      item(4, "Julius", "Caesar", {"Crossed the Rubicon", "Dictator for life", "Killed on the Ides of March"}),
+  });
+  DataDir dir;
+  dir.write({play_script::quiz("Roman Emperors", items)});
+  dir.mark_deleted("QUIZ4.DBF", 107);  // the second line of item 4
+  Options o;
+  o.study_sheet = 'Y';
+  Turns t(items);
+  t.miss(4).miss(2).miss(3).miss(1).esc();  // no score: no pop-up
+  GameRun run(dir, keys(start(o), t.keys(), Enter, Esc));
+  const std::string printed = run.printer().bytes();
+  ASSERT_FALSE(printed.empty());
+
+  const quizrules::ResultsData d = read_back(dir);
+  std::vector<int32_t> missed;
+  for (const quizrules::BlockRow& b : d.blocks)
+    if (b.outcome == BlockOutcome::kMissed) missed.push_back(b.record);
+  EXPECT_EQ(missed, (std::vector<int32_t>{1, 2, 3, 4}));
+  std::vector<quizrules::SheetItem> sheet;
+  std::string error;
+  ASSERT_TRUE(quizrules::read_sheet_items(dir.data() + "/", xbase::real_disk(), "QUIZ", missed, &sheet, &error))
+      << error;
+  EXPECT_EQ(quizrules::format_study_sheet("Roman Emperors", "Ann", sheet), printed);
 }
 
 }  // namespace
