@@ -91,8 +91,9 @@ bool read_sheet_items(const std::string& folder, xbase::FileSystem& fs, const st
       if (record < 1 || record > count || reporter.failed()) continue;
       kit.table_go(record);
       SheetItem item;
-      item.answer_line = xbase::strip_trailing_blanks(kit.table_get_text(name1)) + " " +
-                         xbase::strip_trailing_blanks(kit.table_get_text(name2));
+      item.name1 = xbase::strip_trailing_blanks(kit.table_get_text(name1));
+      item.name2 = xbase::strip_trailing_blanks(kit.table_get_text(name2));
+      item.answer_line = item.name1 + " " + item.name2;
       auto it = lines_by_id.find(kit.table_get_text(id));
       if (it != lines_by_id.end()) item.clues = it->second;
       items->push_back(std::move(item));

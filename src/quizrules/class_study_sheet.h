@@ -15,6 +15,8 @@ namespace quizrules {
 inline constexpr const char* kClassSheetName = "Class";
 
 struct SheetItem {
+  std::string name1;               // NAME1 without trailing blanks
+  std::string name2;               // NAME2 without trailing blanks
   std::string answer_line;         // NAME1 and NAME2 without trailing blanks, one blank between
   std::vector<std::string> clues;  // the CLUE fields at their full width
 };
