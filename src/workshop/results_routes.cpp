@@ -136,6 +136,21 @@ std::vector<int32_t> missed_records(const quizrules::ResultsData& data, const st
   return records;
 }
 
+// The sheet as text, as the game's page offers its printed sheet: each
+// byte through the code page, the tab, line and page ends kept as they are.
+std::string sheet_text(const std::string& sheet) {
+  std::string out, run;
+  for (char c : sheet) {
+    if (c == '\t' || c == '\n' || c == '\f' || c == '\r') {
+      out += quizrules::to_utf8(run) + c;
+      run.clear();
+    } else {
+      run += c;
+    }
+  }
+  return out + quizrules::to_utf8(run);
+}
+
 HandlerResponse class_sheet(const quizrules::ResultsData& data, const std::string& name, const std::string& kind,
                             const std::string& period, const std::string& folder, xbase::FileSystem& fs) {
   std::ostringstream ignored;
@@ -166,7 +181,7 @@ HandlerResponse class_sheet(const quizrules::ResultsData& data, const std::strin
   }
   const std::string sheet = quizrules::format_study_sheet(entry->title, quizrules::kClassSheetName, items);
   if (kind == "prn") return download(stem + ".PRN", "application/octet-stream", sheet);
-  return download(stem + ".txt", "text/plain; charset=utf-8", quizrules::to_utf8(sheet));
+  return download(stem + ".txt", "text/plain; charset=utf-8", sheet_text(sheet));
 }
 
 HandlerResponse clear(const HandlerRequest& request, const std::string& folder, xbase::FileSystem& fs) {
@@ -215,29 +230,39 @@ bool results_route(const HandlerRequest& request, const std::string& route, cons
     *response = refused(405, "Method Not Allowed");
     return true;
   }
+  // What is asked is checked before the folder is read.
+  std::string name, kind;
+  const bool sheet = route.rfind("results/sheet/", 0) == 0, cards = route.rfind("results/cards/", 0) == 0;
+  if (sheet || cards) {
+    const std::string file = route.substr(route.find('/', 8) + 1);
+    const size_t dot = file.rfind('.');
+    name = dot == std::string::npos ? "" : file.substr(0, dot);
+    kind = dot == std::string::npos ? "" : file.substr(dot + 1);
+    // Only a file name by the tool's rules ever reaches the folder.
+    if (!quizrules::is_valid_file_name(name)) {
+      *response = refused(400, "a file name is 1 to 8 letters, digits or _");
+      return true;
+    }
+    if (sheet ? (kind != "txt" && kind != "prn") : kind != "tsv") {
+      *response = refused(404, "Not Found");
+      return true;
+    }
+  } else if (route != "results" && route != "results/results.csv" && route != "results/items.csv") {
+    *response = refused(404, "Not Found");
+    return true;
+  }
   quizrules::ResultsData data;
   std::string period;
   if (!read_period(request, folder, fs, &data, &period, response)) return true;
-  if (route == "results") {
+  if (route == "results")
     *response = json_answer(200, summaries(data, period, folder, fs));
-  } else if (route == "results/results.csv") {
+  else if (route == "results/results.csv")
     *response = download("results-" + period + ".csv", "text/csv; charset=utf-8", quizrules::results_csv(data));
-  } else if (route == "results/items.csv") {
+  else if (route == "results/items.csv")
     *response = download("items-" + period + ".csv", "text/csv; charset=utf-8",
                          quizrules::items_csv(quizrules::items_by_miss_rate(data)));
-  } else if (route.rfind("results/sheet/", 0) == 0 || route.rfind("results/cards/", 0) == 0) {
-    const std::string file = route.substr(route.find('/', 8) + 1);
-    const size_t dot = file.rfind('.');
-    const std::string name = dot == std::string::npos ? "" : file.substr(0, dot);
-    const std::string kind = dot == std::string::npos ? "" : file.substr(dot + 1);
-    const bool sheet = route.rfind("results/sheet/", 0) == 0;
-    // Only a file name by the tool's rules ever reaches the folder.
-    if (!quizrules::is_valid_file_name(name)) *response = refused(400, "a file name is 1 to 8 letters, digits or _");
-    else if (sheet ? (kind != "txt" && kind != "prn") : kind != "tsv") *response = refused(404, "Not Found");
-    else *response = class_sheet(data, name, kind, period, folder, fs);
-  } else {
-    *response = refused(404, "Not Found");
-  }
+  else
+    *response = class_sheet(data, name, kind, period, folder, fs);
   return true;
 }
 
