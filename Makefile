@@ -20,11 +20,12 @@ PACKAGE_PACKAGES = dpkg-dev file
 # strace for the order in which renames and fsyncs reach the disk;
 # clang and its runtime for the fuzz targets (make fuzz; CI runs them
 # briefly); Chromium, its driver, Selenium and a WebSocket client for the
-# browser tests; nginx and openssl for the tests behind a reverse proxy
+# browser tests; python3-dbf to read the class results as another program
+# would; nginx and openssl for the tests behind a reverse proxy
 # with TLS; lintian, man-db, the menu entry's and metadata's checkers,
 # systemd-analyze (systemd) and debootstrap for the package tests.
 TEST_PACKAGES = libgtest-dev libbenchmark-dev tmux procps strace clang libclang-rt-14-dev
-TEST_PACKAGES += chromium chromium-driver python3-selenium python3-websockets nginx-light openssl
+TEST_PACKAGES += chromium chromium-driver python3-selenium python3-websockets python3-dbf nginx-light openssl
 TEST_PACKAGES += lintian man-db desktop-file-utils appstream debootstrap systemd
 # Everything, for `make test`.
 DEB_PACKAGES = $(PLAY_PACKAGES) $(PACKAGE_PACKAGES) $(TEST_PACKAGES)

@@ -99,6 +99,7 @@ int16_t play_block(ProgramState& s) {
   screen::WindowKit& wk = s.wk;
   GameState& g = s.game;
   BlockRecord& b = g.blocks[g.cursor_block];
+  g.lines_shown = 0;
 
   if (b.clue_count == 0) {
     wk.message_box("", {"Error - No Clue Found For:", b.answer, "", "Press Any Key..."});
@@ -194,6 +195,7 @@ int16_t play_block(ProgramState& s) {
     wk.window_deactivate(bonus);
   }
 
+  g.lines_shown = static_cast<int16_t>(lines_shown);
   s.kit.table_select(s.data.quiz.quiz_data_table);
   return answered_right ? 1 : 0;
 }

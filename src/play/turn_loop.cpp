@@ -8,6 +8,7 @@
 #include "play/board_cursor.h"
 #include "play/deal.h"
 #include "play/end_game.h"
+#include "play/game_results.h"
 #include "play/help_screens.h"
 #include "study/study_table.h"
 
@@ -105,7 +106,10 @@ bool run_block_cursor(ProgramState& s) {
 
   if (end_key == kKeyEnter) {
     BlockRecord& b = g.blocks[g.cursor_block];
-    if (play_block(s)) {
+    const int16_t score_before = g.score[g.current_player];
+    const bool won = play_block(s) != 0;
+    note_block_play(g, score_before, won);
+    if (won) {
       ++g.blocks_used;
       b.attribute = g.current_player == 1 ? s.frame.colours.attr_block_player1
                                           : s.frame.colours.attr_block_player2;
@@ -132,6 +136,7 @@ void play_quiz(ProgramState& s) {
     g.cursor_block = 1;
     g.cursor_row = 1;
     g.cursor_column = 1;
+    g.plays = {};
     draw_status_line(s);
     // Another player's program holds the quiz: back to the menu.
     if (!deal_onto_board(s)) break;
@@ -148,6 +153,7 @@ void play_quiz(ProgramState& s) {
     }
 
     end_game(s);
+    record_game_result(s, g.blocks_used >= kBoardBlocks);
     if (quit) break;
   }
   offer_study_sheet(s);

@@ -21,6 +21,8 @@ struct ProgramState {
                printer::Printer& printer_)
       : kit(kit_), wk(wk_), console(console_), printer(printer_) {}
 
+  // Where the game is played, for the class results: "terminal" or "web".
+  std::string played_at = "terminal";
   bool keep_running = true;
   frame::FrameState frame;
   quizdata::QuizData data;

@@ -13,6 +13,7 @@
 #include "quizrules/text_source.h"
 #include "workshop/previews.h"
 #include "workshop/quiz_form.h"
+#include "workshop/results_routes.h"
 #include "workshop/study_cards.h"
 #include "workshop/workshop_page.h"
 
@@ -101,6 +102,13 @@ HandlerResponse WorkshopRoutes::handle(const HandlerRequest& request) {
     r.body = workshop_page();
     return r;
   }
+  if (path == "/workshop/results") {
+    if (request.method != "GET" && request.method != "HEAD") return refused(405, "Method Not Allowed");
+    HandlerResponse r;
+    r.content_type = "text/html; charset=utf-8";
+    r.body = results_page();
+    return r;
+  }
   if (path.rfind(kApi, 0) != 0) return refused(404, "Not Found");
   const std::string route = path.substr(std::string_view(kApi).size());
   if (route == "session" && request.method == "POST") return open_session(request);
@@ -142,6 +150,8 @@ HandlerResponse WorkshopRoutes::open_session(const HandlerRequest& request) {
 HandlerResponse WorkshopRoutes::api(const HandlerRequest& request, const std::string& route) {
   const bool get = request.method == "GET" || request.method == "HEAD";
   std::ostringstream kit_errors;
+  HandlerResponse results;
+  if (results_route(request, route, folder_, disk_, &results)) return results;
 
   if (get && route == "catalogue") {
     quizrules::DataDirectory dir(folder_, disk_, kit_errors, true);
