@@ -10,10 +10,10 @@
 
 #include "fuzz_support.h"
 #include "fuzz_targets.h"
-#include "platform/web/request_head.h"
-#include "platform/web/request_origin.h"
-#include "platform/web/request_rules.h"
-#include "platform/web/resume_channel.h"
+#include "web/server/request_head.h"
+#include "web/server/request_origin.h"
+#include "web/server/request_rules.h"
+#include "web/game/resume_channel.h"
 
 namespace fuzz {
 

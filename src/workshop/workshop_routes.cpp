@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "platform/web/page_policy.h"
-#include "platform/web/request_rules.h"
+#include "web/server/page_policy.h"
+#include "web/server/request_rules.h"
 #include "quizrules/csv_source.h"
 #include "quizrules/cp437_text.h"
 #include "quizrules/data_directory.h"
