@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "web/server/page_policy.h"
 #include "web/server/request_rules.h"
 #include "quizrules/csv_source.h"
 #include "quizrules/cp437_text.h"
@@ -93,13 +94,23 @@ std::string blank_template() {
 
 WorkshopRoutes::WorkshopRoutes(std::string folder, std::string key) : folder_(std::move(folder)), key_(std::move(key)) {}
 
+size_t WorkshopRoutes::body_limit(const HandlerRequest& head) {
+  if (head.method == "GET" || head.method == "HEAD") return 0;
+  if (head.path == std::string(kApi) + "session" && head.method == "POST") return kKeyExchangeLimit;
+  const Session* session = sessions_.use(cookie_value(head.header("cookie"), kCookie), Sessions::Clock::now());
+  return session != nullptr ? kUploadLimit : 0;
+}
+
 HandlerResponse WorkshopRoutes::handle(const HandlerRequest& request) {
   const std::string& path = request.path;
   if (path == "/workshop" || path == "/workshop/") {
     if (request.method != "GET" && request.method != "HEAD") return refused(405, "Method Not Allowed");
+    static const std::string page = workshop_page();
+    static const std::string policy = web::content_security_policy(page);
     HandlerResponse r;
     r.content_type = "text/html; charset=utf-8";
-    r.body = workshop_page();
+    r.body = page;
+    r.headers.emplace_back("Content-Security-Policy", policy);
     return r;
   }
   if (path == "/workshop/results") {

@@ -197,6 +197,43 @@ class WorkshopHttp(gwweb.WebTestCase):
         self.assertNotIn("Rome", gwweb.run([gwweb.QUIZ_TOOL, "list", self.data]))
         self.assert_check_passes()
 
+    def exchange(self, head, body=b"", whole=True):
+        """(status, answer) of a request sent as it is on a connection of its
+        own; only `body` of its body is sent, and the answer is read without
+        waiting for the rest unless `whole`."""
+        with socket.create_connection((self.client.host, self.client.port), timeout=gwweb.DEADLINE) as s:
+            s.sendall(head + b"\r\n\r\n" + body)
+            answer = b""
+            while b"\r\n\r\n" not in answer or whole:
+                chunk = s.recv(65536)
+                if not chunk:
+                    break
+                answer += chunk
+        return int(answer.split(b" ", 2)[1]) if answer else None, answer
+
+    def test_cookies_in_several_headers_and_bodies_before_a_session(self):
+        self.assertEqual(self.client.open_session(self.key), 200)
+        head = ("GET /workshop/api/catalogue HTTP/1.1\r\nHost: %s:%d\r\nConnection: close\r\n"
+                % (self.client.host, self.client.port)).encode()
+        # A browser behind some proxies sends its cookies in several headers.
+        status, answer = self.exchange(head + b"Cookie: theme=dark\r\nCookie: gw_workshop=%s; lang=en"
+                                       % self.client.cookie.encode())
+        self.assertEqual(status, 200, answer[:200])
+        post = ("POST /workshop/api/%s HTTP/1.1\r\nHost: %s:%d\r\nOrigin: %s\r\nContent-Type: application/json\r\n"
+                "Content-Length: %d")
+        where = (self.client.host, self.client.port, self.client.origin)
+        # Without a session a body is not read at all: the refusal comes with
+        # the head, though most of the body never will.
+        status, _ = self.exchange((post % (("publish",) + where + (4194303,))).encode(), b"{" * 100, whole=False)
+        self.assertEqual(status, 403)
+        # The key exchange takes a key, not a megabyte.
+        status, _ = self.exchange((post % (("session",) + where + (1025,))).encode(), b"{" * 100, whole=False)
+        self.assertEqual(status, 413)
+        key = b'{"key": "%s"}' % self.key.encode()
+        status, _ = self.exchange((post % (("session",) + where + (len(key),))).encode() +
+                                  b"\r\nConnection: close", key)
+        self.assertEqual(status, 200)
+
     def test_hostile_input_writes_nothing(self):
         self.assertEqual(self.client.open_session(self.key), 200)
         before = self.snapshot()
