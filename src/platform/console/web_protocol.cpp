@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "platform/console/keys.h"
+
 namespace console {
 
 namespace {
 
 constexpr char kStart = 'S';
 constexpr char kKey = 'K';
+constexpr char kPoint = 'C';
 constexpr char kFrame = 'F';
 constexpr char kTone = 'T';
 constexpr char kPrint = 'P';
@@ -69,6 +72,13 @@ PageMessage parse_page_message(std::string_view bytes) {
   if (bytes.size() == 2 && bytes[0] == kStart && (bytes[1] == 0 || bytes[1] == 1)) {
     m.kind = PageMessage::Kind::kStart;
     m.colour = bytes[1] == 1;
+  } else if (bytes.size() == 3 && bytes[0] == kPoint) {
+    const int row = static_cast<uint8_t>(bytes[1]);
+    const int column = static_cast<uint8_t>(bytes[2]);
+    if (row < kRows && column < kColumns) {
+      m.kind = PageMessage::Kind::kKey;
+      m.key = point_code(row, column);
+    }
   } else if (bytes.size() == 3 && bytes[0] == kKey) {
     const int code = static_cast<uint8_t>(bytes[1]) | (static_cast<uint8_t>(bytes[2]) << 8);
     if (is_game_key_code(code)) {

@@ -19,11 +19,12 @@ struct PageMessage {
   enum class Kind { kStart, kKey, kBad };
   Kind kind = Kind::kBad;
   bool colour = true;  // kStart
-  int key = 0;         // kKey: a code as the game reads keys
+  int key = 0;         // kKey: a code as the game reads keys, a point too (keys.h)
 };
 
-// Anything that is not exactly a start or a key in a code the game can read
-// comes back as kBad.
+// Anything that is not exactly a start, a key in a code the game can read or
+// a point on a cell of the screen comes back as kBad. A point comes as a
+// kKey of its point code, read with the keys in the order it came.
 PageMessage parse_page_message(std::string_view bytes);
 
 // True for a code that key_read could return: 1-255, or an extended key's

@@ -106,6 +106,17 @@ TEST_F(WebConsoleTest, KeysTypedDuringADelayWaitTheirTurn) {
   EXPECT_FALSE(c->key_waiting());
 }
 
+TEST_F(WebConsoleTest, APointComesInOrderWithTheKeysAndCountsAsPlay) {
+  auto c = make(1000);
+  link.key('x', 100);
+  link.arrive(std::string("C\x07\x1E", 3), 900);
+  link.key(kKeyEnter, 1800);  // the point kept the idle limit away
+  EXPECT_EQ(c->read_key(), 'x');
+  EXPECT_EQ(c->read_key(), point_code(7, 30));
+  EXPECT_EQ(c->read_key(), kKeyEnter);
+  EXPECT_FALSE(c->hung_up());
+}
+
 TEST_F(WebConsoleTest, ToneIsSentAndWaitedForTheBellIsNot) {
   auto c = make();
   c->tone(440, 100);
@@ -119,7 +130,7 @@ TEST_F(WebConsoleTest, ToneIsSentAndWaitedForTheBellIsNot) {
 
 TEST_F(WebConsoleTest, AMessageThePageNeverSendsIsAHangUp) {
   for (const std::string& bad : {std::string("S\x01", 2), std::string(), std::string("K\x41\x3B", 3),
-                                std::string("junk")}) {
+                                std::string("C\x19\x00", 3), std::string("junk")}) {
     ScriptedLink fresh;
     WebConsoleOptions o;
     auto c = make_web_console(fresh, o);
