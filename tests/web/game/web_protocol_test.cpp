@@ -108,9 +108,11 @@ TEST(WebMessagesTest, ToneAndPrintAndEnd) {
   EXPECT_EQ(encode_tone(70000, -5), std::string("T\xFF\xFF\x00\x00", 5));
   EXPECT_EQ(encode_print(std::string("A\n\f\xDB", 4)), std::string("PA\n\f\xDB", 5));
   EXPECT_EQ(encode_end(), "E");
+  EXPECT_EQ(encode_taken(0), std::string("A\0\0\0\0", 5));
+  EXPECT_EQ(encode_taken(0x01020304), std::string("A\x04\x03\x02\x01", 5));
 }
 
-TEST(PageMessageTest, OnlyTheStartKeysInTheGamesCodesAndPointsOnTheScreenAreTaken) {
+TEST(PageMessageTest, OnlyTheStartKeysInTheGamesCodesPointsOnTheScreenAndPingsAreTaken) {
   using K = PageMessage::Kind;
   struct Case {
     std::string bytes;
@@ -140,6 +142,10 @@ TEST(PageMessageTest, OnlyTheStartKeysInTheGamesCodesAndPointsOnTheScreenAreTake
       {std::string("C\x00\x50", 3), K::kBad, 0, true},        // column 80
       {std::string("C\x01", 2), K::kBad, 0, true},
       {std::string("C\x01\x01\x01", 4), K::kBad, 0, true},
+      // A ping: one byte.
+      {"N", K::kPing, 0, true},
+      {"NN", K::kBad, 0, true},
+      {std::string("N\x00", 2), K::kBad, 0, true},
       {"", K::kBad, 0, true},
       {"hello", K::kBad, 0, true},
   };
