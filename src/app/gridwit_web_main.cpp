@@ -12,12 +12,12 @@
 
 #include "app/main_routine.h"
 #include "app/player_folder.h"
-#include "platform/console/web_console.h"
-#include "platform/console/web_protocol.h"
+#include "web/game/web_console.h"
+#include "web/game/web_protocol.h"
 #include "platform/printer/system_printer.h"
-#include "platform/printer/web_printer.h"
-#include "platform/web/game_server.h"
-#include "platform/xbase/table_kit.h"
+#include "web/game/web_printer.h"
+#include "web/server/game_server.h"
+#include "xbase/table_kit.h"
 #include "workshop/workshop_access.h"
 #include "workshop/workshop_routes.h"
 

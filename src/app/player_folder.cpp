@@ -5,8 +5,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "platform/xbase/file_system.h"
-#include "platform/xbase/table_kit.h"
+#include "xbase/file_system.h"
+#include "xbase/table_kit.h"
 #include "quizrules/sample_folder.h"
 
 namespace {

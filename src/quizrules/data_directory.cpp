@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "quizrules/intro_text.h"
-#include "platform/xbase/file_names.h"
-#include "platform/xbase/folder_lock.h"
+#include "xbase/file_names.h"
+#include "xbase/folder_lock.h"
 #include "quizrules/quiz_limits.h"
 #include "quizrules/quiz_rules.h"
 #include "quizrules/safe_files.h"

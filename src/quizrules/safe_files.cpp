@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 
-#include "platform/xbase/file_names.h"
+#include "xbase/file_names.h"
 
 namespace quizrules {
 using xbase::equal_no_case;

@@ -11,7 +11,7 @@
 
 #include "e2e/tmux_session.h"
 #include "harness/scratch_folder.h"
-#include "platform/xbase/table_kit.h"
+#include "xbase/table_kit.h"
 
 namespace {
 

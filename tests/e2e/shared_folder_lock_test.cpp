@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/xbase/folder_lock.h"
+#include "xbase/folder_lock.h"
 #include "signals/lock_holder.h"
 #include "signals/tmux_game.h"
 
