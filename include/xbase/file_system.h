@@ -48,7 +48,14 @@ class FileSystem {
   // The names in a folder, "." and ".." left out; false when it cannot be
   // read.
   virtual bool folder_names(const std::string& folder, std::vector<std::string>* names) = 0;
+  // Makes what the folder holds (names made, renamed or removed in it) last
+  // through a power cut, as a file's sync does for its bytes.
+  virtual bool sync_folder(const std::string& folder) = 0;
 };
+
+// Renames `from` over `to` and syncs the folders of both, so that a step
+// that relies on the rename never reaches the disk before it.
+bool rename_durably(FileSystem& fs, const std::string& from, const std::string& to);
 
 // The real disk, through POSIX calls.
 class PosixFileSystem : public FileSystem {
@@ -61,6 +68,7 @@ class PosixFileSystem : public FileSystem {
   bool set_mode(const std::string& path, unsigned mode) override;
   bool status(const std::string& path, FileStatus* status) override;
   bool folder_names(const std::string& folder, std::vector<std::string>* names) override;
+  bool sync_folder(const std::string& folder) override;
 };
 
 // The real disk, for the lookups that are given no file system.
@@ -102,6 +110,9 @@ class FaultyFileSystem : public FileSystem {
   // Writes whose path ends in suffix (compared without regard to case).
   int writes_to(const std::string& suffix) const;
   void clear_log() { write_log_.clear(); }
+  // Every rename, file sync and folder sync in order, as "rename FROM TO",
+  // "sync PATH" and "sync-folder FOLDER": what a power cut could cut short.
+  const std::vector<std::string>& durability_log() const { return durability_log_; }
 
   std::unique_ptr<File> open(const std::string& path, bool writable) override;
   std::unique_ptr<File> create(const std::string& path, unsigned mode) override;
@@ -111,6 +122,7 @@ class FaultyFileSystem : public FileSystem {
   bool set_mode(const std::string& path, unsigned mode) override;
   bool status(const std::string& path, FileStatus* status) override;
   bool folder_names(const std::string& folder, std::vector<std::string>* names) override;
+  bool sync_folder(const std::string& folder) override;
 
  private:
   class FaultyFile;
@@ -121,6 +133,7 @@ class FaultyFileSystem : public FileSystem {
   int fail_write_ = 0, fail_sync_ = 0, fail_rename_ = 0, fail_read_ = 0, fail_create_ = 0, exhaust_open_ = 0;
   int writes_ = 0, reads_ = 0, syncs_ = 0, renames_ = 0, creates_ = 0, opens_ = 0;
   std::vector<WriteRecord> write_log_;
+  std::vector<std::string> durability_log_;
   std::vector<std::string> hidden_;
   std::vector<std::string> refused_;
 };

@@ -424,7 +424,7 @@ bool DataDirectory::remove(const std::string& file_name, std::string* error) {
                                   &names.intro}) {
     for (const std::string& spelling : spellings_of(path(*name))) {
       const std::string base = spelling.substr(prefix_.size());
-      if (!fs_.rename(spelling, removed + "/" + base)) {
+      if (!xbase::rename_durably(fs_, spelling, removed + "/" + base)) {
         *error = "the quiz is out of the catalogue, but " + spelling + " cannot be moved into " + removed + ": " +
                  std::strerror(errno);
         return false;

@@ -60,7 +60,7 @@ bool sync_files(xbase::FileSystem& fs, const std::vector<std::string>& paths) {
 }
 
 bool move_into_place(xbase::FileSystem& fs, const std::string& from, const std::string& to) {
-  if (!fs.rename(from, to)) return false;
+  if (!xbase::rename_durably(fs, from, to)) return false;
   return remove_spellings(fs, to, true);
 }
 

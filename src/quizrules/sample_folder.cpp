@@ -110,7 +110,7 @@ bool make_sample_folder(const std::string& given, xbase::FileSystem& fs, std::os
     }
     // Over an empty folder made meanwhile the rename still succeeds; over
     // one that has files it fails, and those files are left alone.
-    if (std::rename(work.c_str(), dir.c_str()) != 0) {
+    if (!xbase::rename_durably(fs, work, dir)) {
       *error = "cannot put the folder " + dir + " in place: " + std::strerror(errno);
       remove_folder(work);
       return false;

@@ -232,7 +232,7 @@ Status DbfTable::create(FileSystem& fs, const std::string& path, unsigned mode, 
     s = Status::error(kErrorWrite, temp, "");
   else if (!file->sync())
     s = Status::error(kErrorWrite, temp, "flush failed");
-  else if (!fs.rename(temp, path))
+  else if (!rename_durably(fs, temp, path))
     s = Status::error(kErrorWrite, path, "cannot replace the file");
   if (!s.is_ok()) {
     file.reset();

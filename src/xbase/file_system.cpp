@@ -130,6 +130,32 @@ bool PosixFileSystem::folder_names(const std::string& folder, std::vector<std::s
   return true;
 }
 
+bool PosixFileSystem::sync_folder(const std::string& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+namespace {
+
+std::string folder_of(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool rename_durably(FileSystem& fs, const std::string& from, const std::string& to) {
+  if (!fs.rename(from, to)) return false;
+  const std::string to_folder = folder_of(to);
+  const std::string from_folder = folder_of(from);
+  if (!fs.sync_folder(to_folder)) return false;
+  return from_folder == to_folder || fs.sync_folder(from_folder);
+}
+
 FileSystem& real_disk() {
   static PosixFileSystem disk;
   return disk;
@@ -152,6 +178,7 @@ class FaultyFileSystem::FaultyFile : public File {
   bool size(uint64_t* bytes) override { return base_->size(bytes); }
   bool sync() override {
     if (++owner_.syncs_ == owner_.fail_sync_) return false;
+    owner_.durability_log_.push_back("sync " + path_);
     return base_->sync();
   }
 
@@ -192,7 +219,15 @@ std::unique_ptr<File> FaultyFileSystem::create(const std::string& path, unsigned
 
 bool FaultyFileSystem::rename(const std::string& from, const std::string& to) {
   if (++renames_ == fail_rename_) return false;
-  return base_.rename(from, to);
+  if (!base_.rename(from, to)) return false;
+  durability_log_.push_back("rename " + from + " " + to);
+  return true;
+}
+
+bool FaultyFileSystem::sync_folder(const std::string& folder) {
+  if (!base_.sync_folder(folder)) return false;
+  durability_log_.push_back("sync-folder " + folder);
+  return true;
 }
 
 bool FaultyFileSystem::remove(const std::string& path) { return base_.remove(path); }

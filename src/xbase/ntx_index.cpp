@@ -129,7 +129,7 @@ Status NtxIndex::build(FileSystem& fs, const std::string& path, unsigned mode, b
   encode_ntx_header(index->header_, pages.data());
   Status s = index->write_pages(pages);
   if (s.is_ok() && !index->file_->sync()) s = Status::error(kErrorWrite, temp, "flush failed");
-  if (s.is_ok() && !fs.rename(temp, path)) s = Status::error(kErrorWrite, path, "cannot replace the file");
+  if (s.is_ok() && !rename_durably(fs, temp, path)) s = Status::error(kErrorWrite, path, "cannot replace the file");
   if (!s.is_ok()) {
     index.reset();
     fs.remove(temp);
