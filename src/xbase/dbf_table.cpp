@@ -300,6 +300,18 @@ Status DbfTable::write_records(int32_t first, std::string_view records) {
   return Status::ok();
 }
 
+Status DbfTable::mark_deleted(int32_t record_number) {
+  Status s = need_writable();
+  if (!s.is_ok()) return s;
+  if (record_number < 1 || record_number > record_count_)
+    return Status::error(kErrorWrite, {path_, record_detail(record_number)});
+  const uint64_t at =
+      static_cast<uint64_t>(header_length_) + static_cast<uint64_t>(record_number - 1) * record_length_;
+  if (!file_->write_at(at, "*", 1)) return Status::error(kErrorWrite, {path_, record_detail(record_number)});
+  changed_ = true;
+  return Status::ok();
+}
+
 Status DbfTable::append_record(std::string_view record, int32_t* record_number) {
   Status s = need_writable();
   if (!s.is_ok()) return s;
