@@ -115,9 +115,12 @@ HandlerResponse WorkshopRoutes::handle(const HandlerRequest& request) {
   }
   if (path == "/workshop/results") {
     if (request.method != "GET" && request.method != "HEAD") return refused(405, "Method Not Allowed");
+    static const std::string page = results_page();
+    static const std::string policy = web::content_security_policy(page);
     HandlerResponse r;
     r.content_type = "text/html; charset=utf-8";
-    r.body = results_page();
+    r.body = page;
+    r.headers.emplace_back("Content-Security-Policy", policy);
     return r;
   }
   if (path.rfind(kApi, 0) != 0) return refused(404, "Not Found");
