@@ -110,6 +110,15 @@ class Dbf:
             return int(text) if text else 0
         return raw.rstrip(b" ")
 
+    def text(self, record, field):
+        """The field as code page 437 text, blanks at both ends removed."""
+        kind, start, width = self._place(record, field)
+        return bytes(self.data[start:start + width]).decode("cp437").strip()
+
+    def deleted(self, record):
+        """Whether the record is marked deleted."""
+        return self.data[self.header_length + (record - 1) * self.record_length] == ord("*")
+
     def put_number(self, record, field, value):
         kind, start, width = self._place(record, field)
         assert kind == "N"
