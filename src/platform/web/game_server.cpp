@@ -80,6 +80,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         from_proxy_(from_proxy),
         counted_(counted),
         over_share_(over_share) {}
+  // However a session ends, even by an exception out of one of its
+  // handlers, the server stops counting it.
+  ~HttpSession();
   void start() { read_request(); }
   void stop() {
     beast::error_code ignored;
@@ -132,10 +135,13 @@ class Server {
       : options_(options),
         run_game_(run_game),
         pages_(pages),
+        limits_(options.address_connections, options.address_games, options.address_starts),
         acceptor_(ioc_),
         signals_(ioc_),
-        stop_timer_(ioc_),
-        limits_(options.address_connections, options.address_games, options.address_starts) {}
+        stop_timer_(ioc_) {}
+  // The sessions still held by pending handlers end with the I/O context;
+  // they find the server stopping.
+  ~Server() { stopping_ = true; }
 
   bool listen(std::string& error, std::vector<std::string>& addresses);
   // Takes SIGTERM, SIGINT and SIGCHLD from now on; run() answers them.
@@ -170,12 +176,19 @@ class Server {
   ServerOptions options_;
   GameRunner run_game_;
   RouteHandler* pages_;
+  // What a session's end touches comes before the I/O context, which
+  // outlives it here.
+  AddressLimits limits_;
+  std::set<HttpSession*> sessions_;
+  std::set<HttpSession*> refusals_;
+  // No accept is pending: the waiting connections are at their limit.
+  bool accept_paused_ = false;
+  bool stopping_ = false;
   net::io_context ioc_;
   tcp::acceptor acceptor_;
   net::signal_set signals_;
   net::steady_timer stop_timer_;
   GameProcesses games_;
-  AddressLimits limits_;
   std::map<pid_t, std::string> game_addresses_;
   // Games that a dropped page may take back: their token and the channel
   // their process takes new connections from.
@@ -184,13 +197,8 @@ class Server {
     int channel;
   };
   std::map<pid_t, Resumable> resumable_;
-  std::set<HttpSession*> sessions_;
-  // No accept is pending: the waiting connections are at their limit.
-  bool accept_paused_ = false;
-  std::set<HttpSession*> refusals_;
   std::vector<std::string> allowed_hosts_;
   std::string page_ = game_page();
-  bool stopping_ = false;
   friend class HttpSession;
 };
 
@@ -216,6 +224,8 @@ std::string joined(const UpgradeRequest& req, beast::string_view name) {
   }
   return out;
 }
+
+HttpSession::~HttpSession() { server_.forget(this); }
 
 void HttpSession::read_request() {
   parser_.emplace();
@@ -386,6 +396,21 @@ void HttpSession::on_request(beast::error_code ec) {
   respond(http::status::not_found, "Not Found\n", kPlainText);
 }
 
+// The handler's answer; 500 when it throws, which is logged.
+HandlerResponse answer_of(RouteHandler& handler, const HandlerRequest& request) {
+  try {
+    return handler.handle(request);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "gridwit-web: %s %s failed: %s\n", request.method.c_str(), request.path.c_str(), e.what());
+  } catch (...) {
+    std::fprintf(stderr, "gridwit-web: %s %s failed\n", request.method.c_str(), request.path.c_str());
+  }
+  HandlerResponse failed;
+  failed.status = static_cast<int>(http::status::internal_server_error);
+  failed.body = "Internal Server Error\n";
+  return failed;
+}
+
 void HttpSession::serve_handler(RouteHandler& handler) {
   if (over_share_) {
     respond(http::status::service_unavailable, std::string(kTooManyConnections) + "\n", kPlainText);
@@ -439,7 +464,7 @@ void HttpSession::on_handler_body(RouteHandler& handler, beast::error_code ec) {
   }
   request.body = req.body();
   request.origin = origin_;
-  respond(handler.handle(request));
+  respond(answer_of(handler, request));
 }
 
 void HttpSession::serve_game() {
@@ -546,7 +571,12 @@ bool Server::listen(std::string& error, std::vector<std::string>& addresses) {
     error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port) + ": " + ec.message();
     return false;
   }
-  addresses = served_addresses(options_.host, acceptor_.local_endpoint().port(), machine_ipv4_addresses());
+  const tcp::endpoint bound = acceptor_.local_endpoint(ec);
+  if (ec) {
+    error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port) + ": " + ec.message();
+    return false;
+  }
+  addresses = served_addresses(options_.host, bound.port(), machine_ipv4_addresses());
   allowed_hosts_ = options_.hosts;
   allowed_hosts_.push_back(options_.host);
   return true;
@@ -593,7 +623,10 @@ void Server::admit(tcp::socket socket, const std::string& peer) {
 
 void Server::start_game(tcp::socket& socket, const UpgradeRequest& request, const std::string& address) {
   const int fd = socket.native_handle();
-  const bool ipv6 = socket.local_endpoint().address().is_v6();
+  beast::error_code ec;
+  const tcp::endpoint local = socket.local_endpoint(ec);
+  if (ec) return;
+  const bool ipv6 = local.address().is_v6();
   const GameRunner& run = run_game_;
   LinkTimes times;
   ResumeSetup resume;
@@ -678,8 +711,18 @@ void Server::take_signals() {
 int Server::run() {
   watch_signals();
   accept();
-  ioc_.run();
-  return 0;
+  // A handler that throws loses its own connection, not the server: the
+  // error is logged and the others are served on.
+  for (;;) {
+    try {
+      ioc_.run();
+      return 0;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "gridwit-web: %s; serving on\n", e.what());
+    } catch (...) {
+      std::fprintf(stderr, "gridwit-web: an unknown error; serving on\n");
+    }
+  }
 }
 
 }  // namespace
