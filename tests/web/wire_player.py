@@ -80,6 +80,26 @@ OPEN_ADDRESS_LIMITS = ("--per-address-connections", "1000", "--per-address-games
                        "--per-address-starts", "10000")
 
 
+# The game starter's name (/proc/PID/comm); the games are called gridwit-web.
+STARTER_NAME = "gw-web-starter"
+
+
+def children_of(pid):
+    try:
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+            return [int(p) for p in f.read().split()]
+    except FileNotFoundError:
+        return []
+
+
+def process_name(pid):
+    try:
+        with open("/proc/%d/comm" % pid) as f:
+            return f.read().strip()
+    except FileNotFoundError:
+        return None
+
+
 class Server:
     """gridwit-web on a scratch copy of the sample quizzes, with its own
     TMPDIR so that its private folder can be looked into; `extra` options
@@ -112,7 +132,8 @@ class Server:
         # taskset execs the server in its own process, so the pid is the server's.
         self.pid = self.proc.pid
         line = wait_until(self._address_line, STEP_SECONDS, "the server's address line")
-        m = re.fullmatch(r"Gridwit is served at http://127\.0\.0\.1:(\d+)/\n", line)
+        # The first line; the workshop's may follow.
+        m = re.fullmatch(r"Gridwit is served at http://127\.0\.0\.1:(\d+)/\n", line.splitlines(True)[0])
         check(m is not None, "unexpected first line: %r" % line)
         self.port = int(m.group(1))
         self.origin = "http://127.0.0.1:%d" % self.port
@@ -134,12 +155,20 @@ class Server:
             return f.read()
 
     def children(self):
-        """The server's live child processes (zombies not yet reaped count)."""
-        try:
-            with open("/proc/%d/task/%d/children" % (self.pid, self.pid)) as f:
-                return [int(p) for p in f.read().split()]
-        except FileNotFoundError:
-            return []
+        """The server's game processes (zombies not yet reaped count): the
+        game starter's children, and the server's own but the starter (the
+        games of a starter that died)."""
+        games = []
+        for pid in children_of(self.pid):
+            games += children_of(pid) if pid == self.starter() else [pid]
+        return games
+
+    def starter(self):
+        """The game starter's process, or None."""
+        for pid in children_of(self.pid):
+            if process_name(pid) == STARTER_NAME:
+                return pid
+        return None
 
     def private_folders(self):
         return [os.path.join(self.tmp, n) for n in os.listdir(self.tmp)]

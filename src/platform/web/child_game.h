@@ -5,7 +5,7 @@
 // may come back within the grace period.
 #pragma once
 
-#include "platform/web/game_server.h"
+#include "platform/web/game_runner.h"
 #include "platform/web/resume_channel.h"
 #include "platform/web/websocket_link.h"
 

@@ -1,22 +1,19 @@
 // gridwit-web's server: HTTP/1.1 for the page, WebSocket for the games, one
-// child process per game. The parent only accepts, answers and counts; each
-// child takes over its socket and runs the game there, in a working folder
-// of its own under a private temporary folder.
+// process per game. The server only accepts, answers and counts; it hands
+// each game's socket to the game starter (game_starter.h), which forks the
+// game, and the game runs there, in a working folder of its own under a
+// private temporary folder.
 #pragma once
 
 #include <functional>
 #include <string>
 
-#include "platform/console/message_link.h"
+#include "platform/web/game_runner.h"
+#include "platform/web/game_starter.h"
 #include "platform/web/route_handler.h"
 #include "platform/web/server_options.h"
 
 namespace web {
-
-// Runs one game in a child process over `link` and returns the child's exit
-// code. `colour` is what the page asked for. The current directory is the
-// game's own working folder.
-using GameRunner = std::function<int(console::MessageLink& link, bool colour)>;
 
 // Listens as `options` say, calls `on_listening` with each address to open
 // (one for each of the machine's IPv4 addresses on 0.0.0.0),
@@ -24,8 +21,10 @@ using GameRunner = std::function<int(console::MessageLink& link, bool colour)>;
 // and the call returns 0. Returns 1 with `error` set when it cannot listen or
 // make its temporary folder.
 // A `pages` handler, when given, answers every request under its prefix in
-// the server's own process, one request at a time.
-int serve_games(const ServerOptions& options, const GameRunner& run_game,
+// the server's own process, on threads of its own (several at once).
+// Games are started by `starter`, launched beforehand; when it dies the
+// server says so on standard error and starts another.
+int serve_games(const ServerOptions& options, GameStarter& starter,
                 const std::function<void(const std::string& address)>& on_listening, std::string& error,
                 RouteHandler* pages = nullptr);
 

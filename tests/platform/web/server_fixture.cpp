@@ -39,7 +39,9 @@ TestServer::TestServer(ServerOptions options, RouteHandler* pages) {
     close(ready[0]);
     auto game = [](console::MessageLink&, bool) { return 0; };
     std::string error;
-    const int code = serve_games(options, game, [&](const std::string& address) {
+    GameStarter starter({});
+    if (!starter.launch(game, error)) _exit(4);
+    const int code = serve_games(options, starter, [&](const std::string& address) {
       const std::string line = address + "\n";
       if (write(ready[1], line.data(), line.size()) < 0) _exit(3);
     }, error, pages);
