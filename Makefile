@@ -17,12 +17,13 @@ PLAY_PACKAGES = g++ cmake pkg-config libncurses-dev libboost-dev nlohmann-json3-
 PACKAGE_PACKAGES = dpkg-dev file
 # Only the tests (make test) and the benchmarks: GoogleTest, Google
 # Benchmark, tmux, pgrep (procps) for the tests that find the game's process;
+# strace for the order in which renames and fsyncs reach the disk;
 # clang and its runtime for the fuzz targets (make fuzz; CI runs them
 # briefly); Chromium, its driver, Selenium and a WebSocket client for the
 # browser tests; nginx and openssl for the tests behind a reverse proxy
 # with TLS; lintian, man-db, the menu entry's and metadata's checkers,
 # systemd-analyze (systemd) and debootstrap for the package tests.
-TEST_PACKAGES = libgtest-dev libbenchmark-dev tmux procps clang libclang-rt-14-dev
+TEST_PACKAGES = libgtest-dev libbenchmark-dev tmux procps strace clang libclang-rt-14-dev
 TEST_PACKAGES += chromium chromium-driver python3-selenium python3-websockets nginx-light openssl
 TEST_PACKAGES += lintian man-db desktop-file-utils appstream debootstrap systemd
 # Everything, for `make test`.

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/xbase/file_system.h"
+#include "xbase/file_system.h"
 
 struct RunOptions {
   // The folder of the catalogue and the quiz files; empty for the current

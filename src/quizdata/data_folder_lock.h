@@ -2,7 +2,7 @@
 // program's own message when another player's program holds it.
 #pragma once
 
-#include "platform/xbase/folder_lock.h"
+#include "xbase/folder_lock.h"
 #include "state/program_state.h"
 
 // Takes the lock of the data folder, shared to read or alone to change it.

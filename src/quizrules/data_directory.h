@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/xbase/file_system.h"
-#include "platform/xbase/folder_lock.h"
-#include "platform/xbase/table_kit.h"
+#include "xbase/file_system.h"
+#include "xbase/folder_lock.h"
+#include "xbase/table_kit.h"
 #include "quizrules/quiz.h"
 #include "quizrules/tool_reporter.h"
 

@@ -10,8 +10,8 @@
 #include "quizrules/data_directory.h"
 #include "quizrules/index_check.h"
 #include "quizrules/intro_text.h"
-#include "platform/xbase/dbf_table.h"
-#include "platform/xbase/table_kit.h"
+#include "xbase/dbf_table.h"
+#include "xbase/table_kit.h"
 #include "quizrules/quiz_limits.h"
 #include "quizrules/quiz_rules.h"
 #include "quizrules/safe_files.h"
@@ -119,7 +119,7 @@ class Checker {
   // The file's real spelling, or a problem (or a warning, for an index the
   // game builds) when it is missing.
   std::string find_file(const std::string& name, bool needed, const char* why) {
-    std::string found = xbase::resolve_file_name(prefix_ + name);
+    std::string found = xbase::resolve_file_name(prefix_ + name, fs_);
     if (found.empty()) {
       if (needed)
         problem(prefix_ + name, 0, std::string("missing: ") + why);
@@ -277,7 +277,7 @@ class Checker {
   }
 
   void check_quiz(const CatalogueRow& quiz) {
-    const std::string catalogue = xbase::resolve_file_name(prefix_ + kCatalogueTable);
+    const std::string catalogue = xbase::resolve_file_name(prefix_ + kCatalogueTable, fs_);
     const QuizFileNames names(quiz.file_name);
     const char* kTableWhy = "the game refuses the quiz (\"Data Or Clue File Missing.\")";
     const std::string data = find_file(names.data_table, true, kTableWhy);
@@ -310,7 +310,7 @@ class Checker {
     if (have_items) check_index(data, names.data_index, kSequenceKey);
     if (have_lines) check_index(clues, names.clue_index, kIdKey);
 
-    const std::string intro = xbase::resolve_file_name(prefix_ + names.intro);
+    const std::string intro = xbase::resolve_file_name(prefix_ + names.intro, fs_);
     std::string bytes;
     if (!intro.empty()) {
       if (!read_file(fs_, intro, &bytes))

@@ -7,7 +7,7 @@
 #include "platform/printer/memory_printer.h"
 #include "platform/screen/window_kit.h"
 #include "platform/text/cp437.h"
-#include "platform/xbase/table_kit.h"
+#include "xbase/table_kit.h"
 #include "play/block_play.h"
 #include "quizdata/quiz_tables.h"
 #include "quizrules/intro_layout.h"

@@ -17,7 +17,7 @@
 #include "platform/printer/memory_printer.h"
 #include "platform/screen/window_kit.h"
 #include "platform/text/cp437.h"
-#include "platform/xbase/table_kit.h"
+#include "xbase/table_kit.h"
 #include "state/program_state.h"
 
 namespace play_test {
