@@ -374,6 +374,7 @@ class Player:
         self.tones = []
         self.sheets = []
         self.connect_to_first_frame = None
+        self.connect_to_open = None  # the handshake, which the game's own process answers
         self.latencies = []  # seconds from a key sent to the frame that answers it
         self.steps = []  # what each of them waited for
 
@@ -386,6 +387,7 @@ class Player:
                                **({"local_addr": (self.source, 0)} if self.source else {}),
                                **({"ssl": self.ssl_context} if self.ssl_context else {})),
             STEP_SECONDS)
+        self.connect_to_open = time.monotonic() - t0
         await self.ws.send(start_message(colour))
         await self._next_message(STEP_SECONDS)
         while self.screen.frames == 0:
