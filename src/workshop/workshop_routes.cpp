@@ -97,6 +97,7 @@ WorkshopRoutes::WorkshopRoutes(std::string folder, std::string key) : folder_(st
 size_t WorkshopRoutes::body_limit(const HandlerRequest& head) {
   if (head.method == "GET" || head.method == "HEAD") return 0;
   if (head.path == std::string(kApi) + "session" && head.method == "POST") return kKeyExchangeLimit;
+  std::lock_guard<std::mutex> hold(access_);
   const Session* session = sessions_.use(cookie_value(head.header("cookie"), kCookie), Sessions::Clock::now());
   return session != nullptr ? kUploadLimit : 0;
 }
@@ -127,19 +128,24 @@ HandlerResponse WorkshopRoutes::handle(const HandlerRequest& request) {
   const std::string route = path.substr(std::string_view(kApi).size());
   if (route == "session" && request.method == "POST") return open_session(request);
 
-  const auto now = Sessions::Clock::now();
-  const Session* session = sessions_.use(cookie_value(request.header("cookie"), kCookie), now);
-  if (session == nullptr) return forbidden();
+  std::string csrf;
+  {
+    std::lock_guard<std::mutex> hold(access_);
+    const Session* session = sessions_.use(cookie_value(request.header("cookie"), kCookie), Sessions::Clock::now());
+    if (session == nullptr) return forbidden();
+    csrf = session->csrf;
+  }
   if (request.method != "GET" && request.method != "HEAD") {
     // A change: only from the workshop's own page, which alone knows the
     // session's token.
-    if (!same_origin(request) || !same_secret(request.header("x-csrf-token"), session->csrf)) return forbidden();
+    if (!same_origin(request) || !same_secret(request.header("x-csrf-token"), csrf)) return forbidden();
   }
-  if (route == "session") return json_answer(200, {{"csrf", session->csrf}});
+  if (route == "session") return json_answer(200, {{"csrf", csrf}});
   return api(request, route);
 }
 
 HandlerResponse WorkshopRoutes::open_session(const HandlerRequest& request) {
+  std::lock_guard<std::mutex> hold(access_);
   const auto now = Sessions::Clock::now();
   if (!same_origin(request)) return forbidden();
   const std::string& address = request.origin.address;
