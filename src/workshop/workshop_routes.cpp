@@ -9,8 +9,10 @@
 #include "quizrules/directory_checker.h"
 #include "quizrules/quiz_limits.h"
 #include "quizrules/quiz_rules.h"
+#include "quizrules/quiz_version.h"
 #include "quizrules/source_writer.h"
 #include "quizrules/text_source.h"
+#include "workshop/catalogue_findings.h"
 #include "workshop/previews.h"
 #include "workshop/quiz_form.h"
 #include "workshop/study_cards.h"
@@ -86,6 +88,19 @@ std::string blank_template() {
   std::string out = "\xEF\xBB\xBF";
   for (int i = 0; i < quizrules::kMinItems; ++i) out += ",,,,\r\n";
   return out;
+}
+
+// A publish refused because the folder's quiz is not the one the form was
+// made from: 409 with what the folder holds now, for the page to show
+// beside the teacher's edits. Nothing was written.
+HandlerResponse publish_conflict(const quizrules::Quiz& quiz, const quizrules::AddResult& result,
+                                 const std::string& error) {
+  const char* kind = result.conflict == quizrules::AddConflict::kInUse     ? "in_use"
+                     : result.conflict == quizrules::AddConflict::kRemoved ? "removed"
+                                                                           : "changed";
+  Json answer = {{"error", error + "; nothing was written"}, {"conflict", kind}, {"file_name", quizrules::upper_file_name(quiz.file_name)}};
+  answer["version"] = result.current_version.empty() ? Json(nullptr) : Json(result.current_version);
+  return json_answer(409, answer);
 }
 
 }  // namespace
@@ -184,6 +199,23 @@ HandlerResponse WorkshopRoutes::api(const HandlerRequest& request, const std::st
     return json_answer(200, {{"quizzes", quizzes}, {"findings", general}});
   }
 
+  if (get && route == "trash") {
+    quizrules::DataDirectory dir(folder_, disk_, kit_errors, true);
+    std::vector<quizrules::TrashEntry> entries;
+    std::string error;
+    if (!dir.list_trash(&entries, &error)) return refused(500, error);
+    Json list = Json::array();
+    for (const quizrules::TrashEntry& e : entries)
+      list.push_back({{"name", e.name},
+                      {"title", quizrules::to_utf8(e.record.title)},
+                      {"file_name", e.record.file_name},
+                      {"high_score", e.record.high_score},
+                      {"next_item", e.record.next_item},
+                      {"items", e.items},
+                      {"when", e.when}});
+    return json_answer(200, {{"removed", list}});
+  }
+
   if (get && route == "template.csv") return download("template.csv", "text/csv; charset=utf-8", blank_template());
 
   if (get && (route.rfind("quiz/", 0) == 0 || route.rfind("download/", 0) == 0)) {
@@ -201,7 +233,7 @@ HandlerResponse WorkshopRoutes::api(const HandlerRequest& request, const std::st
     quizrules::Quiz quiz;
     std::string error;
     if (!dir.read_quiz(name, &quiz, &error)) return refused(404, error);
-    if (kind.empty()) return json_answer(200, quiz_to_form(quiz));
+    if (kind.empty()) return json_answer(200, {{"quiz", quiz_to_form(quiz)}, {"version", quizrules::quiz_version(quiz)}});
     const std::string stem = upper_ascii(name);
     if (kind == "quiz") {
       std::string text;
@@ -233,6 +265,10 @@ HandlerResponse WorkshopRoutes::api(const HandlerRequest& request, const std::st
     quizrules::Quiz quiz;
     std::vector<FormFinding> findings;
     const bool sound = quiz_from_form(body.value("quiz", Json::object()), &quiz, &findings);
+    quizrules::DataDirectory dir(folder_, disk_, kit_errors, true);
+    std::vector<quizrules::CatalogueEntry> entries;
+    std::string ignored;
+    if (dir.read_catalogue(&entries, &ignored)) add_catalogue_findings(entries, quiz, text_of(body, "editing"), &findings);
     return json_answer(200, {{"sound", sound}, {"findings", to_json(findings)}});
   }
 
@@ -285,17 +321,40 @@ HandlerResponse WorkshopRoutes::api(const HandlerRequest& request, const std::st
     std::vector<FormFinding> findings;
     if (!quiz_from_form(body.value("quiz", Json::object()), &quiz, &findings))
       return json_answer(422, {{"error", "the quiz has problems; nothing was written"}, {"findings", to_json(findings)}});
+    // The version the form was made from: none (null or absent) for a new quiz.
+    auto version = body.find("version");
+    const std::string expected = version != body.end() && version->is_string() ? version->get<std::string>() : "";
     quizrules::DataDirectory dir(folder_, disk_, kit_errors, false);
     quizrules::AddResult result;
     std::string error;
-    if (!dir.add(quiz, &result, &error)) {
+    if (!dir.add(quiz, &result, &error, &expected)) {
+      if (result.conflict != quizrules::AddConflict::kNone) return publish_conflict(quiz, result, error);
       const std::string more = kit_errors.str();
       return refused(409, error + (more.empty() ? std::string() : " (" + more + ")") + "; the folder is unchanged");
     }
+    quizrules::Quiz written;
+    std::string ignored;
+    std::string now = quizrules::quiz_version(quiz);
+    if (dir.read_quiz(quiz.file_name, &written, &ignored)) now = quizrules::quiz_version(written);
     return json_answer(200, {{"file_name", quizrules::upper_file_name(quiz.file_name)},
                              {"replaced", result.replaced},
                              {"high_score", result.high_score},
-                             {"items", quiz.items.size()}});
+                             {"items", quiz.items.size()},
+                             {"version", now},
+                             {"trashed", result.trashed}});
+  }
+
+  if (route == "restore") {
+    const std::string name = text_of(body, "name");
+    if (!quizrules::is_trash_name(name)) return refused(400, "that is not the name of a removed quiz");
+    quizrules::DataDirectory dir(folder_, disk_, kit_errors, false);
+    quizrules::CatalogueEntry restored;
+    std::string trashed, error;
+    if (!dir.restore(name, &restored, &trashed, &error)) return refused(409, error);
+    return json_answer(200, {{"file_name", restored.file_name},
+                             {"title", quizrules::to_utf8(restored.title)},
+                             {"high_score", restored.high_score},
+                             {"trashed", trashed}});
   }
 
   if (route == "remove") {
@@ -304,9 +363,9 @@ HandlerResponse WorkshopRoutes::api(const HandlerRequest& request, const std::st
     if (upper_ascii(text_of(body, "confirm")) != upper_ascii(name))
       return refused(400, "a removal is confirmed by naming the quiz's file name again");
     quizrules::DataDirectory dir(folder_, disk_, kit_errors, false);
-    std::string error;
-    if (!dir.remove(name, &error)) return refused(409, error);
-    return json_answer(200, {{"removed", upper_ascii(name)}, {"folder", quizrules::kRemovedFolder}});
+    std::string error, trashed;
+    if (!dir.remove(name, &error, &trashed)) return refused(409, error);
+    return json_answer(200, {{"removed", upper_ascii(name)}, {"folder", quizrules::kRemovedFolder}, {"trashed", trashed}});
   }
 
   return refused(404, "Not Found");

@@ -1,5 +1,7 @@
 #include "commands.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -29,6 +31,8 @@ constexpr const char* kUsage =
     "       gridwit-quiz check DIR\n"
     "       gridwit-quiz export DIR NAME [--csv]\n"
     "       gridwit-quiz list DIR\n"
+    "       gridwit-quiz removed DIR\n"
+    "       gridwit-quiz restore DIR NAME\n"
     "       gridwit-quiz --help | --version\n";
 
 constexpr const char* kHelp =
@@ -54,6 +58,13 @@ constexpr const char* kHelp =
     "  gridwit-quiz list DIR\n"
     "      lists the quizzes in menu order with their item counts, places in\n"
     "      the shuffled order and high scores\n"
+    "  gridwit-quiz removed DIR\n"
+    "      lists the removed quizzes and replaced versions kept in DIR/removed,\n"
+    "      newest first\n"
+    "  gridwit-quiz restore DIR NAME\n"
+    "      puts the removed quiz NAME (as removed lists it) back into the\n"
+    "      catalogue with its title, place and high score; a quiz of the same\n"
+    "      file name goes into DIR/removed first\n"
     "\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
@@ -81,6 +92,8 @@ const CommandShape kShapes[] = {
     {"export", 2, {}, {"--csv"}},
     {"list", 1, {}, {}},
     {"samples", 1, {}, {}},
+    {"removed", 1, {}, {}},
+    {"restore", 2, {}, {}},
 };
 
 // Parses the words after the command; false with a message on bad usage.
@@ -289,6 +302,54 @@ int command_list(const Arguments& args, xbase::FileSystem& fs, std::ostream& out
   return kExitOk;
 }
 
+int command_removed(const Arguments& args, xbase::FileSystem& fs, std::ostream& out, std::ostream& err) {
+  DataDirectory dir(args.positional[0], fs, err, true);
+  std::vector<TrashEntry> entries;
+  std::string error;
+  if (!dir.list_trash(&entries, &error)) {
+    err << "gridwit-quiz: " << error << "\n";
+    return kExitFailed;
+  }
+  out << pad("NAME", 27, 4) << pad("TITLE", 31, 5) << "  ITEMS   HIGH\n";
+  for (const TrashEntry& e : entries) {
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, "%7s %6d", e.items < 0 ? "-" : std::to_string(e.items).c_str(),
+                  static_cast<int>(e.record.high_score));
+    out << pad(e.name, 27, e.name.size()) << pad(to_utf8(e.record.title), 31, e.record.title.size()) << numbers
+        << "\n";
+  }
+  out << entries.size() << (entries.size() == 1 ? " removed quiz\n" : " removed quizzes\n");
+  return kExitOk;
+}
+
+// restore DIR NAME: an entry of DIR's trash back into its catalogue.
+int command_restore_removed(const Arguments& args, xbase::FileSystem& fs, std::ostream& out, std::ostream& err) {
+  DataDirectory dir(args.positional[0], fs, err, false);
+  CatalogueEntry restored;
+  std::string trashed, error;
+  if (!dir.restore(args.positional[1], &restored, &trashed, &error)) {
+    err << "gridwit-quiz: " << error << "\n";
+    return kExitFailed;
+  }
+  out << "restored " << restored.file_name << " (\"" << to_utf8(restored.title) << "\", high score "
+      << restored.high_score << ")\n";
+  if (!trashed.empty()) out << "the quiz it replaced is kept in removed as " << trashed << "\n";
+  return kExitOk;
+}
+
+bool is_folder(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int command_restore(const Arguments& args, xbase::FileSystem& fs, std::ostream& out, std::ostream& err) {
+  // The first argument says which restore: a data directory takes back a
+  // removed quiz.
+  if (is_folder(args.positional[0])) return command_restore_removed(args, fs, out, err);
+  err << "gridwit-quiz: " << args.positional[0] << " is not a data directory\n";
+  return kExitFailed;
+}
+
 int command_samples(const Arguments& args, xbase::FileSystem& fs, std::ostream& out, std::ostream& err) {
   std::string error;
   if (!make_sample_folder(args.positional[0], fs, out, err, &error)) {
@@ -329,6 +390,8 @@ int run_command(const std::vector<std::string>& args, xbase::FileSystem& fs, std
       if (name == "check") return command_check(parsed, fs, out, err);
       if (name == "export") return command_export(parsed, fs, out, err);
       if (name == "samples") return command_samples(parsed, fs, out, err);
+      if (name == "removed") return command_removed(parsed, fs, out, err);
+      if (name == "restore") return command_restore(parsed, fs, out, err);
       return command_list(parsed, fs, out, err);
     }
   }

@@ -207,3 +207,31 @@ TEST_F(CommandsTest, SamplesThatFailLeaveNoFolderBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+// A replaced quiz is kept in the trash, listed by `removed` and put back by
+// `restore DIR NAME` with its high score.
+TEST_F(CommandsTest, ReplacedQuizIsListedAndRestored) {
+  ASSERT_EQ(run({"new", data()}).code, 0);
+  ASSERT_EQ(run({"add", data(), scratch_.write("a.quiz", quiztest::numbered_source(16, "NUMS", "Sixteen"))}).code, 0);
+  ASSERT_EQ(run({"add", data(), scratch_.write("b.quiz", quiztest::numbered_source(20, "NUMS", "Twenty"))}).code, 0);
+  Outcome removed = run({"removed", data()});
+  ASSERT_EQ(removed.code, 0) << removed.err;
+  EXPECT_NE(removed.out.find("Sixteen"), std::string::npos) << removed.out;
+  EXPECT_NE(removed.out.find("1 removed quiz\n"), std::string::npos) << removed.out;
+  const std::string name = removed.out.substr(removed.out.find("\nNUMS-") + 1, 20);
+
+  EXPECT_EQ(run({"restore", data(), "NUMS-19990101-000000"}).code, 1);
+  EXPECT_EQ(run({"restore", data()}).code, quizrules::kExitUsage);
+  EXPECT_EQ(run({"restore", scratch_.file("nothing"), name}).code, 1);
+  Outcome restored = run({"restore", data(), name});
+  ASSERT_EQ(restored.code, 0) << restored.err;
+  EXPECT_EQ(restored.out.substr(0, restored.out.find('\n')), "restored NUMS (\"Sixteen\", high score 0)");
+  EXPECT_NE(restored.out.find("the quiz it replaced is kept in removed as NUMS-"), std::string::npos);
+  EXPECT_NE(run({"list", data()}).out.find("Sixteen"), std::string::npos);
+  EXPECT_NE(run({"removed", data()}).out.find("Twenty"), std::string::npos);
+  EXPECT_EQ(run({"check", data()}).code, 0);
+}
+
+}  // namespace
