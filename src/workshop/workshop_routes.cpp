@@ -14,6 +14,7 @@
 #include "quizrules/text_source.h"
 #include "workshop/catalogue_findings.h"
 #include "workshop/previews.h"
+#include "workshop/sheet_import.h"
 #include "workshop/quiz_form.h"
 #include "workshop/study_cards.h"
 #include "workshop/workshop_page.h"
@@ -85,7 +86,7 @@ std::string base_name(const std::string& path) {
 }
 
 std::string blank_template() {
-  std::string out = "\xEF\xBB\xBF";
+  std::string out = "\xEF\xBB\xBF" + quizrules::csv_header_row();
   for (int i = 0; i < quizrules::kMinItems; ++i) out += ",,,,\r\n";
   return out;
 }
@@ -251,6 +252,10 @@ HandlerResponse WorkshopRoutes::api(const HandlerRequest& request, const std::st
   }
 
   if (get) return refused(404, "Not Found");
+  if (route == "import-file") {
+    // The body is the file as it was chosen, in whatever encoding it has.
+    return json_answer(200, import_file(request.body, std::string(request.header("x-file-name"))));
+  }
   if (route == "study-cards") {
     // The body is the study sheet itself, as the game printed it.
     int items = 0;
@@ -292,28 +297,10 @@ HandlerResponse WorkshopRoutes::api(const HandlerRequest& request, const std::st
   if (route == "import") {
     const std::string kind = text_of(body, "kind");
     const std::string text = text_of(body, "text");
-    quizrules::Quiz quiz;
-    std::vector<quizrules::SourceError> errors;
-    if (kind == "quiz") {
-      quizrules::read_text_source(text, "the .quiz source", &quiz, &errors);
-    } else if (kind == "csv" || kind == "paste") {
-      quizrules::CsvQuizOptions options;
-      options.title = text_of(body, "title");
-      options.file_name = text_of(body, "file_name");
-      const std::string csv = kind == "paste" ? pasted_cells_to_csv(text) : text;
-      quizrules::read_csv_source(csv, kind == "paste" ? "the pasted cells" : "the CSV file", options, &quiz, &errors);
-      quiz.title_place = {"title", 0};
-    } else {
-      return refused(400, "import wants kind quiz, csv or paste");
-    }
-    Json messages = Json::array();
-    for (const quizrules::SourceError& e : errors) {
-      std::string where = quizrules::describe(e.place);
-      if (where == "--title") where = "the title";
-      if (where == "--file") where = "the file name";
-      messages.push_back(where + ": " + e.message);
-    }
-    return json_answer(200, {{"quiz", quiz_to_form(quiz)}, {"errors", messages}});
+    if (kind == "quiz") return json_answer(200, import_text_source(text));
+    if (kind == "paste") return json_answer(200, import_pasted(text));
+    if (kind == "csv") return json_answer(200, import_file(text, "upload.csv"));
+    return refused(400, "import wants kind quiz, csv or paste");
   }
 
   if (route == "publish") {

@@ -259,12 +259,19 @@ class WorkshopHttp(gwweb.WebTestCase):
         status, data = self.client.json("POST", "publish", {"quiz": wc.quiz_form("T" * 10000, "LONG")})
         self.assertEqual(status, 422)
         self.assertTrue(any(f["field"] == "title" and "(10000)" in f["message"] for f in data["findings"]))
-        # Binary junk as CSV, as a source and as pasted cells: errors, no crash.
+        # Binary junk as CSV, as a source, as pasted cells and as a file:
+        # errors, or a form whose check stops it, and no crash.
         junk = bytes(range(256)).decode("latin-1") * 50
         for kind in ("csv", "quiz", "paste"):
             status, data = self.client.json("POST", "import", {"kind": kind, "text": junk, "title": "J", "file_name": "J"})
             self.assertEqual(status, 200, kind)
-            self.assertTrue(data["errors"], kind)
+            status, checked = self.client.json("POST", "check", {"quiz": data["quiz"]})
+            self.assertTrue(data["errors"] or not checked["sound"], kind)
+        for name in ("x.csv", "x.quiz", "x.xlsx", "x.ods", "x.txt", ""):
+            status, _, body = self.client.request("POST", "/workshop/api/import-file", raw=bytes(range(256)) * 50,
+                                                  headers={"Content-Type": "application/octet-stream",
+                                                           "X-File-Name": name})
+            self.assertEqual(status, 200, name)
         status, _, _ = self.client.request("POST", "/workshop/api/import", raw=b"\xff\xfe{not json",
                                            headers={"Content-Type": "application/json"})
         self.assertEqual(status, 400)

@@ -190,7 +190,7 @@ bool read_source(const Arguments& args, xbase::FileSystem& fs, Quiz* quiz, std::
     err << "gridwit-quiz: cannot read " << source << ": " << std::strerror(errno) << "\n";
     return false;
   }
-  std::vector<SourceError> errors;
+  std::vector<SourceError> errors, warnings;
   bool ok = false;
   if (is_csv_source(args)) {
     CsvQuizOptions options;
@@ -206,7 +206,7 @@ bool read_source(const Arguments& args, xbase::FileSystem& fs, Quiz* quiz, std::
       }
       ok = read_intro_file(text, intro, &options.intro, &errors);
     }
-    ok = read_csv_source(content, source, options, quiz, &errors) && ok;
+    ok = read_csv_source(content, source, options, quiz, &errors, &warnings) && ok;
   } else {
     ok = read_text_source(content, source, quiz, &errors);
   }
@@ -215,7 +215,6 @@ bool read_source(const Arguments& args, xbase::FileSystem& fs, Quiz* quiz, std::
     err << "gridwit-quiz: nothing was written\n";
     return false;
   }
-  std::vector<SourceError> warnings;
   find_quiz_warnings(*quiz, &warnings);
   for (const SourceError& w : warnings) err << describe(w.place) << ": warning: " << w.message << "\n";
   return true;

@@ -88,7 +88,9 @@ TEST_F(CommandsTest, NewAddListExportCheck) {
   EXPECT_EQ(exported.out.substr(0, 48), "title: Zebra\nfile: ZEB\n\nitem: Item1 | Part1\nFirs");
   Outcome csv_out = run({"export", data(), "APPLES", "--csv"});
   ASSERT_EQ(csv_out.code, 0);
-  EXPECT_EQ(csv_out.out.substr(0, 41), "\xEF\xBB\xBF\"Name, 0\",,\"A clue, quoted\"\r\n\"Name, 1\"");
+  EXPECT_EQ(csv_out.out.substr(0, 112),
+            "\xEF\xBB\xBF" "Answer part 1,Answer part 2,Clue 1,Clue 2,Clue 3,Clue 4,Clue 5,Clue 6\r\n"
+            "\"Name, 0\",,\"A clue, quoted\"\r\n\"Name, 1\"");
 
   Outcome check = run({"check", data()});
   EXPECT_EQ(check.code, 0);
