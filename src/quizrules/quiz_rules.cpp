@@ -86,6 +86,7 @@ bool convert_text_mapped(std::string_view utf8, const SourcePlace& place, std::s
   std::vector<Cp437Change> mapped;
   std::string message;
   const bool whole = to_cp437_mapped(utf8, out, &mapped, &message);
+  *out = std::string(trim_blanks(*out));  // a space mapped to a blank at either end
   for (const Cp437Change& c : mapped) add(changes, place, describe(c));
   if (!whole) add(errors, place, message);
   return whole;

@@ -2,6 +2,7 @@
 
 #include "quizrules/csv_source.h"
 #include "quizrules/quiz_rules.h"
+#include "quizrules/sheet_files.h"
 #include "quizrules/text_source.h"
 
 namespace workshop {
@@ -102,14 +103,19 @@ Json import_pasted(std::string_view pasted) {
 }
 
 Json import_file(std::string_view bytes, const std::string& name) {
-  if (ends_with_no_case(name, ".quiz") || looks_like_text_source(bytes)) {
+  const bool zip = quizrules::sheet_file_kind(bytes) != quizrules::SheetFileKind::kNone;
+  if (!zip && (ends_with_no_case(name, ".quiz") || looks_like_text_source(bytes))) {
     std::string encoding;
     return import_text_source(quizrules::decode_sheet_text(bytes, &encoding));
   }
+  const quizrules::SheetFileKind kind = quizrules::sheet_file_kind(bytes);
   quizrules::SheetItems sheet;
   std::vector<quizrules::SourceError> errors;
-  quizrules::read_csv_items(bytes, "", &sheet, &errors);
-  return sheet_answer(sheet, errors, "csv");
+  quizrules::read_sheet_items(bytes, "", &sheet, &errors);
+  return sheet_answer(sheet, errors,
+                      kind == quizrules::SheetFileKind::kXlsx ? "xlsx"
+                      : kind == quizrules::SheetFileKind::kOds ? "ods"
+                                                               : "csv");
 }
 
 }  // namespace workshop

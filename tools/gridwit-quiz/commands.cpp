@@ -16,6 +16,7 @@
 #include "quizrules/quiz_rules.h"
 #include "quizrules/safe_files.h"
 #include "quizrules/sample_folder.h"
+#include "quizrules/sheet_files.h"
 #include "quizrules/source_writer.h"
 #include "quizrules/text_source.h"
 
@@ -28,6 +29,7 @@ constexpr const char* kUsage =
     "       gridwit-quiz new DIR\n"
     "       gridwit-quiz add DIR SOURCE.quiz\n"
     "       gridwit-quiz add DIR SOURCE.csv --title TITLE --file NAME [--intro TEXTFILE]\n"
+    "       gridwit-quiz add DIR SOURCE.xlsx|SOURCE.ods --title TITLE --file NAME [--intro TEXTFILE]\n"
     "       gridwit-quiz check DIR\n"
     "       gridwit-quiz export DIR NAME [--csv]\n"
     "       gridwit-quiz list DIR\n"
@@ -49,7 +51,10 @@ constexpr const char* kHelp =
     "      adds the quiz of a text source to the catalogue, or replaces the\n"
     "      quiz of the same file name (its high score is kept)\n"
     "  gridwit-quiz add DIR SOURCE.csv --title TITLE --file NAME [--intro TEXTFILE]\n"
-    "      the same from a CSV source, one row per item: name1, name2, clues\n"
+    "      the same from a CSV source, one row per item: name1, name2, clues;\n"
+    "      its encoding, its separator and a row of column names are found\n"
+    "  gridwit-quiz add DIR SOURCE.xlsx|SOURCE.ods --title TITLE --file NAME [--intro TEXTFILE]\n"
+    "      the same from the first sheet of a workbook\n"
     "  gridwit-quiz check DIR\n"
     "      checks everything the game relies on; exit status 1 on problems\n"
     "  gridwit-quiz export DIR NAME [--csv]\n"
@@ -170,14 +175,19 @@ int command_new(const Arguments& args, xbase::FileSystem& fs, std::ostream& out,
   return kExitOk;
 }
 
-bool is_csv_source(const Arguments& args) { return ends_with_no_case(args.positional[1], ".csv"); }
+// A spreadsheet's source: CSV, or a workbook as a spreadsheet saves it.
+bool is_csv_source(const Arguments& args) {
+  const std::string& source = args.positional[1];
+  return ends_with_no_case(source, ".csv") || ends_with_no_case(source, ".xlsx") || ends_with_no_case(source, ".ods");
+}
 
 // What a source needs on the command line; empty when all is there.
 std::string add_usage_problem(const Arguments& args) {
   if (is_csv_source(args)) {
-    if (!args.options.count("--title") || !args.options.count("--file")) return "a CSV source needs --title and --file";
+    if (!args.options.count("--title") || !args.options.count("--file"))
+      return "a CSV or spreadsheet source needs --title and --file";
   } else if (!args.options.empty()) {
-    return "--title, --file and --intro are for CSV sources";
+    return "--title, --file and --intro are for CSV and spreadsheet sources";
   }
   return std::string();
 }
@@ -206,7 +216,7 @@ bool read_source(const Arguments& args, xbase::FileSystem& fs, Quiz* quiz, std::
       }
       ok = read_intro_file(text, intro, &options.intro, &errors);
     }
-    ok = read_csv_source(content, source, options, quiz, &errors, &warnings) && ok;
+    ok = read_sheet_source(content, source, options, quiz, &errors, &warnings) && ok;
   } else {
     ok = read_text_source(content, source, quiz, &errors);
   }

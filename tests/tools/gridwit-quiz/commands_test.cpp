@@ -44,9 +44,9 @@ TEST_F(CommandsTest, BadUsageExitsWithTwo) {
       {{"new"}, "gridwit-quiz: new takes 1 argument"},
       {{"add", "d"}, "gridwit-quiz: add takes 2 arguments"},
       {{"list", "d", "--csv"}, "gridwit-quiz: unknown option --csv for list"},
-      {{"add", "d", csv}, "gridwit-quiz: a CSV source needs --title and --file"},
+      {{"add", "d", csv}, "gridwit-quiz: a CSV or spreadsheet source needs --title and --file"},
       {{"add", "d", csv, "--title"}, "gridwit-quiz: --title needs a value"},
-      {{"add", "d", text, "--title", "T"}, "gridwit-quiz: --title, --file and --intro are for CSV sources"},
+      {{"add", "d", text, "--title", "T"}, "gridwit-quiz: --title, --file and --intro are for CSV and spreadsheet sources"},
       {{"add", "d", csv, "--file", "A", "--file=B", "--title", "T"}, "gridwit-quiz: --file is given twice"},
   };
   for (const Case& c : cases) {
