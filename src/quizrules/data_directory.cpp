@@ -1,6 +1,5 @@
 #include "quizrules/data_directory.h"
 
-#include <sys/stat.h>
 
 #include <cctype>
 #include <cerrno>
@@ -9,8 +8,8 @@
 #include <memory>
 
 #include "quizrules/intro_text.h"
-#include "platform/xbase/file_names.h"
-#include "platform/xbase/folder_lock.h"
+#include "xbase/file_names.h"
+#include "xbase/folder_lock.h"
 #include "quizrules/quiz_limits.h"
 #include "quizrules/quiz_rules.h"
 #include "quizrules/quiz_version.h"
@@ -28,22 +27,12 @@ xbase::KitOptions kit_options(xbase::FileSystem& fs, bool read_only) {
 
 bool same_file_name(std::string_view a, std::string_view b) { return upper_file_name(a) == upper_file_name(b); }
 
-const std::vector<xbase::FieldSpec> kDataFields = {
-    {"ID", 'N', 5, 0}, {"NAME1", 'C', kMaxName, 0}, {"NAME2", 'C', kMaxName, 0}, {"SEQUENCE", 'N', 3, 0}};
-const std::vector<xbase::FieldSpec> kClueFields = {{"ID", 'N', 5, 0}, {"CLUE", 'C', kMaxClue, 0}};
-
-}  // namespace
-
-const std::vector<xbase::FieldSpec>& catalogue_fields() {
-  static const std::vector<xbase::FieldSpec> fields = {
-      {"TITLE", 'C', kMaxTitle, 0}, {"FILENAME", 'C', kMaxFileName, 0}, {"NEXT_ITEM", 'N', 5, 0}, {"HIGHSCORE", 'N', 5, 0}};
-  return fields;
-}
-
-bool is_live_record(xbase::TableKit& kit) {
+bool is_live(xbase::TableKit& kit) {
   std::string_view record = kit.record_buffer();
   return !record.empty() && record[0] != '*';
 }
+
+}  // namespace
 
 std::string upper_file_name(std::string_view file_name) {
   std::string out(file_name);
@@ -53,11 +42,11 @@ std::string upper_file_name(std::string_view file_name) {
 
 QuizFileNames::QuizFileNames(std::string_view file_name) {
   const std::string f = upper_file_name(file_name);
-  data_table = f + "1.DBF";
-  data_index = f + "3.NTX";
-  clue_table = f + "4.DBF";
-  clue_index = f + "5.NTX";
-  intro = f + ".TXT";
+  data_table = f + kDataTableSuffix;
+  data_index = f + kSequenceIndexSuffix;
+  clue_table = f + kClueTableSuffix;
+  clue_index = f + kIdIndexSuffix;
+  intro = f + kIntroSuffix;
 }
 
 struct DataDirectory::CatalogueFields {
@@ -82,26 +71,26 @@ bool DataDirectory::kit_failed(const std::string& what, std::string* error) cons
 }
 
 bool DataDirectory::create(std::string* error) {
-  struct stat st;
-  if (::stat(dir_.c_str(), &st) != 0) {
-    if (::mkdir(dir_.c_str(), 0777) != 0) {
+  xbase::FileStatus st;
+  if (!fs_.status(dir_, &st)) {
+    if (!fs_.make_folder(dir_, 0777)) {
       *error = "cannot make the folder " + dir_ + ": " + std::strerror(errno);
       return false;
     }
-  } else if (!S_ISDIR(st.st_mode)) {
+  } else if (!st.folder) {
     *error = dir_ + " is not a folder";
     return false;
   }
   xbase::FolderLock lock;
   if (!lock_folder(&lock, error)) return false;
-  if (xbase::file_exists(path(kCatalogueTable))) {
+  if (xbase::file_exists(path(kCatalogueTable), fs_)) {
     *error = dir_ + " already holds a catalogue (" + kCatalogueTable + ")";
     return false;
   }
   const std::string table = path(kCatalogueTable), index = path(kCatalogueIndex);
   const std::vector<std::string> temps = {temporary_name(table), temporary_name(index)};
   remove_quietly(fs_, temps);
-  kit_.table_create(temps[0], catalogue_fields());
+  kit_.table_create(temps[0], kCatalogueFields);
   if (!reporter_.failed()) kit_.index_create(temps[1], kCatalogueKey);
   kit_.table_close_all();
   if (kit_failed("cannot write the catalogue in " + dir_, error)) {
@@ -126,10 +115,10 @@ bool DataDirectory::open_catalogue_fields(CatalogueFields* fields, std::string* 
   struct Wanted {
     const char* name;
     xbase::FieldHandle* handle;
-  } wanted[] = {{"TITLE", &fields->title},
-                {"FILENAME", &fields->file_name},
-                {"NEXT_ITEM", &fields->next_item},
-                {"HIGHSCORE", &fields->high_score}};
+  } wanted[] = {{kTitleField, &fields->title},
+                {kFileNameField, &fields->file_name},
+                {kNextItemField, &fields->next_item},
+                {kHighScoreField, &fields->high_score}};
   for (const Wanted& w : wanted) {
     *w.handle = kit_.table_field(w.name);
     if (*w.handle <= 0) {
@@ -142,7 +131,7 @@ bool DataDirectory::open_catalogue_fields(CatalogueFields* fields, std::string* 
 
 bool DataDirectory::read_catalogue(std::vector<CatalogueEntry>* entries, std::string* error) {
   entries->clear();
-  const std::string table = xbase::resolve_file_name(path(kCatalogueTable));
+  const std::string table = xbase::resolve_file_name(path(kCatalogueTable), fs_);
   if (table.empty()) {
     *error = dir_ + " has no catalogue " + kCatalogueTable + " (gridwit-quiz new " + dir_ + " makes one)";
     return false;
@@ -153,7 +142,7 @@ bool DataDirectory::read_catalogue(std::vector<CatalogueEntry>* entries, std::st
   bool ok = open_catalogue_fields(&fields, error);
   if (ok) {
     for (kit_.table_top_unfiltered(); !kit_.table_eof(); kit_.table_skip_unfiltered(1)) {
-      if (!is_live_record(kit_)) continue;
+      if (!is_live(kit_)) continue;
       CatalogueEntry entry;
       entry.record = kit_.table_record_number();
       entry.title = xbase::strip_trailing_blanks(kit_.table_get_text(fields.title));
@@ -177,8 +166,8 @@ bool DataDirectory::write_quiz_tables(const Quiz& quiz, std::vector<std::string>
 
   kit_.table_create(data, kDataFields);
   if (kit_failed("cannot write " + data, error)) return false;
-  const xbase::FieldHandle id = kit_.table_field("ID"), name1 = kit_.table_field("NAME1"),
-                           name2 = kit_.table_field("NAME2"), sequence = kit_.table_field("SEQUENCE");
+  const xbase::FieldHandle id = kit_.table_field(kIdField), name1 = kit_.table_field(kName1Field),
+                           name2 = kit_.table_field(kName2Field), sequence = kit_.table_field(kSequenceField);
   for (size_t i = 0; i < quiz.items.size() && !reporter_.failed(); ++i) {
     kit_.table_blank_record();
     kit_.table_put_number(id, static_cast<int32_t>(i + 1));
@@ -193,7 +182,7 @@ bool DataDirectory::write_quiz_tables(const Quiz& quiz, std::vector<std::string>
 
   kit_.table_create(clues, kClueFields);
   if (kit_failed("cannot write " + clues, error)) return false;
-  const xbase::FieldHandle clue_id = kit_.table_field("ID"), clue = kit_.table_field("CLUE");
+  const xbase::FieldHandle clue_id = kit_.table_field(kIdField), clue = kit_.table_field(kClueField);
   for (size_t i = 0; i < quiz.items.size() && !reporter_.failed(); ++i) {
     for (const std::string& line : quiz.items[i].clues) {
       kit_.table_blank_record();
@@ -256,7 +245,7 @@ bool DataDirectory::write_catalogue(const CatalogueEntry& record, const std::str
   if (ok && replacing) {
     std::vector<int32_t> records;
     for (kit_.table_top_unfiltered(); !kit_.table_eof(); kit_.table_skip_unfiltered(1))
-      if (is_live_record(kit_) && same_file_name(xbase::strip_trailing_blanks(kit_.table_get_text(fields.file_name)), file_name))
+      if (is_live(kit_) && same_file_name(xbase::strip_trailing_blanks(kit_.table_get_text(fields.file_name)), file_name))
         records.push_back(kit_.table_record_number());
     for (int32_t number : records) {
       kit_.table_go(number);
@@ -291,7 +280,7 @@ bool DataDirectory::commit_quiz(const Quiz& quiz, std::string* error) {
   for (const Pair& p : pairs) {
     if (!commit_table(path(p.table), path(p.index), error)) return false;
   }
-  const std::string intro = xbase::name_for_writing(path(names.intro));
+  const std::string intro = xbase::name_for_writing(path(names.intro), fs_);
   const std::string written = temporary_name(path(names.intro));
   bool ok = quiz.intro.empty() ? remove_spellings(fs_, intro, false) : move_into_place(fs_, written, intro);
   if (!ok) *error = "cannot put " + intro + " in place: " + std::strerror(errno);
@@ -303,7 +292,7 @@ bool DataDirectory::commit_quiz(const Quiz& quiz, std::string* error) {
 // upper case. The new files were written under the upper-case names'
 // temporary names.
 bool DataDirectory::commit_table(const std::string& table, const std::string& index, std::string* error) {
-  const std::string table_name = xbase::name_for_writing(table), index_name = xbase::name_for_writing(index);
+  const std::string table_name = xbase::name_for_writing(table, fs_), index_name = xbase::name_for_writing(index, fs_);
   if (!remove_spellings(fs_, index_name, false) || !move_into_place(fs_, temporary_name(table), table_name) ||
       !move_into_place(fs_, temporary_name(index), index_name)) {
     *error = "cannot put " + table_name + " in place: " + std::strerror(errno);
@@ -338,7 +327,7 @@ bool DataDirectory::add(const Quiz& quiz, AddResult* result, std::string* error,
   }
   // A folder without a catalogue is refused below and gets no lock file.
   xbase::FolderLock lock;
-  if (xbase::file_exists(path(kCatalogueTable)) && !lock_folder(&lock, error)) return false;
+  if (xbase::file_exists(path(kCatalogueTable), fs_) && !lock_folder(&lock, error)) return false;
   std::vector<CatalogueEntry> entries;
   if (!read_catalogue(&entries, error)) return false;
   CatalogueEntry old;
@@ -375,7 +364,7 @@ bool DataDirectory::add(const Quiz& quiz, AddResult* result, std::string* error,
              " quizzes; the game shows " + std::to_string(kMaxQuizzes) + " at most";
     return false;
   }
-  const std::string catalogue = xbase::resolve_file_name(path(kCatalogueTable));
+  const std::string catalogue = xbase::resolve_file_name(path(kCatalogueTable), fs_);
   CatalogueEntry record;
   record.title = quiz.title;
   record.file_name = quiz.file_name;
@@ -438,7 +427,7 @@ bool DataDirectory::write_catalogue_without(const std::vector<int32_t>& records,
 
 // The catalogue without the records named, put in place.
 bool DataDirectory::unlist(const std::vector<int32_t>& records, std::string* error) {
-  const std::string catalogue = xbase::resolve_file_name(path(kCatalogueTable));
+  const std::string catalogue = xbase::resolve_file_name(path(kCatalogueTable), fs_);
   std::vector<std::string> temps;
   bool ok = write_catalogue_without(records, catalogue, &temps, error);
   if (ok && !sync_files(fs_, temps)) {
@@ -456,7 +445,7 @@ bool DataDirectory::remove(const std::string& file_name, std::string* error, std
     return false;
   }
   xbase::FolderLock lock;
-  if (!xbase::file_exists(path(kCatalogueTable))) {
+  if (!xbase::file_exists(path(kCatalogueTable), fs_)) {
     *error = dir_ + " has no catalogue " + kCatalogueTable;
     return false;
   }
@@ -487,14 +476,14 @@ bool DataDirectory::remove(const std::string& file_name, std::string* error, std
 
 int32_t DataDirectory::live_item_count(const std::string& file_name) {
   if (!is_valid_file_name(file_name)) return -1;  // never a path out of the folder
-  const std::string data = xbase::resolve_file_name(path(QuizFileNames(file_name).data_table));
+  const std::string data = xbase::resolve_file_name(path(QuizFileNames(file_name).data_table), fs_);
   if (data.empty()) return -1;
   const int failures = reporter_.failures();
   kit_.table_open(data);
   int32_t count = 0;
   if (reporter_.failures() == failures) {
     for (kit_.table_top_unfiltered(); !kit_.table_eof(); kit_.table_skip_unfiltered(1))
-      if (is_live_record(kit_)) ++count;
+      if (is_live(kit_)) ++count;
     kit_.table_close();
   }
   return reporter_.failures() == failures ? count : -1;
@@ -522,20 +511,20 @@ bool DataDirectory::read_quiz(const std::string& file_name, Quiz* quiz, std::str
   quiz->file_name = entry->file_name;
   const QuizFileNames names(entry->file_name);
 
-  const std::string data = xbase::resolve_file_name(path(names.data_table));
-  const std::string clues = xbase::resolve_file_name(path(names.clue_table));
+  const std::string data = xbase::resolve_file_name(path(names.data_table), fs_);
+  const std::string clues = xbase::resolve_file_name(path(names.clue_table), fs_);
   if (data.empty() || clues.empty()) {
     *error = "the quiz " + entry->file_name + " lacks " + (data.empty() ? names.data_table : names.clue_table);
     return false;
   }
   kit_.table_open(data);
   if (kit_failed("cannot read " + data, error)) return false;
-  const xbase::FieldHandle id = kit_.table_field("ID"), name1 = kit_.table_field("NAME1"),
-                           name2 = kit_.table_field("NAME2");
+  const xbase::FieldHandle id = kit_.table_field(kIdField), name1 = kit_.table_field(kName1Field),
+                           name2 = kit_.table_field(kName2Field);
   std::vector<int32_t> ids;
   if (!reporter_.failed()) {
     for (kit_.table_top_unfiltered(); !kit_.table_eof(); kit_.table_skip_unfiltered(1)) {
-      if (!is_live_record(kit_)) continue;
+      if (!is_live(kit_)) continue;
       Item item;
       item.name1 = xbase::strip_trailing_blanks(kit_.table_get_text(name1));
       item.name2 = xbase::strip_trailing_blanks(kit_.table_get_text(name2));
@@ -548,11 +537,11 @@ bool DataDirectory::read_quiz(const std::string& file_name, Quiz* quiz, std::str
 
   kit_.table_open(clues);
   if (kit_failed("cannot read " + clues, error)) return false;
-  const xbase::FieldHandle clue_id = kit_.table_field("ID"), clue = kit_.table_field("CLUE");
+  const xbase::FieldHandle clue_id = kit_.table_field(kIdField), clue = kit_.table_field(kClueField);
   std::map<int32_t, std::vector<std::string>> lines_by_id;
   if (!reporter_.failed()) {
     for (kit_.table_top_unfiltered(); !kit_.table_eof(); kit_.table_skip_unfiltered(1))
-      if (is_live_record(kit_))
+      if (is_live(kit_))
         lines_by_id[kit_.table_get_number(clue_id)].push_back(
             xbase::strip_trailing_blanks(kit_.table_get_text(clue)));
   }
@@ -563,7 +552,7 @@ bool DataDirectory::read_quiz(const std::string& file_name, Quiz* quiz, std::str
     if (it != lines_by_id.end()) quiz->items[i].clues = it->second;
   }
 
-  const std::string intro = xbase::resolve_file_name(path(names.intro));
+  const std::string intro = xbase::resolve_file_name(path(names.intro), fs_);
   if (!intro.empty()) {
     std::string bytes;
     if (!read_file(fs_, intro, &bytes)) {

@@ -1,7 +1,6 @@
 // The trash of a data directory: removed quizzes and replaced versions,
 // each in a folder of its own under removed/ with its catalogue record.
-#include <dirent.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,8 +8,8 @@
 #include <ctime>
 #include <sstream>
 
-#include "platform/xbase/file_names.h"
-#include "platform/xbase/folder_lock.h"
+#include "xbase/file_names.h"
+#include "xbase/folder_lock.h"
 #include "quizrules/data_directory.h"
 #include "quizrules/quiz_limits.h"
 #include "quizrules/quiz_rules.h"
@@ -52,9 +51,9 @@ bool newer(const TrashEntry& a, const TrashEntry& b) {
   return a.name < b.name;
 }
 
-bool is_folder(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+bool is_folder(xbase::FileSystem& fs, const std::string& path) {
+  xbase::FileStatus st;
+  return fs.status(path, &st) && !st.regular;
 }
 
 // The last component of a path: messages never show the server's folders.
@@ -82,7 +81,7 @@ bool is_trash_name(std::string_view name) {
 // A new folder of the trash holding the one-record catalogue of `record`.
 bool DataDirectory::make_trash_entry(const CatalogueEntry& record, std::string* name, std::string* error) {
   const std::string trash = path(kRemovedFolder);
-  if (!is_folder(trash) && ::mkdir(trash.c_str(), 0755) != 0 && errno != EEXIST) {
+  if (!is_folder(fs_, trash) && !fs_.make_folder(trash, 0755) && errno != EEXIST) {
     *error = "the folder of removed quizzes cannot be made: " + std::string(std::strerror(errno));
     return false;
   }
@@ -90,7 +89,7 @@ bool DataDirectory::make_trash_entry(const CatalogueEntry& record, std::string* 
   // mkdir makes a name that no one else has, even another program's at the same second.
   for (int n = 1;; ++n) {
     *name = n == 1 ? base : base + "-" + std::to_string(n);
-    if (::mkdir((trash + "/" + *name).c_str(), 0755) == 0) break;
+    if (fs_.make_folder(trash + "/" + *name, 0755)) break;
     if (errno != EEXIST || n >= 9999) {
       *error = "a folder for the removed quiz cannot be made in " + std::string(kRemovedFolder) + ": " +
                std::strerror(errno);
@@ -99,7 +98,7 @@ bool DataDirectory::make_trash_entry(const CatalogueEntry& record, std::string* 
   }
   const std::string folder = trash + "/" + *name + "/";
   const std::string table = folder + kCatalogueTable, index = folder + kCatalogueIndex;
-  kit_.table_create(table, catalogue_fields());
+  kit_.table_create(table, kCatalogueFields);
   if (!reporter_.failed()) {
     kit_.table_blank_record();
     kit_.table_put_text(kit_.table_field("TITLE"), record.title);
@@ -111,7 +110,7 @@ bool DataDirectory::make_trash_entry(const CatalogueEntry& record, std::string* 
   if (!reporter_.failed()) kit_.index_create(index, kCatalogueKey);
   kit_.table_close_all();
   if (kit_failed("the catalogue record of the removed quiz cannot be written", error)) return false;
-  if (!sync_files(fs_, {table, index})) {
+  if (!sync_files(fs_, {table, index}) || !fs_.sync_folder(folder) || !fs_.sync_folder(trash)) {
     *error = "the catalogue record of the removed quiz cannot be written: " + std::string(std::strerror(errno));
     return false;
   }
@@ -124,13 +123,13 @@ void DataDirectory::discard_trash_entry(const std::string& name) {
   const std::string trash = path(kRemovedFolder);
   if (!name.empty() && is_trash_name(name)) {
     const std::string folder = trash + "/" + name;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-      std::vector<std::string> files;
-      while (struct dirent* e = ::readdir(dir))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") files.push_back(folder + "/" + e->d_name);
-      ::closedir(dir);
-      remove_quietly(fs_, files);
+    std::vector<std::string> names;
+    if (fs_.folder_names(folder, &names)) {
+      for (std::string& n : names) n = folder + "/" + n;
+      remove_quietly(fs_, names);
     }
+    // The file system seam has no folder removal; an empty folder is all
+    // this takes away.
     ::rmdir(folder.c_str());
   }
   ::rmdir(trash.c_str());
@@ -142,9 +141,9 @@ bool DataDirectory::put_in_trash(const CatalogueEntry& record, bool move, std::s
   if (!make_trash_entry(record, name, error)) return false;
   const std::string folder = path(kRemovedFolder) + "/" + *name + "/";
   for (const std::string& file : quiz_files(record.file_name)) {
-    for (const std::string& spelling : spellings_of(path(file))) {
+    for (const std::string& spelling : spellings_of(fs_, path(file))) {
       const std::string to = folder + spelling.substr(prefix_.size());
-      const bool ok = move ? fs_.rename(spelling, to) : copy_file(fs_, spelling, to) && sync_file(fs_, to);
+      const bool ok = move ? xbase::rename_durably(fs_, spelling, to) : copy_file(fs_, spelling, to) && sync_file(fs_, to);
       if (!ok) {
         *error = base_of(spelling) + " cannot be " + (move ? "moved" : "copied") + " into " +
                  kRemovedFolder + ": " + std::strerror(errno);
@@ -158,16 +157,15 @@ bool DataDirectory::put_in_trash(const CatalogueEntry& record, bool move, std::s
 bool DataDirectory::list_trash(std::vector<TrashEntry>* entries, std::string* error) {
   entries->clear();
   const std::string trash = path(kRemovedFolder);
-  DIR* dir = ::opendir(trash.c_str());
-  if (dir == nullptr) {
-    if (errno == ENOENT) return true;
+  if (!is_folder(fs_, trash)) return true;
+  std::vector<std::string> all;
+  if (!fs_.folder_names(trash, &all)) {
     *error = "the folder of removed quizzes cannot be read: " + std::string(std::strerror(errno));
     return false;
   }
   std::vector<std::string> names;
-  while (struct dirent* e = ::readdir(dir))
-    if (is_trash_name(e->d_name) && is_folder(trash + "/" + e->d_name)) names.emplace_back(e->d_name);
-  ::closedir(dir);
+  for (const std::string& n : all)
+    if (is_trash_name(n) && is_folder(fs_, trash + "/" + n)) names.push_back(n);
   for (const std::string& name : names) {
     std::ostringstream quiet;
     DataDirectory entry_dir(trash + "/" + name, fs_, quiet, true);
@@ -192,7 +190,7 @@ bool DataDirectory::restore(const std::string& name, CatalogueEntry* restored, s
     *error = "\"" + name + "\" is not the name of a removed quiz";
     return false;
   }
-  if (!xbase::file_exists(path(kCatalogueTable))) {
+  if (!xbase::file_exists(path(kCatalogueTable), fs_)) {
     *error = dir_ + " has no catalogue " + kCatalogueTable;
     return false;
   }
@@ -204,7 +202,7 @@ bool DataDirectory::restore(const std::string& name, CatalogueEntry* restored, s
     std::ostringstream quiet;
     DataDirectory entry_dir(folder, fs_, quiet, true);
     std::string ignored;
-    if (!is_folder(folder) || !entry_dir.read_catalogue(&records, &ignored) || records.empty() ||
+    if (!is_folder(fs_, folder) || !entry_dir.read_catalogue(&records, &ignored) || records.empty() ||
         !is_valid_file_name(records.front().file_name)) {
       *error = "the removed quizzes hold no " + name;
       return false;
@@ -214,7 +212,7 @@ bool DataDirectory::restore(const std::string& name, CatalogueEntry* restored, s
   const std::string entry_prefix = folder + "/";
   const QuizFileNames names(record.file_name);
   for (const std::string& needed : {names.data_table, names.clue_table})
-    if (xbase::resolve_file_name(entry_prefix + needed).empty()) {
+    if (xbase::resolve_file_name(entry_prefix + needed, fs_).empty()) {
       *error = "the removed quiz " + name + " lacks " + needed;
       return false;
     }
@@ -243,7 +241,7 @@ bool DataDirectory::restore(const std::string& name, CatalogueEntry* restored, s
   }
   // The files back, then the record: the files are unused until it names them.
   for (const std::string& file : quiz_files(record.file_name)) {
-    for (const std::string& spelling : spellings_of(entry_prefix + file)) {
+    for (const std::string& spelling : spellings_of(fs_, entry_prefix + file)) {
       const std::string to = path(spelling.substr(entry_prefix.size()));
       if (!move_into_place(fs_, spelling, to)) {
         *error = base_of(to) + " cannot be put back: " + std::strerror(errno);
@@ -252,7 +250,7 @@ bool DataDirectory::restore(const std::string& name, CatalogueEntry* restored, s
     }
   }
   record.file_name = upper_file_name(record.file_name);
-  const std::string catalogue = xbase::resolve_file_name(path(kCatalogueTable));
+  const std::string catalogue = xbase::resolve_file_name(path(kCatalogueTable), fs_);
   std::vector<std::string> temps;
   bool ok = write_catalogue(record, catalogue, false, &temps, error);
   if (ok && !sync_files(fs_, temps)) {
@@ -267,7 +265,7 @@ bool DataDirectory::restore(const std::string& name, CatalogueEntry* restored, s
   // The entry is empty but for its record now.
   remove_spellings(fs_, entry_prefix + kCatalogueTable, false);
   remove_spellings(fs_, entry_prefix + kCatalogueIndex, false);
-  ::rmdir(folder.c_str());
+  ::rmdir(folder.c_str());  // the seam has no folder removal; the folder is empty
   *restored = record;
   return true;
 }
