@@ -96,8 +96,17 @@ bool run_block_cursor(ProgramState& s) {
       case kKeyRight:
         move_cursor(g, CursorMove::kRight);
         break;
-      default:
-        continue;  // ignored, and nothing is redrawn
+      default: {
+        // A block pointed at takes the cursor, and an open one is played at
+        // once, as with Enter there.
+        const int pointed = console::is_point(key)
+                                ? block_at_cell(g, console::point_row(key), console::point_column(key))
+                                : 0;
+        if (pointed == 0) continue;  // ignored, and nothing is redrawn
+        move_cursor_to(g, pointed);
+        if (g.blocks[pointed].state == BlockState::kOpen) end_key = kKeyEnter;
+        break;
+      }
     }
     const BlockRecord& left = g.blocks[remembered];
     draw_block(s, remembered, static_cast<uint8_t>(left.attribute), false);
