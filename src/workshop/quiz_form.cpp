@@ -132,6 +132,18 @@ bool quiz_from_form(const Json& form, quizrules::Quiz* quiz, std::vector<FormFin
     }
   }
   quizrules::validate_quiz(*quiz, &errors);
+  // What the .quiz source cannot hold is refused here, so that every quiz
+  // published can be downloaded as one.
+  for (const quizrules::Item& item : quiz->items) {
+    if (item.name1.find('|') != std::string::npos || item.name2.find('|') != std::string::npos)
+      errors.push_back({item.place, "an answer part cannot hold | (the .quiz source would split the answer there)"});
+    for (size_t c = 0; c < item.clues.size(); ++c)
+      if (!item.clues[c].empty() && item.clues[c][0] == '#')
+        errors.push_back({item.clue_places[c], "a clue line cannot start with # (the .quiz source would read it as a comment)"});
+  }
+  for (const std::string& paragraph : quiz->intro)
+    if (!paragraph.empty() && paragraph[0] == '#')
+      errors.push_back({{"intro", 0}, "a paragraph cannot start with # (the .quiz source would read it as a comment)"});
   const bool sound = errors.empty();
   add_findings(errors, true, findings);
   add_findings(changes, false, findings);

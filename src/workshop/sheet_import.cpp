@@ -1,6 +1,9 @@
 #include "workshop/sheet_import.h"
 
+#include <algorithm>
+
 #include "quizrules/csv_source.h"
+#include "quizrules/quiz_limits.h"
 #include "quizrules/quiz_rules.h"
 #include "quizrules/sheet_files.h"
 #include "quizrules/text_source.h"
@@ -47,12 +50,20 @@ std::string place_words(const quizrules::SourcePlace& place) {
   return place.line > 0 ? "line " + std::to_string(place.line) + ": " : "";
 }
 
-Json sheet_answer(const quizrules::SheetItems& sheet, const std::vector<quizrules::SourceError>& errors,
+Json sheet_answer(const quizrules::SheetItems& sheet, std::vector<quizrules::SourceError> errors,
                   const std::string& kind) {
   Json form = {{"title", ""}, {"file_name", ""}, {"intro", ""}};
   Json items = Json::array();
-  for (const quizrules::SheetItem& item : sheet.items)
+  // The answer stays as large as a quiz can be.
+  const size_t kept = std::min(sheet.items.size(), static_cast<size_t>(quizrules::kMaxItems));
+  if (kept < sheet.items.size())
+    errors.push_back({{"", 0}, "the rows make " + std::to_string(sheet.items.size()) + " items; a quiz holds at most " +
+                                   std::to_string(quizrules::kMaxItems) + ", and the first " + std::to_string(kept) +
+                                   " were taken"});
+  for (size_t i = 0; i < kept; ++i) {
+    const quizrules::SheetItem& item = sheet.items[i];
     items.push_back({{"name1", item.name1}, {"name2", item.name2}, {"clues", item.clues}});
+  }
   form["items"] = items;
   Json notes = Json::array();
   for (const quizrules::SourceError& n : sheet.notes)
@@ -88,6 +99,7 @@ Json import_text_source(std::string_view text) {
   quizrules::Quiz quiz;
   std::vector<quizrules::SourceError> errors;
   quizrules::read_text_source(text, "", &quiz, &errors);
+  if (quiz.items.size() > static_cast<size_t>(quizrules::kMaxItems)) quiz.items.resize(quizrules::kMaxItems);
   Json messages = Json::array();
   for (const quizrules::SourceError& e : errors) messages.push_back(place_words(e.place) + e.message);
   return {{"quiz", quiz_to_form(quiz)}, {"errors", bounded(messages)}, {"notes", Json::array()},

@@ -93,6 +93,32 @@ std::string blank_template() {
   return out;
 }
 
+// A finding of the folder's check as the workshop shows it: the file by its
+// name alone, the kind said by the page.
+std::string finding_words(const quizrules::Finding& f) {
+  return base_name(f.file) + (f.record > 0 ? " record " + std::to_string(f.record) : std::string()) + ": " + f.message;
+}
+
+void replace_all(std::string* text, std::string_view from, std::string_view to) {
+  if (from.empty()) return;
+  for (size_t at = text->find(from); at != std::string::npos; at = text->find(from, at + to.size()))
+    text->replace(at, from.size(), to);
+}
+
+// An answer in the workshop's words: no path of the server's folders (the
+// data folder is "the data folder", its files go by their names) and none
+// of the command line's.
+std::string workshop_words(std::string body, const std::string& folder) {
+  std::string dir = folder;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  replace_all(&body, " (gridwit-quiz new " + dir + " makes one)", "");
+  replace_all(&body, dir + "/", "");
+  replace_all(&body, dir, "the data folder");
+  replace_all(&body, "add it again with gridwit-quiz add", "publish it again here");
+  replace_all(&body, "gridwit-quiz add", "a publish");
+  return body;
+}
+
 // A publish refused because the folder's quiz is not the one the form was
 // made from: 409 with what the folder holds now, for the page to show
 // beside the teacher's edits. Nothing was written.
@@ -149,7 +175,9 @@ HandlerResponse WorkshopRoutes::handle(const HandlerRequest& request) {
     if (!same_origin(request) || !same_secret(request.header("x-csrf-token"), session->csrf)) return forbidden();
   }
   if (route == "session") return json_answer(200, {{"csrf", session->csrf}});
-  return api(request, route);
+  HandlerResponse r = api(request, route);
+  if (r.content_type == kJson) r.body = workshop_words(std::move(r.body), folder_);
+  return r;
 }
 
 HandlerResponse WorkshopRoutes::open_session(const HandlerRequest& request) {
@@ -198,7 +226,7 @@ HandlerResponse WorkshopRoutes::api(const HandlerRequest& request, const std::st
           continue;
         placed[i] = true;
         found.push_back({{"kind", findings[i].kind == quizrules::Finding::Kind::kProblem ? "problem" : "warning"},
-                         {"message", quizrules::describe(findings[i])}});
+                         {"message", finding_words(findings[i])}});
       }
       int clue_lines = 0;
       quizrules::Quiz quiz;
@@ -217,7 +245,7 @@ HandlerResponse WorkshopRoutes::api(const HandlerRequest& request, const std::st
     for (size_t i = 0; i < findings.size(); ++i)
       if (!placed[i])
         general.push_back({{"kind", findings[i].kind == quizrules::Finding::Kind::kProblem ? "problem" : "warning"},
-                           {"message", quizrules::describe(findings[i])}});
+                           {"message", finding_words(findings[i])}});
     return json_answer(200, {{"quizzes", quizzes}, {"findings", general}});
   }
 
@@ -295,7 +323,7 @@ HandlerResponse WorkshopRoutes::api(const HandlerRequest& request, const std::st
     std::vector<quizrules::CatalogueEntry> entries;
     std::string ignored;
     if (dir.read_catalogue(&entries, &ignored)) add_catalogue_findings(entries, quiz, text_of(body, "editing"), &findings);
-    return json_answer(200, {{"sound", sound}, {"findings", to_json(findings)}});
+    return json_answer(200, {{"sound", sound}, {"findings", bounded(to_json(findings))}});
   }
 
   if (route == "preview") {
@@ -328,7 +356,8 @@ HandlerResponse WorkshopRoutes::api(const HandlerRequest& request, const std::st
     quizrules::Quiz quiz;
     std::vector<FormFinding> findings;
     if (!quiz_from_form(body.value("quiz", Json::object()), &quiz, &findings))
-      return json_answer(422, {{"error", "the quiz has problems; nothing was written"}, {"findings", to_json(findings)}});
+      return json_answer(422, {{"error", "the quiz has problems; nothing was written"},
+                               {"findings", bounded(to_json(findings))}});
     // The version the form was made from: none (null or absent) for a new quiz.
     auto version = body.find("version");
     const std::string expected = version != body.end() && version->is_string() ? version->get<std::string>() : "";

@@ -131,3 +131,20 @@ TEST(QuizForm, PastedCellsBecomeTheRowsTheCsvReaderTakes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A quiz that can be published can be downloaded as its .quiz source: what
+// that source cannot hold is a problem of the form.
+TEST(QuizForm, WhatTheQuizSourceCannotHoldIsAProblem) {
+  Json f = form("T", "T", 16);
+  f["items"][0]["clues"] = {"#1 in the charts"};
+  f["items"][1]["name1"] = "AC|DC";
+  f["intro"] = "# A heading";
+  const std::vector<FormFinding> found = findings_of(f);
+  EXPECT_TRUE(has(found, "item.1.clue.1", "cannot start with #", true));
+  EXPECT_TRUE(has(found, "item.2", "cannot hold |", true));
+  EXPECT_TRUE(has(found, "intro", "cannot start with #", true));
+}
+
+}  // namespace
