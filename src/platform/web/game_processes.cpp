@@ -81,7 +81,7 @@ pid_t GameProcesses::start(const std::function<void(const std::string& folder)>&
   return pid;
 }
 
-std::vector<pid_t> GameProcesses::reap() {
+std::vector<pid_t> GameProcesses::reap(std::map<pid_t, int>* statuses) {
   std::vector<pid_t> ended;
   for (;;) {
     int status = 0;
@@ -92,6 +92,7 @@ std::vector<pid_t> GameProcesses::reap() {
     remove_folder(it->second);
     children_.erase(it);
     ended.push_back(pid);
+    if (statuses != nullptr) (*statuses)[pid] = status;
   }
 }
 

@@ -28,8 +28,8 @@ class GameProcesses {
   pid_t start(const std::function<void(const std::string& folder)>& child);
 
   // Collects every child that has ended and removes its folder; the ones
-  // collected.
-  std::vector<pid_t> reap();
+  // collected, with their wait statuses in `statuses` when given.
+  std::vector<pid_t> reap(std::map<pid_t, int>* statuses = nullptr);
   // Sends `signal` to every child.
   void signal_all(int signal);
   size_t count() const { return children_.size(); }

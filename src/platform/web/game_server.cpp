@@ -31,6 +31,7 @@
 #include "platform/web/request_rules.h"
 #include "platform/web/resume_channel.h"
 #include "platform/web/served_addresses.h"
+#include "platform/web/server_events.h"
 
 namespace web {
 
@@ -96,6 +97,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   bool check_host();
   void serve_game();
   void serve_page();
+  // The server's counts, for loopback and the --metrics-from addresses.
+  void serve_metrics();
   void respond(http::status status, std::string body, const char* content_type);
   void respond(const HandlerResponse& answer);
   void refuse_game(const char* reason, uint16_t code = static_cast<uint16_t>(websocket::close_code::try_again_later));
@@ -143,11 +146,21 @@ class Server {
   int run();
 
   bool stopping() const { return stopping_; }
+  // HOST:PORT, the port as the system gave it.
+  std::string listening_on() const {
+    beast::error_code ec;
+    const tcp::endpoint e = acceptor_.local_endpoint(ec);
+    if (ec) return options_.host;
+    const std::string a = e.address().to_string();
+    return (e.address().is_v6() ? "[" + a + "]" : a) + ":" + std::to_string(e.port());
+  }
   bool games_full() const { return games_.count() >= static_cast<size_t>(options_.games); }
   bool address_may_start_game(const std::string& address) {
     return limits_.may_start_game(address, AddressLimits::Clock::now());
   }
   bool is_trusted_proxy(const std::string& address) const;
+  bool may_read_metrics(const std::string& address) const;
+  void update_gauges();
   // True when `host` names this server, for a connection that came to
   // `local` (its local endpoint).
   bool host_allowed(std::string_view host, const tcp::endpoint& local) const;
@@ -176,7 +189,11 @@ class Server {
   net::steady_timer stop_timer_;
   GameProcesses games_;
   AddressLimits limits_;
-  std::map<pid_t, std::string> game_addresses_;
+  struct GameSeen {
+    std::string address;  // as the limits count it
+    AddressLimits::Clock::time_point started;
+  };
+  std::map<pid_t, GameSeen> game_addresses_;
   // Games that a dropped page may take back: their token and the channel
   // their process takes new connections from.
   struct Resumable {
@@ -332,6 +349,7 @@ bool HttpSession::check_host() {
   beast::error_code ec;
   const tcp::endpoint local = stream_.socket().local_endpoint(ec);
   if (ec || !server_.host_allowed(origin_.host, local)) {
+    server_events().refused(Refusal::kHost, origin_.address);
     respond(http::status::misdirected_request, "Misdirected Request\n", kPlainText);
     return false;
   }
@@ -365,8 +383,17 @@ void HttpSession::on_request(beast::error_code ec) {
   }
   const bool get = req.method() == http::verb::get;
   const bool head = req.method() == http::verb::head;
+  if (path == kMetricsPath) {
+    if (!get && !head) {
+      respond(http::status::method_not_allowed, "Method Not Allowed\n", kPlainText);
+    } else {
+      serve_metrics();
+    }
+    return;
+  }
   if (path == kGamePath && websocket::is_upgrade(req)) {
     if (!get || !origin_matches(view(req[http::field::origin]), origin_)) {
+      if (get) server_events().refused(Refusal::kOrigin, origin_.address);
       respond(http::status::forbidden, "Forbidden\n", kPlainText);
     } else {
       serve_game();
@@ -388,11 +415,13 @@ void HttpSession::on_request(beast::error_code ec) {
 
 void HttpSession::serve_handler(RouteHandler& handler) {
   if (over_share_) {
+    server_events().refused(Refusal::kAddressConnections, peer_);
     respond(http::status::service_unavailable, std::string(kTooManyConnections) + "\n", kPlainText);
     return;
   }
   const auto length = parser_->content_length();
   if (length && *length > handler.body_limit()) {
+    server_events().refused(Refusal::kTooLarge, origin_.address);
     respond(http::status::payload_too_large, "Payload Too Large\n", kPlainText);
     return;
   }
@@ -408,6 +437,7 @@ void HttpSession::serve_handler(RouteHandler& handler) {
 
 void HttpSession::on_handler_body(RouteHandler& handler, beast::error_code ec) {
   if (ec == http::error::body_limit) {
+    server_events().refused(Refusal::kTooLarge, origin_.address);
     respond(http::status::payload_too_large, "Payload Too Large\n", kPlainText);
     return;
   }
@@ -447,8 +477,10 @@ void HttpSession::serve_game() {
   if (!websocket_key_is_sound(view(req[http::field::sec_websocket_key]))) {
     respond(http::status::bad_request, "Bad Request\n", kPlainText);
   } else if (server_.stopping()) {
+    server_events().refused(Refusal::kStopping, origin_.address);
     respond(http::status::service_unavailable, "The server is stopping.\n", kPlainText);
   } else if (over_share_) {
+    server_events().refused(Refusal::kAddressConnections, peer_);
     refuse_game(kTooManyConnections);
   } else if (GameToken token{}; find_resume_token(view(req[http::field::sec_websocket_protocol]), token,
                                                   resume_protocol_)) {
@@ -462,8 +494,10 @@ void HttpSession::serve_game() {
       refuse_game(kNoSuchGame, kCloseNoSuchGame);
     }
   } else if (server_.games_full()) {
+    server_events().refused(Refusal::kGamesFull, origin_.address);
     refuse_game(kAllGamesInUse);
   } else if (!server_.address_may_start_game(origin_.address)) {
+    server_events().refused(Refusal::kAddressGames, origin_.address);
     refuse_game(kTooManyGames);
   } else {
     stream_.expires_never();
@@ -475,14 +509,46 @@ void HttpSession::serve_game() {
 
 void HttpSession::serve_page() {
   if (over_share_) {
+    server_events().refused(Refusal::kAddressConnections, peer_);
     respond(http::status::service_unavailable, busy_page(kTooManyConnections), kHtml);
   } else if (server_.games_full()) {
+    server_events().refused(Refusal::kGamesFull, origin_.address);
     respond(http::status::service_unavailable, all_games_in_use_page(), kHtml);
   } else if (!server_.address_may_start_game(origin_.address)) {
+    server_events().refused(Refusal::kAddressGames, origin_.address);
     respond(http::status::service_unavailable, busy_page(kTooManyGames), kHtml);
   } else {
     respond(http::status::ok, server_.page(), kHtml);
   }
+}
+
+void HttpSession::serve_metrics() {
+  // A request that came through a proxy the server does not trust may be
+  // anyone's, whatever address it came from; through a trusted one it is
+  // the client's address that must be allowed.
+  const UpgradeRequest& req = parser_->get();
+  const bool forwarded = !joined(req, "Forwarded").empty() || !joined(req, "X-Forwarded-For").empty();
+  if ((forwarded && !from_proxy_) || !server_.may_read_metrics(origin_.address)) {
+    respond(http::status::not_found, "Not Found\n", kPlainText);
+    return;
+  }
+  server_.update_gauges();
+  respond(http::status::ok, server_events().metrics_text(), "text/plain; version=0.0.4; charset=utf-8");
+}
+
+bool Server::may_read_metrics(const std::string& address) const {
+  beast::error_code ec;
+  const net::ip::address a = net::ip::make_address(address, ec);
+  if (!ec && a.is_loopback()) return true;
+  for (const std::string& allowed : options_.metrics_from) {
+    if (allowed == address) return true;
+  }
+  return false;
+}
+
+void Server::update_gauges() {
+  server_events().games_running(games_.count());
+  server_events().waiting_connections(sessions_.size());
 }
 
 bool Server::is_trusted_proxy(const std::string& address) const {
@@ -508,6 +574,7 @@ bool Server::host_allowed(std::string_view host, const tcp::endpoint& local) con
 void Server::forget(HttpSession* session) {
   if (sessions_.erase(session) == 0 && refusals_.erase(session) == 0) return;
   if (session->counted()) limits_.disconnected(session->peer());
+  server_events().waiting_connections(sessions_.size());
   if (accept_paused_ && !stopping_ && sessions_.size() < kMostWaitingConnections) {
     accept_paused_ = false;
     accept();
@@ -583,11 +650,15 @@ void Server::admit(tcp::socket socket, const std::string& peer) {
     auto session = std::make_shared<HttpSession>(std::move(socket), *this, peer, proxy, !proxy, false);
     if (!proxy) limits_.connected(peer);
     sessions_.insert(session.get());
+    server_events().waiting_connections(sessions_.size());
     session->start();
   } else if (refusals_.size() < kMostRefusals) {
     auto session = std::make_shared<HttpSession>(std::move(socket), *this, peer, false, false, true);
     refusals_.insert(session.get());
     session->start();
+  } else {
+    // Closed unheard: the refusal pool is full.
+    server_events().refused(Refusal::kAddressConnections, peer);
   }
 }
 
@@ -606,8 +677,10 @@ void Server::start_game(tcp::socket& socket, const UpgradeRequest& request, cons
   const pid_t pid = games_.start([&](const std::string&) { run_child_game(fd, ipv6, request, run, times, resume); });
   if (channel[1] >= 0) close(channel[1]);
   if (pid > 0) {
-    limits_.game_started(address, AddressLimits::Clock::now());
-    game_addresses_[pid] = address;
+    const auto now = AddressLimits::Clock::now();
+    limits_.game_started(address, now);
+    game_addresses_[pid] = GameSeen{address, now};
+    server_events().game_started(address, games_.count());
     if (channel[0] >= 0) resumable_[pid] = Resumable{resume.token, channel[0]};
   } else if (channel[0] >= 0) {
     close(channel[0]);
@@ -630,14 +703,17 @@ void Server::watch_signals() {
   signals_.async_wait([this](beast::error_code ec, int sig) {
     if (ec) return;
     if (sig == SIGCHLD) {
-      for (pid_t pid : games_.reap()) {
+      std::map<pid_t, int> statuses;
+      for (pid_t pid : games_.reap(&statuses)) {
         if (auto r = resumable_.find(pid); r != resumable_.end()) {
           close(r->second.channel);
           resumable_.erase(r);
         }
         auto it = game_addresses_.find(pid);
         if (it == game_addresses_.end()) continue;
-        limits_.game_ended(it->second);
+        limits_.game_ended(it->second.address);
+        server_events().game_ended(it->second.address, AddressLimits::Clock::now() - it->second.started,
+                                   game_end_of_status(statuses[pid]), games_.count());
         game_addresses_.erase(it);
       }
       finish_if_done();
@@ -651,6 +727,7 @@ void Server::watch_signals() {
 void Server::begin_stop() {
   if (stopping_) return;
   stopping_ = true;
+  server_events().server_stopping(games_.count());
   beast::error_code ignored;
   acceptor_.close(ignored);
   // Sessions forget themselves as they end; copy first.
@@ -695,7 +772,10 @@ int serve_games(const ServerOptions& options, const GameRunner& run_game,
   // A stop that comes as soon as the address is out is a stop, not a kill.
   server.take_signals();
   for (const std::string& address : addresses) on_listening(address);
-  return server.run();
+  server_events().server_started(server.listening_on(), options.games, pages != nullptr);
+  const int code = server.run();
+  server_events().server_stopped();
+  return code;
 }
 
 }  // namespace web
