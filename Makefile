@@ -10,9 +10,9 @@ CMAKE_OPTIONS ?=
 # and `make deps` install them (scripts/ensure-packages).
 # Building and playing (make play, make play-web, make install): the
 # compiler, CMake, ncurses, Boost.Beast (header-only) for the web server,
-# nlohmann-json (header-only) for the quiz workshop's requests, and
-# rsvg-convert for the menu icon's PNGs.
-PLAY_PACKAGES = g++ cmake pkg-config libncurses-dev libboost-dev nlohmann-json3-dev librsvg2-bin
+# nlohmann-json (header-only) for the quiz workshop's requests, libarchive
+# for the quiz tool's backups, and rsvg-convert for the menu icon's PNGs.
+PLAY_PACKAGES = g++ cmake pkg-config libncurses-dev libboost-dev nlohmann-json3-dev libarchive-dev librsvg2-bin
 # The Debian package (make deb): its dependencies found by dpkg-shlibdeps.
 PACKAGE_PACKAGES = dpkg-dev file
 # Only the tests (make test) and the benchmarks: GoogleTest, Google

@@ -1,5 +1,7 @@
 #include "commands.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -7,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "folder_backup.h"
 #include "quizrules/cp437_text.h"
 #include "quizrules/csv_source.h"
 #include "quizrules/data_directory.h"
@@ -29,6 +32,8 @@ constexpr const char* kUsage =
     "       gridwit-quiz check DIR\n"
     "       gridwit-quiz export DIR NAME [--csv]\n"
     "       gridwit-quiz list DIR\n"
+    "       gridwit-quiz backup DIR FILE\n"
+    "       gridwit-quiz restore FILE DIR [--replace]\n"
     "       gridwit-quiz --help | --version\n";
 
 constexpr const char* kHelp =
@@ -45,7 +50,8 @@ constexpr const char* kHelp =
     "      adds the quiz of a text source to the catalogue, or replaces the\n"
     "      quiz of the same file name (its high score is kept)\n"
     "  gridwit-quiz add DIR SOURCE.csv --title TITLE --file NAME [--intro TEXTFILE]\n"
-    "      the same from a CSV source, one row per item: name1, name2, clues\n"
+    "      the same from a CSV source, one row per item: name1, name2, clues;\n"
+    "      a SOURCE of - is read from standard input (CSV with --title and --file)\n"
     "  gridwit-quiz check DIR\n"
     "      checks everything the game relies on; exit status 1 on problems\n"
     "  gridwit-quiz export DIR NAME [--csv]\n"
@@ -54,6 +60,14 @@ constexpr const char* kHelp =
     "  gridwit-quiz list DIR\n"
     "      lists the quizzes in menu order with their item counts, places in\n"
     "      the shuffled order and high scores\n"
+    "  gridwit-quiz backup DIR FILE\n"
+    "      writes every file of DIR (quizzes, catalogue with high scores and\n"
+    "      places, results, removed quizzes) to the tar FILE (.tar.gz: gzip),\n"
+    "      under the folder's shared lock: games may go on meanwhile\n"
+    "  gridwit-quiz restore FILE DIR [--replace]\n"
+    "      puts the backup FILE in DIR: a new or empty folder, or with\n"
+    "      --replace (or a yes on a terminal) in place of everything in DIR,\n"
+    "      under the folder's exclusive lock\n"
     "\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
@@ -81,6 +95,8 @@ const CommandShape kShapes[] = {
     {"export", 2, {}, {"--csv"}},
     {"list", 1, {}, {}},
     {"samples", 1, {}, {}},
+    {"backup", 2, {}, {}},
+    {"restore", 2, {}, {"--replace"}},
 };
 
 // Parses the words after the command; false with a message on bad usage.
@@ -157,7 +173,11 @@ int command_new(const Arguments& args, xbase::FileSystem& fs, std::ostream& out,
   return kExitOk;
 }
 
-bool is_csv_source(const Arguments& args) { return ends_with_no_case(args.positional[1], ".csv"); }
+// Standard input holds CSV when the command line names its title and file.
+bool is_csv_source(const Arguments& args) {
+  if (args.positional[1] == "-") return args.options.count("--title") || args.options.count("--file");
+  return ends_with_no_case(args.positional[1], ".csv");
+}
 
 // What a source needs on the command line; empty when all is there.
 std::string add_usage_problem(const Arguments& args) {
@@ -170,10 +190,18 @@ std::string add_usage_problem(const Arguments& args) {
 }
 
 // Reads the source named on the command line into a checked quiz.
-bool read_source(const Arguments& args, xbase::FileSystem& fs, Quiz* quiz, std::ostream& err) {
-  const std::string& source = args.positional[1];
+bool read_source(const Arguments& args, xbase::FileSystem& fs, const CommandInput& input, Quiz* quiz,
+                 std::ostream& err) {
+  const bool from_input = args.positional[1] == "-";
+  const std::string source = from_input ? "standard input" : args.positional[1];
   std::string content;
-  if (!read_file(fs, source, &content)) {
+  if (from_input) {
+    if (input.in == nullptr) {
+      err << "gridwit-quiz: there is no standard input to read\n";
+      return false;
+    }
+    content.assign(std::istreambuf_iterator<char>(*input.in), std::istreambuf_iterator<char>());
+  } else if (!read_file(fs, source, &content)) {
     err << "gridwit-quiz: cannot read " << source << ": " << std::strerror(errno) << "\n";
     return false;
   }
@@ -208,9 +236,10 @@ bool read_source(const Arguments& args, xbase::FileSystem& fs, Quiz* quiz, std::
   return true;
 }
 
-int command_add(const Arguments& args, xbase::FileSystem& fs, std::ostream& out, std::ostream& err) {
+int command_add(const Arguments& args, xbase::FileSystem& fs, const CommandInput& input, std::ostream& out,
+                std::ostream& err) {
   Quiz quiz;
-  if (!read_source(args, fs, &quiz, err)) return kExitFailed;
+  if (!read_source(args, fs, input, &quiz, err)) return kExitFailed;
   DataDirectory dir(args.positional[0], fs, err, false);
   AddResult result;
   std::string error;
@@ -289,6 +318,76 @@ int command_list(const Arguments& args, xbase::FileSystem& fs, std::ostream& out
   return kExitOk;
 }
 
+std::string megabytes(unsigned long long bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+  return text;
+}
+
+int command_backup(const Arguments& args, std::ostream& out, std::ostream& err) {
+  BackupCount count;
+  std::string error;
+  if (!write_backup(args.positional[0], args.positional[1], &count, &error)) {
+    err << "gridwit-quiz: " << error << "\n" << "gridwit-quiz: no backup was written\n";
+    return kExitFailed;
+  }
+  out << "backed up " << args.positional[0] << " to " << args.positional[1] << ": " << count.files << " files, "
+      << megabytes(count.bytes) << "\n";
+  return kExitOk;
+}
+
+// restore FILE DIR: the backup FILE into the folder DIR.
+int command_restore_backup(const Arguments& args, const CommandInput& input, std::ostream& out, std::ostream& err) {
+  const std::string& file = args.positional[0];
+  const std::string& dir = args.positional[1];
+  bool replace = args.flags.count("--replace") > 0;
+  if (!replace && input.terminal && input.in != nullptr && !folder_is_empty(dir)) {
+    err << "Put the backup " << file << " in place of everything in " << dir
+        << " (its quizzes, high scores, places and results)? [y/N] " << std::flush;
+    std::string answer;
+    std::getline(*input.in, answer);
+    replace = answer == "y" || answer == "Y" || answer == "yes" || answer == "YES";
+    if (!replace) {
+      err << "gridwit-quiz: " << dir << " is unchanged\n";
+      return kExitFailed;
+    }
+  }
+  BackupCount count;
+  std::string error;
+  if (!restore_backup(file, dir, replace, &count, &error)) {
+    err << "gridwit-quiz: " << error << "\n";
+    return kExitFailed;
+  }
+  out << "restored " << dir << " from " << file << ": " << count.files << " files, " << megabytes(count.bytes)
+      << "\n";
+  return kExitOk;
+}
+
+// restore DIR NAME: a removed quiz of DIR back into its catalogue.
+int command_restore_removed(const Arguments& args, std::ostream& err) {
+  err << "gridwit-quiz: " << args.positional[0] << " holds no removed quiz " << args.positional[1] << "\n";
+  return kExitFailed;
+}
+
+int command_restore(const Arguments& args, const CommandInput& input, std::ostream& out, std::ostream& err) {
+  // The first argument says which restore: a backup (a file) is put in the
+  // folder named second; a data directory takes back a removed quiz.
+  struct stat st {};
+  const bool exists = ::stat(args.positional[0].c_str(), &st) == 0;
+  if (exists && S_ISREG(st.st_mode)) return command_restore_backup(args, input, out, err);
+  if (exists && S_ISDIR(st.st_mode)) {
+    if (args.flags.count("--replace")) {
+      err << "gridwit-quiz: --replace is for a backup: restore FILE DIR --replace\n";
+      return kExitUsage;
+    }
+    return command_restore_removed(args, err);
+  }
+  err << "gridwit-quiz: " << args.positional[0]
+      << (exists ? " is neither a backup file nor a data directory\n" : " does not exist\n")
+      << "gridwit-quiz: restore FILE DIR puts a backup in place; restore DIR NAME takes back a removed quiz\n";
+  return kExitFailed;
+}
+
 int command_samples(const Arguments& args, xbase::FileSystem& fs, std::ostream& out, std::ostream& err) {
   std::string error;
   if (!make_sample_folder(args.positional[0], fs, out, err, &error)) {
@@ -300,7 +399,8 @@ int command_samples(const Arguments& args, xbase::FileSystem& fs, std::ostream& 
 
 }  // namespace
 
-int run_command(const std::vector<std::string>& args, xbase::FileSystem& fs, std::ostream& out, std::ostream& err) {
+int run_command(const std::vector<std::string>& args, xbase::FileSystem& fs, std::ostream& out, std::ostream& err,
+                const CommandInput& input) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
     out << kHelp;
     return kExitOk;
@@ -325,7 +425,9 @@ int run_command(const std::vector<std::string>& args, xbase::FileSystem& fs, std
     if (name == "add") message = add_usage_problem(parsed);
     if (message.empty()) {
       if (name == "new") return command_new(parsed, fs, out, err);
-      if (name == "add") return command_add(parsed, fs, out, err);
+      if (name == "add") return command_add(parsed, fs, input, out, err);
+      if (name == "backup") return command_backup(parsed, out, err);
+      if (name == "restore") return command_restore(parsed, input, out, err);
       if (name == "check") return command_check(parsed, fs, out, err);
       if (name == "export") return command_export(parsed, fs, out, err);
       if (name == "samples") return command_samples(parsed, fs, out, err);
