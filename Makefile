@@ -21,10 +21,11 @@ PACKAGE_PACKAGES = dpkg-dev file
 # briefly); Chromium, its driver, Selenium and a WebSocket client for the
 # browser tests; nginx and openssl for the tests behind a reverse proxy
 # with TLS; lintian, man-db, the menu entry's and metadata's checkers,
-# systemd-analyze (systemd) and debootstrap for the package tests.
+# systemd-analyze (systemd) and debootstrap for the package tests, and
+# systemd-nspawn (systemd-container) to boot the service in a container.
 TEST_PACKAGES = libgtest-dev libbenchmark-dev tmux procps clang libclang-rt-14-dev
 TEST_PACKAGES += chromium chromium-driver python3-selenium python3-websockets nginx-light openssl
-TEST_PACKAGES += lintian man-db desktop-file-utils appstream debootstrap systemd
+TEST_PACKAGES += lintian man-db desktop-file-utils appstream debootstrap systemd systemd-container
 # Everything, for `make test`.
 DEB_PACKAGES = $(PLAY_PACKAGES) $(PACKAGE_PACKAGES) $(TEST_PACKAGES)
 

@@ -1,6 +1,10 @@
 #include "commands.h"
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -8,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "folder_backup.h"
 #include "quizrules/cp437_text.h"
@@ -25,7 +30,7 @@ namespace {
 
 // The commands in the order of the manual page.
 constexpr const char* kUsage =
-    "usage: gridwit-quiz samples DIR\n"
+    "usage: gridwit-quiz samples DIR [--if-empty]\n"
     "       gridwit-quiz new DIR\n"
     "       gridwit-quiz add DIR SOURCE.quiz\n"
     "       gridwit-quiz add DIR SOURCE.csv --title TITLE --file NAME [--intro TEXTFILE]\n"
@@ -40,10 +45,11 @@ constexpr const char* kHelp =
     "usage: gridwit-quiz COMMAND DIR ...\n"
     "Makes, checks and shares the data directories of the quiz game gridwit.\n"
     "\n"
-    "  gridwit-quiz samples DIR\n"
+    "  gridwit-quiz samples DIR [--if-empty]\n"
     "      makes DIR a new data directory of the sample quizzes built into the\n"
     "      tool, with the player's guide GW.DOC; a folder that holds a\n"
-    "      catalogue already is refused\n"
+    "      catalogue already is refused; with --if-empty, a folder that holds\n"
+    "      anything is left as it is (a service's first start)\n"
     "  gridwit-quiz new DIR\n"
     "      makes an empty catalogue in DIR, and the folder when it is missing\n"
     "  gridwit-quiz add DIR SOURCE.quiz\n"
@@ -94,7 +100,7 @@ const CommandShape kShapes[] = {
     {"check", 1, {}, {}},
     {"export", 2, {}, {"--csv"}},
     {"list", 1, {}, {}},
-    {"samples", 1, {}, {}},
+    {"samples", 1, {}, {"--if-empty"}},
     {"backup", 2, {}, {}},
     {"restore", 2, {}, {"--replace"}},
 };
@@ -388,7 +394,57 @@ int command_restore(const Arguments& args, const CommandInput& input, std::ostre
   return kExitFailed;
 }
 
+// Holds an exclusive flock on the folder itself while it lives: a fill of
+// the folder is one program's at a time. (The folder's GW.LCK cannot serve:
+// every table written during the fill takes it.)
+class FillLock {
+ public:
+  explicit FillLock(const std::string& dir) : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  }
+  ~FillLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FillLock(const FillLock&) = delete;
+  FillLock& operator=(const FillLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+// samples DIR --if-empty: the first of several services starting at once
+// fills the folder; the others wait for it and find it filled.
+// The folder is a service's, read in its log: the way to look at it is as
+// the folder's user (a terminal game run by someone else could not write it).
+int command_samples_if_empty(const Arguments& args, xbase::FileSystem& fs, std::ostream& out, std::ostream& err) {
+  const std::string& dir = args.positional[0];
+  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+    err << "gridwit-quiz: cannot make the folder " << dir << ": " << std::strerror(errno) << "\n";
+    return kExitFailed;
+  }
+  FillLock lock(dir);
+  if (!folder_is_empty(dir)) {
+    out << dir << " holds files already; no samples were added\n";
+    return kExitOk;
+  }
+  std::ostringstream made;
+  std::string error;
+  if (!make_sample_folder(dir, fs, made, err, &error)) {
+    err << "gridwit-quiz: " << error << "\n";
+    return kExitFailed;
+  }
+  std::istringstream lines(made.str());
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("play them with: ", 0) != 0) out << line << "\n";
+  }
+  const passwd* user = ::getpwuid(::geteuid());
+  out << "list them with: sudo -u " << (user != nullptr ? user->pw_name : "gridwit") << " gridwit-quiz list " << dir
+      << "\n";
+  return kExitOk;
+}
+
 int command_samples(const Arguments& args, xbase::FileSystem& fs, std::ostream& out, std::ostream& err) {
+  if (args.flags.count("--if-empty")) return command_samples_if_empty(args, fs, out, err);
   std::string error;
   if (!make_sample_folder(args.positional[0], fs, out, err, &error)) {
     err << "gridwit-quiz: " << error << "\n";

@@ -32,6 +32,7 @@
 #include "platform/web/resume_channel.h"
 #include "platform/web/served_addresses.h"
 #include "platform/web/server_events.h"
+#include "platform/web/service_notify.h"
 
 namespace web {
 
@@ -728,6 +729,7 @@ void Server::begin_stop() {
   if (stopping_) return;
   stopping_ = true;
   server_events().server_stopping(games_.count());
+  notify_service_manager("STOPPING=1");
   beast::error_code ignored;
   acceptor_.close(ignored);
   // Sessions forget themselves as they end; copy first.
@@ -773,6 +775,7 @@ int serve_games(const ServerOptions& options, const GameRunner& run_game,
   server.take_signals();
   for (const std::string& address : addresses) on_listening(address);
   server_events().server_started(server.listening_on(), options.games, pages != nullptr);
+  notify_service_manager("READY=1");
   const int code = server.run();
   server_events().server_stopped();
   return code;

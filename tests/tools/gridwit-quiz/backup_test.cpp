@@ -2,6 +2,9 @@
 // the shared lock a backup waits for, the refusals that leave a folder as
 // it was, and the two shapes of restore.
 #include <archive.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 
@@ -222,6 +225,45 @@ TEST_F(BackupTest, AddReadsASourceFromStandardInput) {
   Outcome nothing = run({"add", data(), "-"});
   EXPECT_EQ(nothing.code, 1);
   EXPECT_EQ(nothing.err, "gridwit-quiz: there is no standard input to read\n");
+}
+
+// Two services starting at once on an empty folder: the first fills it,
+// the second waits for the fill and finds it done.
+TEST(SamplesIfEmptyTest, OneFillsTheOtherFindsItDone) {
+  quiztest::ScratchDir scratch;
+  quiztest::UnsyncedDisk disk;
+  const std::string dir = scratch.file("quizzes");
+  fs::create_directory(dir);
+  // The fill lock held here, so that both must wait for it.
+  const int held = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  Outcome runs[2];
+  std::vector<std::thread> services;
+  for (Outcome& r : runs) {
+    services.emplace_back([&r, &disk, &dir] {
+      std::ostringstream out, err;
+      r.code = quizrules::run_command({"samples", dir, "--if-empty"}, disk, out, err);
+      r.out = out.str();
+      r.err = err.str();
+    });
+  }
+  EXPECT_TRUE(quizrules::folder_is_empty(dir));
+  ::close(held);
+  for (std::thread& t : services) t.join();
+  int filled = 0;
+  for (const Outcome& r : runs) {
+    EXPECT_EQ(r.code, 0) << r.err;
+    if (r.out.rfind("made " + dir + ": 5 sample quizzes", 0) == 0) {
+      ++filled;
+      EXPECT_EQ(r.out.find("play them with"), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("list them with: sudo -u "), std::string::npos) << r.out;
+    } else {
+      EXPECT_EQ(r.out, dir + " holds files already; no samples were added\n");
+    }
+  }
+  EXPECT_EQ(filled, 1);
+  std::ostringstream out, err;
+  EXPECT_EQ(quizrules::run_command({"check", dir}, disk, out, err), 0) << out.str();
 }
 
 }  // namespace
