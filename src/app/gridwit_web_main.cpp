@@ -14,14 +14,14 @@
 
 #include "app/main_routine.h"
 #include "app/player_folder.h"
-#include "platform/console/web_console.h"
-#include "platform/console/web_protocol.h"
+#include "web/game/web_console.h"
+#include "web/game/web_protocol.h"
 #include "platform/printer/system_printer.h"
-#include "platform/printer/web_printer.h"
-#include "platform/web/game_server.h"
-#include "platform/web/server_events.h"
-#include "platform/xbase/folder_lock.h"
-#include "platform/xbase/table_kit.h"
+#include "web/game/web_printer.h"
+#include "web/server/game_server.h"
+#include "web/server/server_events.h"
+#include "xbase/folder_lock.h"
+#include "xbase/table_kit.h"
 #include "workshop/workshop_access.h"
 #include "workshop/workshop_routes.h"
 
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
   count_lock_waits_of_every_game();
   const std::string folder = absolute_folder(options.data_directory);
   const std::string catalogue = (options.data_directory.empty() ? std::string() : folder + "/") + "GW.DBF";
-  if (!xbase::file_exists(folder + "/GW.DBF")) {
+  if (!xbase::file_exists(folder + "/GW.DBF", xbase::real_disk())) {
     std::fprintf(stderr,
                  "gridwit-web: there is no catalogue %s\n"
                  "Name the folder that holds the quizzes, or make one with: gridwit-quiz samples DIR\n",
@@ -161,6 +161,7 @@ int main(int argc, char** argv) {
             : printer::make_printer_for(printer_destination, [&link] { return link.gone(); });
     RunOptions run;
     run.data_directory = folder;
+    run.played_at = "web";
     run.on_fatal = [&link] {
       link.close();
       _exit(1);

@@ -5,7 +5,9 @@
 #include <functional>
 
 #include "platform/screen/window_kit.h"
-#include "platform/xbase/reporter.h"
+#include "xbase/reporter.h"
+
+namespace frame {
 
 class KitErrorWindow : public xbase::Reporter {
  public:
@@ -27,3 +29,5 @@ class KitErrorWindow : public xbase::Reporter {
   FatalHandler on_fatal_;
   int reports_ = 0;
 };
+
+}  // namespace frame

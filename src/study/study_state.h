@@ -1,10 +1,14 @@
 // The study subsystem's state: the study table of missed blocks.
 #pragma once
 
-#include "platform/xbase/table_kit.h"
+#include "xbase/table_kit.h"
+
+namespace study {
 
 struct StudyTable {
   xbase::TableHandle study_table = 0;
   xbase::FieldHandle player_field = 0;
   xbase::FieldHandle record_field = 0;
 };
+
+}  // namespace study

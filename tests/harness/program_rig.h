@@ -11,7 +11,7 @@
 #include "platform/console/headless_console.h"
 #include "platform/printer/memory_printer.h"
 #include "platform/screen/window_kit.h"
-#include "platform/xbase/table_kit.h"
+#include "xbase/table_kit.h"
 #include "state/program_state.h"
 
 namespace harness {
@@ -45,7 +45,7 @@ class ProgramRig {
   console::HeadlessConsole console_;
   printer::MemoryPrinter printer_;
   screen::WindowKit wk_;
-  KitErrorWindow reporter_;
+  frame::KitErrorWindow reporter_;
   xbase::TableKit kit_;
   ProgramState state_;
 };

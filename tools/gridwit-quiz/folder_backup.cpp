@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/xbase/folder_lock.h"
+#include "xbase/folder_lock.h"
 #include "quizrules/safe_files.h"
 
 namespace quizrules {

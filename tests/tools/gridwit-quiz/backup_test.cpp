@@ -19,7 +19,7 @@
 
 #include "commands.h"
 #include "folder_backup.h"
-#include "platform/xbase/folder_lock.h"
+#include "xbase/folder_lock.h"
 #include "quizrules/quiz_test_support.h"
 
 namespace {
