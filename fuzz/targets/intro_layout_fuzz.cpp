@@ -13,7 +13,7 @@
 #include "platform/xbase/table_kit.h"
 #include "quizdata/quiz_tables.h"
 #include "quizrules/intro_text.h"
-#include "state/program_state.h"
+#include "app/program.h"
 
 namespace fuzz {
 
@@ -55,7 +55,7 @@ int intro_layout(const uint8_t* data, size_t size) {
   CountingReporter reporter;
   xbase::TableKit kit(reporter);
   printer::MemoryPrinter printer;
-  ProgramState s(kit, wk, console, printer);
+  app::Program s(kit, wk, console, printer);
 
   // A screen full of something to cover and give back.
   const screen::WindowHandle whole = wk.window_define(0, 0, 24, 79);

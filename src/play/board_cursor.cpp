@@ -1,5 +1,6 @@
 #include "play/board_cursor.h"
 
+namespace play {
 namespace {
 
 // Moves `position` (1..kBoardSide, a row or a column) one step of `step`
@@ -41,3 +42,5 @@ void move_cursor(GameState& g, CursorMove move) {
   g.cursor_column = static_cast<int16_t>(column);
   g.cursor_block = static_cast<int16_t>(block);
 }
+
+}  // namespace play

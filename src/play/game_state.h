@@ -9,6 +9,8 @@
 #include "platform/screen/window_kit.h"
 #include "quizdata/quiz_state.h"
 
+namespace play {
+
 // The board: kBoardSide rows of kBoardSide blocks, numbered 1 to
 // kBoardBlocks row by row, one block for each item of a deal.
 inline constexpr int kBoardSide = 4;
@@ -50,3 +52,5 @@ struct GameState {
   std::string result_text;
   std::array<BlockRecord, kBoardBlocks + 1> blocks;  // 1..kBoardBlocks
 };
+
+}  // namespace play

@@ -4,6 +4,9 @@
 
 namespace {
 
+using namespace play;
+using namespace quizdata;
+
 GameState at(int row, int column) {
   GameState g;
   g.cursor_row = static_cast<int16_t>(row);

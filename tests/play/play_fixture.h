@@ -19,7 +19,7 @@
 #include "platform/screen/window_kit.h"
 #include "platform/text/cp437.h"
 #include "platform/xbase/table_kit.h"
-#include "state/program_state.h"
+#include "app/program.h"
 
 namespace play_test {
 
@@ -87,7 +87,7 @@ struct Stage {
   xbase::TableKit kit{reporter};
   screen::WindowKit wk{console};
   printer::MemoryPrinter printer;
-  ProgramState s{kit, wk, console, printer};
+  app::Program s{kit, wk, console, printer};
 };
 
 // Runs a test in a fresh temporary folder as the current directory: the

@@ -5,6 +5,9 @@
 
 namespace {
 
+using namespace play;
+using namespace quizdata;
+
 TEST(AnswerMatchesTest, Cases) {
   struct Case {
     const char* typed;

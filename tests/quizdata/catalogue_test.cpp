@@ -11,6 +11,7 @@ namespace harness {
 namespace {
 
 using namespace quizdata;
+using namespace play;
 
 TEST(Catalogue, QuizListInUpperCasedTitleOrderWithoutDeletedRecords) {
   DataDir dir;

@@ -13,6 +13,7 @@ namespace harness {
 namespace {
 
 using namespace quizdata;
+using namespace play;
 
 namespace fs = std::filesystem;
 

@@ -17,6 +17,9 @@
 
 namespace {
 
+using namespace play;
+using namespace quizdata;
+
 using play_test::ScratchFolder;
 using play_test::Stage;
 
