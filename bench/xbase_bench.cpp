@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "bench_scratch.h"
-#include "platform/xbase/reporter.h"
-#include "platform/xbase/table_kit.h"
+#include "xbase/reporter.h"
+#include "xbase/table_kit.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 # cmake -DMAP=<layer_map.cmake> -DSOURCE_DIR=<tree> -P check_layers.cmake
 #
-# Checks every #include "..." of the tree's src/ and tools/ against the
+# Checks every #include "..." of the tree's include/, src/ and tools/ against the
 # layer map of the build: a file may include the headers of its own layer
 # and of the layers it may use (and what those use in turn). Every include
 # of a header above that is named with its file and line, and the check
@@ -41,7 +41,7 @@ foreach(layer ${GRIDWIT_LAYERS})
 endforeach()
 
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}
-     ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/tools/*.h ${SOURCE_DIR}/tools/*.cpp)
+     ${SOURCE_DIR}/include/*.h ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/tools/*.h ${SOURCE_DIR}/tools/*.cpp)
 list(SORT files)
 set(offences "")
 set(checked 0)

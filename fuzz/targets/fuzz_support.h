@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/xbase/reporter.h"
+#include "xbase/reporter.h"
 
 namespace fuzz {
 

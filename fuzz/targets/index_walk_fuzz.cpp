@@ -11,12 +11,12 @@
 
 #include "fuzz_support.h"
 #include "fuzz_targets.h"
-#include "platform/xbase/dbf_table.h"
-#include "platform/xbase/file_system.h"
-#include "platform/xbase/ntx_check.h"
-#include "platform/xbase/ntx_index.h"
-#include "platform/xbase/number_text.h"
-#include "platform/xbase/table_kit.h"
+#include "xbase/dbf_table.h"
+#include "xbase/file_system.h"
+#include "xbase/ntx_check.h"
+#include "xbase/ntx_index.h"
+#include "xbase/number_text.h"
+#include "xbase/table_kit.h"
 
 namespace fuzz {
 

@@ -10,7 +10,7 @@
 #include "platform/console/headless_console.h"
 #include "platform/printer/memory_printer.h"
 #include "platform/screen/window_kit.h"
-#include "platform/xbase/table_kit.h"
+#include "xbase/table_kit.h"
 #include "quizdata/quiz_tables.h"
 #include "quizrules/intro_text.h"
 #include "app/program.h"

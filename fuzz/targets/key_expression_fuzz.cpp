@@ -8,8 +8,8 @@
 
 #include "fuzz_support.h"
 #include "fuzz_targets.h"
-#include "platform/xbase/key_expression.h"
-#include "platform/xbase/number_text.h"
+#include "xbase/key_expression.h"
+#include "xbase/number_text.h"
 
 namespace fuzz {
 

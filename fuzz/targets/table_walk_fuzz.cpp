@@ -8,8 +8,8 @@
 
 #include "fuzz_support.h"
 #include "fuzz_targets.h"
-#include "platform/xbase/dbf_table.h"
-#include "platform/xbase/table_kit.h"
+#include "xbase/dbf_table.h"
+#include "xbase/table_kit.h"
 
 namespace fuzz {
 

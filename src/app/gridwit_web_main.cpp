@@ -12,12 +12,12 @@
 
 #include "app/main_routine.h"
 #include "app/player_folder.h"
-#include "platform/console/web_console.h"
-#include "platform/console/web_protocol.h"
+#include "web/game/web_console.h"
+#include "web/game/web_protocol.h"
 #include "platform/printer/system_printer.h"
-#include "platform/printer/web_printer.h"
-#include "platform/web/game_server.h"
-#include "platform/xbase/table_kit.h"
+#include "web/game/web_printer.h"
+#include "web/server/game_server.h"
+#include "xbase/table_kit.h"
 #include "workshop/workshop_access.h"
 #include "workshop/workshop_routes.h"
 
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
   }
   const std::string folder = absolute_folder(options.data_directory);
   const std::string catalogue = (options.data_directory.empty() ? std::string() : folder + "/") + "GW.DBF";
-  if (!xbase::file_exists(folder + "/GW.DBF")) {
+  if (!xbase::file_exists(folder + "/GW.DBF", xbase::real_disk())) {
     std::fprintf(stderr,
                  "gridwit-web: there is no catalogue %s\n"
                  "Name the folder that holds the quizzes, or make one with: gridwit-quiz samples DIR\n",

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/xbase/file_system.h"
+#include "xbase/file_system.h"
 
 namespace app {
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "platform/screen/window_kit.h"
-#include "platform/xbase/reporter.h"
+#include "xbase/reporter.h"
 
 namespace frame {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "frame/frame_state.h"
-#include "platform/xbase/table_kit.h"
+#include "xbase/table_kit.h"
 #include "play/game_state.h"
 #include "quizdata/quiz_state.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/xbase/table_kit.h"
+#include "xbase/table_kit.h"
 #include "quizdata/catalogue.h"
 
 namespace play {

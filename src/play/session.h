@@ -8,7 +8,7 @@
 #include "platform/console/random.h"
 #include "platform/printer/printer.h"
 #include "platform/screen/window_kit.h"
-#include "platform/xbase/table_kit.h"
+#include "xbase/table_kit.h"
 #include "play/game_state.h"
 #include "quizdata/quiz_state.h"
 #include "study/study_state.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/screen/window_kit.h"
-#include "platform/xbase/table_kit.h"
+#include "xbase/table_kit.h"
 #include "quizdata/quiz_state.h"
 
 namespace quizdata {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/screen/window_kit.h"
-#include "platform/xbase/folder_lock.h"
+#include "xbase/folder_lock.h"
 
 namespace quizdata {
 

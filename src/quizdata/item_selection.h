@@ -6,7 +6,7 @@
 
 #include "frame/frame_state.h"
 #include "platform/console/random.h"
-#include "platform/xbase/table_kit.h"
+#include "xbase/table_kit.h"
 #include "quizdata/quiz_state.h"
 
 namespace quizdata {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/screen/window_kit.h"
-#include "platform/xbase/folder_lock.h"
-#include "platform/xbase/table_kit.h"
+#include "xbase/folder_lock.h"
+#include "xbase/table_kit.h"
 
 namespace quizdata {
 

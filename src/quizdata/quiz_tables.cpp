@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/text/path_text.h"
-#include "platform/xbase/file_names.h"
+#include "xbase/file_names.h"
 #include "quizdata/data_folder_lock.h"
 
 namespace quizdata {

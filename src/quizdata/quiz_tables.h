@@ -4,7 +4,7 @@
 #include <string>
 
 #include "frame/frame_state.h"
-#include "platform/xbase/table_kit.h"
+#include "xbase/table_kit.h"
 #include "quizdata/quiz_state.h"
 
 namespace quizdata {

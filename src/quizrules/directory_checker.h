@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/xbase/file_system.h"
+#include "xbase/file_system.h"
 
 namespace quizrules {
 

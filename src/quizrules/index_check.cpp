@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "platform/xbase/dbf_table.h"
-#include "platform/xbase/ntx_check.h"
-#include "platform/xbase/ntx_index.h"
+#include "xbase/dbf_table.h"
+#include "xbase/ntx_check.h"
+#include "xbase/ntx_index.h"
 
 namespace quizrules {
 namespace {

@@ -5,7 +5,7 @@
 #include "quizrules/cp437_text.h"
 #include "quizrules/intro_text.h"
 #include "quizrules/quiz_limits.h"
-#include "platform/xbase/table_kit.h"
+#include "xbase/table_kit.h"
 
 namespace quizrules {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "platform/xbase/reporter.h"
+#include "xbase/reporter.h"
 
 namespace quizrules {
 

@@ -1,7 +1,7 @@
 // The study subsystem's state: the study table of missed blocks.
 #pragma once
 
-#include "platform/xbase/table_kit.h"
+#include "xbase/table_kit.h"
 
 namespace study {
 

@@ -6,7 +6,7 @@
 #include "platform/console/headless_console.h"
 #include "platform/screen/window_kit.h"
 #include "platform/text/cp437.h"
-#include "platform/xbase/table_kit.h"
+#include "xbase/table_kit.h"
 #include "play/block_play.h"
 #include "quizdata/quiz_tables.h"
 #include "quizrules/intro_layout.h"

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "platform/web/request_rules.h"
+#include "web/server/request_rules.h"
 #include "quizrules/csv_source.h"
 #include "quizrules/cp437_text.h"
 #include "quizrules/data_directory.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/web/route_handler.h"
-#include "platform/xbase/file_system.h"
+#include "web/server/route_handler.h"
+#include "xbase/file_system.h"
 #include "workshop/workshop_access.h"
 
 namespace workshop {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "e2e/tmux_session.h"
-#include "platform/xbase/foreign_dbf.h"
-#include "platform/xbase/table_kit.h"
+#include "xbase/foreign_dbf.h"
+#include "xbase/table_kit.h"
 #include "harness/scratch_folder.h"
 
 namespace {

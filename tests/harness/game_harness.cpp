@@ -13,11 +13,11 @@
 
 #include "app/main_routine.h"
 #include "platform/text/cp437.h"
-#include "platform/xbase/dbf_table.h"
-#include "platform/xbase/file_system.h"
-#include "platform/xbase/ntx_check.h"
-#include "platform/xbase/ntx_index.h"
-#include "platform/xbase/table_kit.h"
+#include "xbase/dbf_table.h"
+#include "xbase/file_system.h"
+#include "xbase/ntx_check.h"
+#include "xbase/ntx_index.h"
+#include "xbase/table_kit.h"
 
 namespace harness {
 

@@ -11,7 +11,7 @@
 #include "platform/console/headless_console.h"
 #include "platform/printer/memory_printer.h"
 #include "platform/screen/window_kit.h"
-#include "platform/xbase/table_kit.h"
+#include "xbase/table_kit.h"
 #include "app/program.h"
 
 namespace harness {

@@ -18,7 +18,7 @@
 #include "platform/printer/memory_printer.h"
 #include "platform/screen/window_kit.h"
 #include "platform/text/cp437.h"
-#include "platform/xbase/table_kit.h"
+#include "xbase/table_kit.h"
 #include "app/program.h"
 
 namespace play_test {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "harness/game_harness.h"
-#include "platform/xbase/file_system.h"
+#include "xbase/file_system.h"
 
 namespace harness {
 namespace {

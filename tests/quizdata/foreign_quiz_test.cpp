@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "harness/game_harness.h"
-#include "platform/xbase/foreign_dbf.h"
+#include "xbase/foreign_dbf.h"
 #include "play/game_script.h"
 
 namespace harness {

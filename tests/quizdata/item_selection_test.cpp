@@ -316,7 +316,7 @@ void shuffle_record_by_record(app::Program& s) {
   s.random.seed(static_cast<uint32_t>(s.console.time_of_day_seconds()) & 0xFFFF);
   kit.table_select(t.quiz_data_table);
   kit.index_close(t.sequence_index);
-  std::remove(xbase::resolve_file_name(t.sequence_index_path).c_str());
+  std::remove(xbase::resolve_file_name(t.sequence_index_path, xbase::real_disk()).c_str());
   kit.table_top();
   while (!kit.table_eof()) {
     if (s.frame.colours.colour_display != 0) {

@@ -17,7 +17,7 @@
 
 #include "harness/game_harness.h"
 #include "harness/program_rig.h"
-#include "platform/xbase/folder_lock.h"
+#include "xbase/folder_lock.h"
 #include "quizdata/catalogue.h"
 #include "play/deal.h"
 #include "study/study_table.h"

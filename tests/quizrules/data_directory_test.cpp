@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "quizrules/directory_checker.h"
-#include "platform/xbase/table_kit.h"
+#include "xbase/table_kit.h"
 #include "quiz_test_support.h"
 #include "quizrules/source_writer.h"
 #include "quizrules/text_source.h"

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "quizrules/data_directory.h"
-#include "platform/xbase/foreign_dbf.h"
-#include "platform/xbase/table_kit.h"
+#include "xbase/foreign_dbf.h"
+#include "xbase/table_kit.h"
 #include "quiz_test_support.h"
 #include "quizrules/text_source.h"
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/xbase/file_system.h"
+#include "xbase/file_system.h"
 
 namespace quiztest {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/xbase/folder_lock.h"
+#include "xbase/folder_lock.h"
 
 namespace gwtest {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "harness/game_harness.h"
-#include "platform/xbase/file_system.h"
-#include "platform/xbase/table_kit.h"
+#include "xbase/file_system.h"
+#include "xbase/table_kit.h"
 #include "stress/folder_check.h"
 #include "stress/stress_run.h"
 

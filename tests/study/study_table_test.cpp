@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "play/play_fixture.h"
-#include "platform/xbase/dbf_table.h"
-#include "platform/xbase/file_system.h"
-#include "platform/xbase/ntx_check.h"
-#include "platform/xbase/ntx_index.h"
+#include "xbase/dbf_table.h"
+#include "xbase/file_system.h"
+#include "xbase/ntx_check.h"
+#include "xbase/ntx_index.h"
 
 namespace {
 

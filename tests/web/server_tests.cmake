@@ -19,6 +19,12 @@ if(TARGET gridwit-web AND TARGET gwdb)
   # Behind Debian's nginx with TLS (skipped with a message without nginx).
   add_test(NAME web_server_proxy
            COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/proxy_test.py ${CMAKE_BINARY_DIR})
+  # strace on the quiz tool and the workshop: every rename that commits is
+  # followed by an fsync of its folder.
+  add_test(NAME web_server_durable_renames
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/durable_renames_test.py)
+  set_tests_properties(web_server_durable_renames PROPERTIES LABELS web_server TIMEOUT 600
+                       ENVIRONMENT "${web_server_env};GRIDWIT_BINARY_DIR=${CMAKE_BINARY_DIR}")
   set_tests_properties(web_server_load web_server_bad_input web_server_shared_folder web_server_serving
                        web_server_proxy PROPERTIES
                        LABELS web_server TIMEOUT 600 ENVIRONMENT "${web_server_env}")

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/xbase/dbf_table.h"
-#include "platform/xbase/file_names.h"
-#include "platform/xbase/file_system.h"
-#include "platform/xbase/ntx_check.h"
-#include "platform/xbase/ntx_index.h"
-#include "platform/xbase/table_kit.h"
+#include "xbase/dbf_table.h"
+#include "xbase/file_names.h"
+#include "xbase/file_system.h"
+#include "xbase/ntx_check.h"
+#include "xbase/ntx_index.h"
+#include "xbase/table_kit.h"
 
 namespace {
 
@@ -99,7 +99,7 @@ std::string printable(std::string_view text) {
 
 std::string existing(const std::string& path, const char* extension) {
   std::string name = xbase::with_default_extension(path, extension);
-  std::string found = xbase::resolve_file_name(name);
+  std::string found = xbase::resolve_file_name(name, xbase::real_disk());
   return found.empty() ? name : found;
 }
 

@@ -1,3 +1,3 @@
 // A tool that runs the game's turns: the tools lie beside the game, not above it.
-#include "platform/xbase/table_kit.h"
+#include "xbase/table_kit.h"
 #include "play/turn_loop.h"

@@ -1,0 +1,104 @@
+#include "web/game/child_game.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <memory>
+#include <vector>
+
+#include "web/game/web_protocol.h"
+#include "web/game/resumable_link.h"
+
+namespace web {
+
+namespace {
+
+// The pipe a stop signal writes to; the link watches its other end.
+int g_stop_write_fd = -1;
+
+void on_stop_signal(int) {
+  const char byte = 1;
+  const int saved = errno;
+  [[maybe_unused]] ssize_t n = write(g_stop_write_fd, &byte, 1);
+  errno = saved;
+}
+
+// The parent's listening socket, its other connections and its own I/O
+// are none of this game's business.
+void close_all_but(std::vector<int> keep) {
+  keep.push_back(0);
+  keep.push_back(1);
+  keep.push_back(2);
+  std::sort(keep.begin(), keep.end());
+  int from = 0;
+  for (int fd : keep) {
+    if (fd > from) close_range(static_cast<unsigned>(from), static_cast<unsigned>(fd - 1), 0);
+    from = fd + 1;
+  }
+  close_range(static_cast<unsigned>(from), UINT_MAX, 0);
+}
+
+void take_stop_signals(int write_fd) {
+  g_stop_write_fd = write_fd;
+  struct sigaction sa {};
+  sa.sa_handler = on_stop_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaction(sig, &sa, nullptr);
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGCHLD, &dfl, nullptr);
+  struct sigaction ign {};
+  ign.sa_handler = SIG_IGN;
+  sigemptyset(&ign.sa_mask);
+  sigaction(SIGPIPE, &ign, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// The page's first message says colour or monochrome; anything else, or
+// nothing in time, ends the game before it starts.
+bool wait_for_start(WebSocketLink& link, int within_ms, bool& colour) {
+  std::optional<std::string> m = link.receive(link.now_ms() + within_ms);
+  if (!m) return false;
+  const console::PageMessage start = console::parse_page_message(*m);
+  if (start.kind != console::PageMessage::Kind::kStart) return false;
+  colour = start.colour;
+  return true;
+}
+
+}  // namespace
+
+void run_child_game(int socket_fd, bool ipv6, const UpgradeRequest& request, const GameRunner& run_game,
+                    const LinkTimes& times, const ResumeSetup& resume) {
+  int stop_pipe[2];
+  if (pipe2(stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) _exit(1);
+  close_all_but({socket_fd, stop_pipe[0], stop_pipe[1], resume.channel});
+  take_stop_signals(stop_pipe[1]);
+
+  int code = 0;
+  auto first = std::make_unique<WebSocketLink>(socket_fd, ipv6, stop_pipe[0], times, resume.channel);
+  bool colour = true;
+  if (!first->accept(request) || !wait_for_start(*first, times.start_ms, colour)) {
+    first->finish(2000);
+  } else if (resume.channel < 0) {
+    code = run_game(*first, colour);
+    first->finish(2000);
+  } else {
+    first->send(console::encode_resume(resume.token, resume.grace_seconds));
+    ResumableLink link(std::move(first), stop_pipe[0], resume.channel, resume.token, times,
+                       resume.grace_seconds * 1000);
+    code = run_game(link, colour);
+    link.finish(2000);
+  }
+  first.reset();
+  _exit(code);
+}
+
+}  // namespace web

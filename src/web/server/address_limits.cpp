@@ -1,0 +1,65 @@
+#include "web/server/address_limits.h"
+
+#include <iterator>
+
+namespace web {
+
+namespace {
+constexpr auto kStartWindow = std::chrono::minutes(1);
+}  // namespace
+
+bool AddressLimits::may_connect(const std::string& address) const {
+  auto it = by_address_.find(address);
+  return it == by_address_.end() || it->second.connections < connections_;
+}
+
+void AddressLimits::connected(const std::string& address) { ++by_address_[address].connections; }
+
+void AddressLimits::disconnected(const std::string& address) {
+  auto it = by_address_.find(address);
+  if (it == by_address_.end()) return;
+  if (it->second.connections > 0) --it->second.connections;
+  forget_if_unused(it);
+}
+
+void AddressLimits::drop_old_starts(Counts& c, Clock::time_point now) {
+  while (!c.starts.empty() && now - c.starts.front() >= kStartWindow) c.starts.pop_front();
+}
+
+bool AddressLimits::may_start_game(const std::string& address, Clock::time_point now) {
+  auto it = by_address_.find(address);
+  if (it == by_address_.end()) return true;
+  drop_old_starts(it->second, now);
+  const bool ok = it->second.games < games_ && it->second.starts.size() < static_cast<size_t>(starts_);
+  forget_if_unused(it);
+  return ok;
+}
+
+void AddressLimits::game_started(const std::string& address, Clock::time_point now) {
+  // Addresses whose last start has aged go, so the map does not grow with
+  // every address ever seen.
+  for (auto it = by_address_.begin(); it != by_address_.end();) {
+    auto next = std::next(it);
+    drop_old_starts(it->second, now);
+    forget_if_unused(it);
+    it = next;
+  }
+  Counts& c = by_address_[address];
+  drop_old_starts(c, now);
+  ++c.games;
+  c.starts.push_back(now);
+}
+
+void AddressLimits::game_ended(const std::string& address) {
+  auto it = by_address_.find(address);
+  if (it == by_address_.end()) return;
+  if (it->second.games > 0) --it->second.games;
+  forget_if_unused(it);
+}
+
+void AddressLimits::forget_if_unused(std::map<std::string, Counts>::iterator it) {
+  const Counts& c = it->second;
+  if (c.connections == 0 && c.games == 0 && c.starts.empty()) by_address_.erase(it);
+}
+
+}  // namespace web

@@ -1,0 +1,701 @@
+#include "web/server/game_server.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <array>
+#include <cstdio>
+#include <limits>
+#include <cctype>
+#include <chrono>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <set>
+#include <vector>
+
+#include "web/server/address_limits.h"
+#include "web/game/child_game.h"
+#include "web/server/game_processes.h"
+#include "web/server/page.h"
+#include "web/server/request_origin.h"
+#include "web/server/request_rules.h"
+#include "web/game/resume_channel.h"
+#include "web/server/served_addresses.h"
+
+namespace web {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+namespace {
+
+std::string_view view(beast::string_view s) { return std::string_view(s.data(), s.size()); }
+
+// Limits against slow and endless requests: a request's head must come
+// whole within the read time, and the server holds at most so many
+// connections that are not games; while it holds that many it accepts no
+// more, and the next ones wait in the listen queue (a class that connects
+// at once is served in turn, not dropped). A connection over its address's
+// share is held only to be told so, briefly and in a small pool of its own.
+constexpr auto kRequestTime = std::chrono::seconds(10);
+constexpr auto kRefusalTime = std::chrono::seconds(2);
+constexpr size_t kLongestHeader = 8 * 1024;
+constexpr size_t kMostWaitingConnections = 256;
+constexpr size_t kMostRefusals = 64;
+// After an answer to a request whose body was not read (too large), the
+// rest of the body is read and dropped for this long, or up to this much.
+constexpr auto kLingerTime = std::chrono::seconds(2);
+constexpr size_t kMostLingeringBytes = 8 * 1024 * 1024;
+// After a stop, games that have not ended in this time are killed.
+constexpr auto kStopGrace = std::chrono::seconds(20);
+
+constexpr const char* kPlainText = "text/plain; charset=utf-8";
+constexpr const char* kHtml = "text/html; charset=utf-8";
+
+class Server;
+
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+ public:
+  // `peer` is the connection's remote address; `counted` when it counts
+  // against that address's share, `over_share` when it is only to be told
+  // that the address has no share left.
+  HttpSession(tcp::socket socket, Server& server, std::string peer, bool from_proxy, bool counted,
+              bool over_share)
+      : stream_(std::move(socket)),
+        server_(server),
+        peer_(std::move(peer)),
+        from_proxy_(from_proxy),
+        counted_(counted),
+        over_share_(over_share) {}
+  void start() { read_request(); }
+  void stop() {
+    beast::error_code ignored;
+    stream_.socket().close(ignored);
+  }
+  const std::string& peer() const { return peer_; }
+  bool counted() const { return counted_; }
+
+ private:
+  void read_request();
+  void on_request(beast::error_code ec);
+  // False, with the answer on its way, when the request's Host is missing,
+  // doubled, malformed or not this server's.
+  bool check_host();
+  void serve_game();
+  void serve_page();
+  void respond(http::status status, std::string body, const char* content_type);
+  void respond(const HandlerResponse& answer);
+  void refuse_game(const char* reason, uint16_t code = static_cast<uint16_t>(websocket::close_code::try_again_later));
+  // The request goes to the server's page handler: its body is read, up to
+  // the handler's limit, and the handler answers.
+  void serve_handler(RouteHandler& handler);
+  void on_handler_body(RouteHandler& handler, beast::error_code ec);
+  void linger_and_close();
+
+  GameStream stream_;
+  Server& server_;
+  std::string peer_;
+  bool from_proxy_;
+  bool counted_;
+  bool over_share_;
+  RequestOrigin origin_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::empty_body>> parser_;
+  std::optional<http::request_parser<http::string_body>> body_parser_;
+  // Of the request being answered, kept as the parser that read its head
+  // may have handed it on to the body's parser.
+  unsigned version_ = 11;
+  bool keep_alive_ = false;
+  bool head_ = false;
+  bool complete_ = false;  // the whole request, body included, was read
+  size_t lingered_ = 0;
+  std::shared_ptr<websocket::stream<GameStream>> refusal_;
+  std::string resume_protocol_;  // the subprotocol a returning page offered
+};
+
+class Server {
+ public:
+  Server(const ServerOptions& options, const GameRunner& run_game, RouteHandler* pages)
+      : options_(options),
+        run_game_(run_game),
+        pages_(pages),
+        acceptor_(ioc_),
+        signals_(ioc_),
+        stop_timer_(ioc_),
+        limits_(options.address_connections, options.address_games, options.address_starts) {}
+
+  bool listen(std::string& error, std::vector<std::string>& addresses);
+  // Takes SIGTERM, SIGINT and SIGCHLD from now on; run() answers them.
+  void take_signals();
+  int run();
+
+  bool stopping() const { return stopping_; }
+  bool games_full() const { return games_.count() >= static_cast<size_t>(options_.games); }
+  bool address_may_start_game(const std::string& address) {
+    return limits_.may_start_game(address, AddressLimits::Clock::now());
+  }
+  bool is_trusted_proxy(const std::string& address) const;
+  // True when `host` names this server, for a connection that came to
+  // `local` (its local endpoint).
+  bool host_allowed(std::string_view host, const tcp::endpoint& local) const;
+  const std::string& page() const { return page_; }
+  void forget(HttpSession* session);
+  // Hands the socket of an accepted upgrade request to a new game process,
+  // counted against the client's address.
+  void start_game(tcp::socket& socket, const UpgradeRequest& request, const std::string& address);
+  // Hands the socket of a page that came back with `token` to its game's
+  // process; false when no game has that token.
+  bool resume_game(const GameToken& token, tcp::socket& socket, const UpgradeRequest& request);
+
+ private:
+  void accept();
+  void admit(tcp::socket socket, const std::string& peer);
+  void watch_signals();
+  void begin_stop();
+  void finish_if_done();
+
+  ServerOptions options_;
+  GameRunner run_game_;
+  RouteHandler* pages_;
+  net::io_context ioc_;
+  tcp::acceptor acceptor_;
+  net::signal_set signals_;
+  net::steady_timer stop_timer_;
+  GameProcesses games_;
+  AddressLimits limits_;
+  std::map<pid_t, std::string> game_addresses_;
+  // Games that a dropped page may take back: their token and the channel
+  // their process takes new connections from.
+  struct Resumable {
+    GameToken token;
+    int channel;
+  };
+  std::map<pid_t, Resumable> resumable_;
+  std::set<HttpSession*> sessions_;
+  // No accept is pending: the waiting connections are at their limit.
+  bool accept_paused_ = false;
+  std::set<HttpSession*> refusals_;
+  std::vector<std::string> allowed_hosts_;
+  std::string page_ = game_page();
+  bool stopping_ = false;
+  friend class HttpSession;
+};
+
+// Headers every answer carries: nothing of the page may come from elsewhere,
+// be framed by another site or be kept.
+template <typename Response>
+void set_safe_headers(Response& res) {
+  res.set(http::field::server, "gridwit-web");
+  res.set(http::field::cache_control, "no-store");
+  res.set("X-Content-Type-Options", "nosniff");
+  res.set("Referrer-Policy", "no-referrer");
+  res.set("Content-Security-Policy",
+          "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
+          "connect-src 'self'; img-src data:; frame-ancestors 'none'; base-uri 'none'; form-action 'none'");
+}
+
+// Every value of a header, joined by commas as one list.
+std::string joined(const UpgradeRequest& req, beast::string_view name) {
+  std::string out;
+  for (auto [it, end] = req.equal_range(name); it != end; ++it) {
+    if (!out.empty()) out += ',';
+    out += view(it->value());
+  }
+  return out;
+}
+
+void HttpSession::read_request() {
+  parser_.emplace();
+  body_parser_.reset();
+  parser_->header_limit(kLongestHeader);
+  // A body's length is judged once the head is read, by whoever takes the
+  // request.
+  parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+  stream_.expires_after(over_share_ ? kRefusalTime : kRequestTime);
+  // The head first: only a page handler's requests may have a body.
+  http::async_read_header(stream_, buffer_, *parser_,
+                          [self = shared_from_this()](beast::error_code ec, size_t) { self->on_request(ec); });
+}
+
+void HttpSession::respond(http::status status, std::string body, const char* content_type) {
+  HandlerResponse answer;
+  answer.status = static_cast<int>(status);
+  answer.content_type = content_type;
+  answer.body = std::move(body);
+  respond(answer);
+}
+
+void HttpSession::respond(const HandlerResponse& answer) {
+  const auto status = static_cast<http::status>(answer.status);
+  auto res = std::make_shared<http::response<http::string_body>>(status, version_);
+  set_safe_headers(*res);
+  res->set(http::field::content_type, answer.content_type);
+  for (const auto& [name, value] : answer.headers) res->insert(name, value);
+  const size_t length = answer.body.size();
+  if (!head_) res->body() = answer.body;
+  res->prepare_payload();
+  if (head_) res->content_length(length);
+  // A request whose body was not read leaves the connection unusable.
+  const bool keep = keep_alive_ && complete_ && status == http::status::ok && !server_.stopping();
+  res->keep_alive(keep);
+  stream_.expires_after(over_share_ ? kRefusalTime : kRequestTime);
+  http::async_write(stream_, *res, [self = shared_from_this(), res, keep](beast::error_code ec, size_t) {
+    if (!ec && !keep && !self->complete_) {
+      self->linger_and_close();
+      return;
+    }
+    if (ec || !keep) {
+      beast::error_code ignored;
+      self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+      self->stream_.socket().close(ignored);
+      self->server_.forget(self.get());
+      return;
+    }
+    self->read_request();
+  });
+}
+
+void HttpSession::linger_and_close() {
+  // The client may still be sending the body that was refused: what it
+  // sends is read and dropped for a moment, so that closing does not reset
+  // the connection before the client has read the answer.
+  beast::error_code ignored;
+  stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  stream_.expires_after(kLingerTime);
+  auto discard = std::make_shared<std::array<char, 16384>>();
+  stream_.async_read_some(net::buffer(*discard), [self = shared_from_this(), discard](beast::error_code ec, size_t n) {
+    self->lingered_ += n;
+    if (!ec && self->lingered_ < kMostLingeringBytes) {
+      self->linger_and_close();
+      return;
+    }
+    self->stop();
+    self->server_.forget(self.get());
+  });
+}
+
+void HttpSession::refuse_game(const char* reason, uint16_t code) {
+  // A page can read the reason of a close, not the status of a refused
+  // handshake: the game is accepted and at once closed.
+  refusal_ = std::make_shared<websocket::stream<GameStream>>(std::move(stream_));
+  beast::get_lowest_layer(*refusal_).expires_after(over_share_ ? kRefusalTime : kRequestTime);
+  auto ws = refusal_;
+  auto self = shared_from_this();
+  // A page that offered a subprotocol hears it named, or it would not read the close.
+  if (!resume_protocol_.empty()) {
+    ws->set_option(websocket::stream_base::decorator([protocol = resume_protocol_](websocket::response_type& res) {
+      res.set(http::field::sec_websocket_protocol, protocol);
+    }));
+  }
+  ws->async_accept(parser_->get(), [self, ws, reason, code](beast::error_code ec) {
+    if (ec) {
+      self->server_.forget(self.get());
+      return;
+    }
+    websocket::close_reason why(code);
+    why.reason = reason;
+    ws->async_close(why,
+                    [self, ws](beast::error_code) { self->server_.forget(self.get()); });
+  });
+}
+
+bool HttpSession::check_host() {
+  const UpgradeRequest& req = parser_->get();
+  auto [first, end] = req.equal_range(http::field::host);
+  const bool one_host = first != end && std::next(first) == end;
+  const std::string_view host = one_host ? view(first->value()) : std::string_view();
+  const std::string_view authority = target_authority(view(req.target()));
+  if (!host_value_is_sound(host) || (!authority.empty() && !host_value_is_sound(authority))) {
+    respond(http::status::bad_request, "Bad Request\n", kPlainText);
+    return false;
+  }
+  // An absolute-form target's authority stands for the Host (RFC 9112 3.2.2).
+  const std::string forwarded = joined(req, "Forwarded");
+  const std::string for_ = joined(req, "X-Forwarded-For");
+  const std::string proto = joined(req, "X-Forwarded-Proto");
+  const std::string fhost = joined(req, "X-Forwarded-Host");
+  origin_ = find_request_origin(peer_, from_proxy_, authority.empty() ? host : authority,
+                                ForwardedHeaders{forwarded, for_, proto, fhost});
+  beast::error_code ec;
+  const tcp::endpoint local = stream_.socket().local_endpoint(ec);
+  if (ec || !server_.host_allowed(origin_.host, local)) {
+    respond(http::status::misdirected_request, "Misdirected Request\n", kPlainText);
+    return false;
+  }
+  return true;
+}
+
+void HttpSession::on_request(beast::error_code ec) {
+  if (ec) {
+    // A malformed, oversized, slow or dropped request: the connection ends
+    // without another word.
+    stop();
+    server_.forget(this);
+    return;
+  }
+  const UpgradeRequest& req = parser_->get();
+  version_ = req.version();
+  keep_alive_ = req.keep_alive();
+  head_ = req.method() == http::verb::head;
+  complete_ = parser_->is_done();
+  if (!check_host()) return;
+  const std::string_view path = target_path(view(req.target()));
+  if (server_.pages_ != nullptr && path_is_under(path, server_.pages_->prefix())) {
+    serve_handler(*server_.pages_);
+    return;
+  }
+  if (!parser_->is_done()) {
+    // A body where none belongs: the connection ends without another word.
+    stop();
+    server_.forget(this);
+    return;
+  }
+  const bool get = req.method() == http::verb::get;
+  const bool head = req.method() == http::verb::head;
+  if (path == kGamePath && websocket::is_upgrade(req)) {
+    if (!get || !origin_matches(view(req[http::field::origin]), origin_)) {
+      respond(http::status::forbidden, "Forbidden\n", kPlainText);
+    } else {
+      serve_game();
+    }
+    return;
+  }
+  if (path == kPagePath || path == kGamePath) {
+    if (!get && !head) {
+      respond(http::status::method_not_allowed, "Method Not Allowed\n", kPlainText);
+    } else if (path == kGamePath) {
+      respond(http::status::upgrade_required, "Upgrade Required\n", kPlainText);
+    } else {
+      serve_page();
+    }
+    return;
+  }
+  respond(http::status::not_found, "Not Found\n", kPlainText);
+}
+
+void HttpSession::serve_handler(RouteHandler& handler) {
+  if (over_share_) {
+    respond(http::status::service_unavailable, std::string(kTooManyConnections) + "\n", kPlainText);
+    return;
+  }
+  const auto length = parser_->content_length();
+  if (length && *length > handler.body_limit()) {
+    respond(http::status::payload_too_large, "Payload Too Large\n", kPlainText);
+    return;
+  }
+  body_parser_.emplace(std::move(*parser_));
+  parser_.reset();
+  body_parser_->body_limit(handler.body_limit());
+  stream_.expires_after(kRequestTime);
+  http::async_read(stream_, buffer_, *body_parser_,
+                   [self = shared_from_this(), &handler](beast::error_code ec, size_t) {
+                     self->on_handler_body(handler, ec);
+                   });
+}
+
+void HttpSession::on_handler_body(RouteHandler& handler, beast::error_code ec) {
+  if (ec == http::error::body_limit) {
+    respond(http::status::payload_too_large, "Payload Too Large\n", kPlainText);
+    return;
+  }
+  if (ec) {
+    stop();
+    server_.forget(this);
+    return;
+  }
+  complete_ = true;
+  const auto& req = body_parser_->get();
+  HandlerRequest request;
+  request.method = std::string(view(req.method_string()));
+  const std::string_view target = view(req.target());
+  request.path = std::string(target_path(target));
+  const size_t question = target.find('?');
+  if (question != std::string_view::npos) request.query = std::string(target.substr(question + 1));
+  for (const auto& field : req) {
+    std::string name(view(field.name_string()));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    bool joined_to_earlier = false;
+    for (auto& [earlier, value] : request.headers) {
+      if (earlier == name) {
+        value += ",";
+        value += view(field.value());
+        joined_to_earlier = true;
+      }
+    }
+    if (!joined_to_earlier) request.headers.emplace_back(name, std::string(view(field.value())));
+  }
+  request.body = req.body();
+  request.origin = origin_;
+  respond(handler.handle(request));
+}
+
+void HttpSession::serve_game() {
+  const UpgradeRequest& req = parser_->get();
+  if (!websocket_key_is_sound(view(req[http::field::sec_websocket_key]))) {
+    respond(http::status::bad_request, "Bad Request\n", kPlainText);
+  } else if (server_.stopping()) {
+    respond(http::status::service_unavailable, "The server is stopping.\n", kPlainText);
+  } else if (over_share_) {
+    refuse_game(kTooManyConnections);
+  } else if (GameToken token{}; find_resume_token(view(req[http::field::sec_websocket_protocol]), token,
+                                                  resume_protocol_)) {
+    // A page that lost its connection, taking its game back: it takes no
+    // new place. A wrong token learns nothing but that.
+    stream_.expires_never();
+    if (server_.resume_game(token, stream_.socket(), req)) {
+      stop();
+      server_.forget(this);
+    } else {
+      refuse_game(kNoSuchGame, kCloseNoSuchGame);
+    }
+  } else if (server_.games_full()) {
+    refuse_game(kAllGamesInUse);
+  } else if (!server_.address_may_start_game(origin_.address)) {
+    refuse_game(kTooManyGames);
+  } else {
+    stream_.expires_never();
+    server_.start_game(stream_.socket(), req, origin_.address);
+    stop();
+    server_.forget(this);
+  }
+}
+
+void HttpSession::serve_page() {
+  if (over_share_) {
+    respond(http::status::service_unavailable, busy_page(kTooManyConnections), kHtml);
+  } else if (server_.games_full()) {
+    respond(http::status::service_unavailable, all_games_in_use_page(), kHtml);
+  } else if (!server_.address_may_start_game(origin_.address)) {
+    respond(http::status::service_unavailable, busy_page(kTooManyGames), kHtml);
+  } else {
+    respond(http::status::ok, server_.page(), kHtml);
+  }
+}
+
+bool Server::is_trusted_proxy(const std::string& address) const {
+  for (const std::string& p : options_.trusted_proxies) {
+    if (p == address) return true;
+  }
+  return false;
+}
+
+bool Server::host_allowed(std::string_view host, const tcp::endpoint& local) const {
+  if (host_is_allowed(host, allowed_hosts_)) return true;
+  // The address the connection came to is the server's, whatever it
+  // listens on; on loopback the machine's own names are too. None of these
+  // can be a name made to resolve to the server by another site.
+  const std::string address = normal_address(local.address().to_string());
+  std::vector<std::string> own = {address};
+  beast::error_code ec;
+  const net::ip::address a = net::ip::make_address(address, ec);
+  if (!ec && a.is_loopback()) own.insert(own.end(), {"localhost", "127.0.0.1", "::1"});
+  return host_is_allowed(host, own);
+}
+
+void Server::forget(HttpSession* session) {
+  if (sessions_.erase(session) == 0 && refusals_.erase(session) == 0) return;
+  if (session->counted()) limits_.disconnected(session->peer());
+  if (accept_paused_ && !stopping_ && sessions_.size() < kMostWaitingConnections) {
+    accept_paused_ = false;
+    accept();
+  }
+}
+
+void raise_open_file_limit() {
+  rlimit r{};
+  if (getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur < r.rlim_max) {
+    r.rlim_cur = r.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &r);
+  }
+}
+
+bool Server::listen(std::string& error, std::vector<std::string>& addresses) {
+  if (!games_.make_root(error)) return false;
+  beast::error_code ec;
+  const net::ip::address ip = net::ip::make_address(options_.host, ec);
+  tcp::endpoint endpoint;
+  if (ec) {
+    tcp::resolver resolver(ioc_);
+    auto results = resolver.resolve(options_.host, std::to_string(options_.port), ec);
+    if (ec || results.empty()) {
+      error = "cannot find the address " + options_.host;
+      return false;
+    }
+    endpoint = results.begin()->endpoint();
+  } else {
+    endpoint = tcp::endpoint(ip, options_.port);
+  }
+  acceptor_.open(endpoint.protocol(), ec);
+  if (!ec) acceptor_.set_option(net::socket_base::reuse_address(true), ec);
+  if (!ec) acceptor_.bind(endpoint, ec);
+  if (!ec) acceptor_.listen(net::socket_base::max_listen_connections, ec);
+  if (ec) {
+    error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port) + ": " + ec.message();
+    return false;
+  }
+  addresses = served_addresses(options_.host, acceptor_.local_endpoint().port(), machine_ipv4_addresses());
+  allowed_hosts_ = options_.hosts;
+  allowed_hosts_.push_back(options_.host);
+  return true;
+}
+
+void Server::accept() {
+  acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
+    if (stopping_) return;
+    if (ec) {
+      // Out of file descriptors and the like: try again shortly.
+      auto retry = std::make_shared<net::steady_timer>(ioc_, std::chrono::milliseconds(50));
+      retry->async_wait([this, retry](beast::error_code) {
+        if (!stopping_) accept();
+      });
+      return;
+    }
+    beast::error_code peer_ec;
+    const tcp::endpoint remote = socket.remote_endpoint(peer_ec);
+    if (!peer_ec) admit(std::move(socket), normal_address(remote.address().to_string()));
+    if (sessions_.size() >= kMostWaitingConnections) {
+      accept_paused_ = true;
+      return;
+    }
+    accept();
+  });
+}
+
+void Server::admit(tcp::socket socket, const std::string& peer) {
+  // A trusted proxy speaks for many clients: only the global limit holds
+  // its connections, and the forwarded address counts for games.
+  const bool proxy = is_trusted_proxy(peer);
+  if (proxy || limits_.may_connect(peer)) {
+    if (sessions_.size() >= kMostWaitingConnections) return;
+    auto session = std::make_shared<HttpSession>(std::move(socket), *this, peer, proxy, !proxy, false);
+    if (!proxy) limits_.connected(peer);
+    sessions_.insert(session.get());
+    session->start();
+  } else if (refusals_.size() < kMostRefusals) {
+    auto session = std::make_shared<HttpSession>(std::move(socket), *this, peer, false, false, true);
+    refusals_.insert(session.get());
+    session->start();
+  }
+}
+
+void Server::start_game(tcp::socket& socket, const UpgradeRequest& request, const std::string& address) {
+  const int fd = socket.native_handle();
+  const bool ipv6 = socket.local_endpoint().address().is_v6();
+  const GameRunner& run = run_game_;
+  LinkTimes times;
+  ResumeSetup resume;
+  int channel[2] = {-1, -1};
+  if (options_.resume_seconds > 0 && make_game_token(resume.token) &&
+      socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, channel) == 0) {
+    resume.channel = channel[1];
+    resume.grace_seconds = options_.resume_seconds;
+  }
+  const pid_t pid = games_.start([&](const std::string&) { run_child_game(fd, ipv6, request, run, times, resume); });
+  if (channel[1] >= 0) close(channel[1]);
+  if (pid > 0) {
+    limits_.game_started(address, AddressLimits::Clock::now());
+    game_addresses_[pid] = address;
+    if (channel[0] >= 0) resumable_[pid] = Resumable{resume.token, channel[0]};
+  } else if (channel[0] >= 0) {
+    close(channel[0]);
+  }
+}
+
+bool Server::resume_game(const GameToken& token, tcp::socket& socket, const UpgradeRequest& request) {
+  // Every game's token is compared, all the way, whichever matches.
+  const Resumable* found = nullptr;
+  for (const auto& [pid, game] : resumable_) {
+    if (same_token(game.token, token)) found = &game;
+  }
+  if (found == nullptr) return false;
+  std::ostringstream text;
+  text << request;
+  return send_connection(found->channel, socket.native_handle(), text.str());
+}
+
+void Server::watch_signals() {
+  signals_.async_wait([this](beast::error_code ec, int sig) {
+    if (ec) return;
+    if (sig == SIGCHLD) {
+      for (pid_t pid : games_.reap()) {
+        if (auto r = resumable_.find(pid); r != resumable_.end()) {
+          close(r->second.channel);
+          resumable_.erase(r);
+        }
+        auto it = game_addresses_.find(pid);
+        if (it == game_addresses_.end()) continue;
+        limits_.game_ended(it->second);
+        game_addresses_.erase(it);
+      }
+      finish_if_done();
+    } else {
+      begin_stop();
+    }
+    watch_signals();
+  });
+}
+
+void Server::begin_stop() {
+  if (stopping_) return;
+  stopping_ = true;
+  beast::error_code ignored;
+  acceptor_.close(ignored);
+  // Sessions forget themselves as they end; copy first.
+  std::set<HttpSession*> waiting = sessions_;
+  waiting.insert(refusals_.begin(), refusals_.end());
+  for (HttpSession* s : waiting) s->stop();
+  games_.signal_all(SIGTERM);
+  stop_timer_.expires_after(kStopGrace);
+  stop_timer_.async_wait([this](beast::error_code ec) {
+    if (!ec) games_.signal_all(SIGKILL);
+  });
+  finish_if_done();
+}
+
+void Server::finish_if_done() {
+  if (stopping_ && games_.count() == 0) ioc_.stop();
+}
+
+void Server::take_signals() {
+  signals_.add(SIGTERM);
+  signals_.add(SIGINT);
+  signals_.add(SIGCHLD);
+}
+
+int Server::run() {
+  watch_signals();
+  accept();
+  ioc_.run();
+  return 0;
+}
+
+}  // namespace
+
+int serve_games(const ServerOptions& options, const GameRunner& run_game,
+                const std::function<void(const std::string& address)>& on_listening, std::string& error,
+                RouteHandler* pages) {
+  signal(SIGPIPE, SIG_IGN);
+  raise_open_file_limit();
+  Server server(options, run_game, pages);
+  std::vector<std::string> addresses;
+  if (!server.listen(error, addresses)) return 1;
+  // A stop that comes as soon as the address is out is a stop, not a kill.
+  server.take_signals();
+  for (const std::string& address : addresses) on_listening(address);
+  return server.run();
+}
+
+}  // namespace web
