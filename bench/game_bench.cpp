@@ -10,18 +10,18 @@
 #include <memory>
 #include <string>
 
+#include "app/program.h"
 #include "bench_scratch.h"
 #include "frame/colour_scheme.h"
 #include "frame/error_window.h"
 #include "frame/quiz_menu.h"
 #include "frame/window_set.h"
-#include "play/board.h"
 #include "platform/console/headless_console.h"
 #include "platform/printer/memory_printer.h"
+#include "play/board.h"
 #include "play/deal.h"
 #include "quizdata/catalogue.h"
 #include "quizdata/quiz_tables.h"
-#include "app/program.h"
 
 namespace {
 

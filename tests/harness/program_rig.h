@@ -6,13 +6,13 @@
 
 #include <memory>
 
+#include "app/program.h"
 #include "frame/error_window.h"
 #include "harness/game_harness.h"
 #include "platform/console/headless_console.h"
 #include "platform/printer/memory_printer.h"
 #include "platform/screen/window_kit.h"
 #include "xbase/table_kit.h"
-#include "app/program.h"
 
 namespace harness {
 

@@ -5,7 +5,6 @@
 namespace {
 
 using namespace play;
-using namespace quizdata;
 
 GameState at(int row, int column) {
   GameState g;

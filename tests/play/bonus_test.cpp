@@ -9,7 +9,6 @@
 namespace {
 
 using namespace play;
-using namespace quizdata;
 
 // The bonus rule needs only the game state: no console, no tables.
 class BonusTest : public ::testing::Test {

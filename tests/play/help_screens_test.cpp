@@ -12,7 +12,6 @@
 namespace {
 
 using namespace play;
-using namespace quizdata;
 
 using play_test::Stage;
 

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "frame/colour_scheme.h"
 #include "frame/window_set.h"
-#include "play/board.h"
 #include "platform/console/headless_console.h"
 #include "platform/printer/memory_printer.h"
 #include "platform/screen/window_kit.h"
 #include "platform/text/cp437.h"
+#include "play/board.h"
 #include "xbase/table_kit.h"
-#include "app/program.h"
 
 namespace play_test {
 

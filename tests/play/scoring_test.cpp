@@ -6,7 +6,6 @@
 namespace {
 
 using namespace play;
-using namespace quizdata;
 
 TEST(AnswerMatchesTest, Cases) {
   struct Case {

@@ -14,7 +14,6 @@
 namespace {
 
 using namespace play;
-using namespace quizdata;
 
 using namespace console;
 using play_test::ScratchFolder;

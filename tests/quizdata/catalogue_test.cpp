@@ -11,7 +11,6 @@ namespace harness {
 namespace {
 
 using namespace quizdata;
-using namespace play;
 
 TEST(Catalogue, QuizListInUpperCasedTitleOrderWithoutDeletedRecords) {
   DataDir dir;

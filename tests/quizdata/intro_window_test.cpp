@@ -10,7 +10,6 @@ namespace harness {
 namespace {
 
 using namespace quizdata;
-using namespace play;
 
 // Screen row of interior row r; the text starts at screen column 14.
 constexpr int kTop = 10;

@@ -12,9 +12,6 @@
 namespace harness {
 namespace {
 
-using namespace quizdata;
-using namespace play;
-
 namespace fs = std::filesystem;
 
 constexpr const char* kSetupPrompt = "Name Of Player 1";

@@ -25,9 +25,6 @@
 namespace harness {
 namespace {
 
-using namespace quizdata;
-using namespace play;
-
 std::vector<int32_t> dealt(const app::Program& s) {
   std::vector<int32_t> records;
   for (int i = 1; i <= 16; ++i) records.push_back(s.game.blocks[i].record_number);

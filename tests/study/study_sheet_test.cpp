@@ -17,9 +17,6 @@
 
 namespace {
 
-using namespace play;
-using namespace quizdata;
-
 using namespace harness;
 using play_script::item;
 using play_script::lines;

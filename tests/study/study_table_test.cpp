@@ -17,9 +17,6 @@
 
 namespace {
 
-using namespace play;
-using namespace quizdata;
-
 using play_test::ScratchFolder;
 using play_test::Stage;
 
