@@ -9,7 +9,8 @@ namespace play {
 namespace {
 
 void draw_all_blocks(const Session& s) {
-  for (int k = 1; k <= kBoardBlocks; ++k) draw_block(s.wk, s.frame.colours, s.game, k, s.frame.colours.attr_board, true);
+  for (int k = 1; k <= kBoardBlocks; ++k)
+    draw_block(s.wk, s.frame.colours, s.game, k, s.frame.colours.attr_board, true);
 }
 
 }  // namespace
@@ -17,10 +18,12 @@ void draw_all_blocks(const Session& s) {
 bool deal_onto_board(const Session& s) {
   draw_all_blocks(s);
   quizdata::Deal deal;
-  if (!quizdata::select_items(s.kit, s.wk, s.random, s.frame.colours, s.data, deal, [&s] { busy_flash(s.wk, s.random, s.frame.colours, s.game); }))
-    return false;
+  const quizdata::DealProgress flash = [&s] { busy_flash(s.wk, s.random, s.frame.colours, s.game); };
+  if (!quizdata::select_items(s.kit, s.wk, s.random, s.frame.colours, s.data, deal, flash)) return false;
+  // Each item onto its block, which starts the game open in the board's
+  // colour.
   for (int k = 1; k <= kBoardBlocks; ++k) {
-    BlockRecord& b = s.game.blocks[k];
+    BlockRecord& b = s.game.blocks[static_cast<size_t>(k)];
     static_cast<quizdata::DealtItem&>(b) = std::move(deal[static_cast<size_t>(k)]);
     b.state = BlockState::kOpen;
     b.attribute = s.frame.colours.attr_board;
