@@ -10,9 +10,10 @@ CMAKE_OPTIONS ?=
 # and `make deps` install them (scripts/ensure-packages).
 # Building and playing (make play, make play-web, make install): the
 # compiler, CMake, ncurses, Boost.Beast (header-only) for the web server,
-# nlohmann-json (header-only) for the quiz workshop's requests, and
-# rsvg-convert for the menu icon's PNGs.
-PLAY_PACKAGES = g++ cmake pkg-config libncurses-dev libboost-dev nlohmann-json3-dev librsvg2-bin
+# nlohmann-json (header-only) for the quiz workshop's requests, Nettle for
+# the SHA-256 of the pages' scripts, and rsvg-convert for the menu icon's
+# PNGs.
+PLAY_PACKAGES = g++ cmake pkg-config libncurses-dev libboost-dev nlohmann-json3-dev nettle-dev librsvg2-bin
 # The Debian package (make deb): its dependencies found by dpkg-shlibdeps.
 PACKAGE_PACKAGES = dpkg-dev file
 # Only the tests (make test) and the benchmarks: GoogleTest, Google
@@ -20,11 +21,12 @@ PACKAGE_PACKAGES = dpkg-dev file
 # strace for the order in which renames and fsyncs reach the disk;
 # clang and its runtime for the fuzz targets (make fuzz; CI runs them
 # briefly); Chromium, its driver, Selenium and a WebSocket client for the
-# browser tests; nginx and openssl for the tests behind a reverse proxy
+# browser tests; python3-dbf to read the class results as another program
+# would; nginx and openssl for the tests behind a reverse proxy
 # with TLS; lintian, man-db, the menu entry's and metadata's checkers,
 # systemd-analyze (systemd) and debootstrap for the package tests.
 TEST_PACKAGES = libgtest-dev libbenchmark-dev tmux procps strace clang libclang-rt-14-dev
-TEST_PACKAGES += chromium chromium-driver python3-selenium python3-websockets nginx-light openssl
+TEST_PACKAGES += chromium chromium-driver python3-selenium python3-websockets python3-dbf nginx-light openssl
 TEST_PACKAGES += lintian man-db desktop-file-utils appstream debootstrap systemd
 # Everything, for `make test`.
 DEB_PACKAGES = $(PLAY_PACKAGES) $(PACKAGE_PACKAGES) $(TEST_PACKAGES)

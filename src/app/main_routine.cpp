@@ -33,6 +33,7 @@ int main_routine(const RunOptions& options, console::Console& console, printer::
   Program s(kit, wk, console, printer);
 
   set_data_directory(s, options.data_directory);
+  s.game.played_at = options.played_at;
   if (!start_up(s)) {
     shut_down(s, false);
     return 0;

@@ -20,6 +20,11 @@ using console::kKeyF1;
 
 constexpr int kSpace = 32;
 constexpr int kAnswerWidth = 31;
+// The answer box's rectangle, its border included.
+constexpr int kAnswerTop = 22;
+constexpr int kAnswerLeft = 20;
+constexpr int kAnswerBottom = 24;
+constexpr int kAnswerRight = 61;
 
 // The windows of one block play; all save what they cover.
 struct PlayWindows {
@@ -38,7 +43,7 @@ PlayWindows define_windows(screen::WindowKit& wk, const frame::ColourScheme& c, 
   wk.window_activate(w.points);
 
   // Shown only while an answer is taken.
-  w.answer = wk.window_define(22, 20, 24, 61);
+  w.answer = wk.window_define(kAnswerTop, kAnswerLeft, kAnswerBottom, kAnswerRight);
   wk.window_save_under();
   wk.window_set_border(screen::kBorderSingle, c.attr_answer_box);
   wk.window_set_attribute(c.attr_answer_box);
@@ -52,6 +57,12 @@ PlayWindows define_windows(screen::WindowKit& wk, const frame::ColourScheme& c, 
   wk.window_activate(w.clues);
   wk.window_clear(0);
   return w;
+}
+
+bool in_answer_box(int point) {
+  const int row = console::point_row(point);
+  const int column = console::point_column(point);
+  return row >= kAnswerTop && row <= kAnswerBottom && column >= kAnswerLeft && column <= kAnswerRight;
 }
 
 // The answer box: the typed text, or the help list's entry for a blank one.
@@ -98,6 +109,7 @@ int16_t play_block(xbase::TableKit& kit, screen::WindowKit& wk, const frame::Fra
                    const quizdata::QuizData& data, GameState& g) {
   const frame::ColourScheme& colours = frame.colours;
   BlockRecord& b = g.blocks[static_cast<size_t>(g.cursor_block)];
+  g.lines_shown = 0;
 
   if (b.clue_count == 0) {
     wk.message_box("", {"Error - No Clue Found For:", b.answer, "", "Press Any Key..."});
@@ -131,7 +143,13 @@ int16_t play_block(xbase::TableKit& kit, screen::WindowKit& wk, const frame::Fra
     bool cycle_ends = false;
     while (!cycle_ends) {
       // With the last line on the screen the answer box opens by itself.
-      const int key = lines_shown < b.clue_count ? wk.key_read() : kKeyEnter;
+      int key = lines_shown < b.clue_count ? wk.key_read() : kKeyEnter;
+      // Pointing at the answer box's place opens it, as Enter does; pointing
+      // anywhere else is no key at all (no beep).
+      if (console::is_point(key)) {
+        if (!in_answer_box(key)) continue;
+        key = kKeyEnter;
+      }
       switch (key) {
         case kKeyEnter: {
           cycle_ends = true;
@@ -193,6 +211,7 @@ int16_t play_block(xbase::TableKit& kit, screen::WindowKit& wk, const frame::Fra
     wk.window_deactivate(bonus);
   }
 
+  g.lines_shown = static_cast<int16_t>(lines_shown);
   kit.table_select(data.quiz.quiz_data_table);
   return answered_right ? 1 : 0;
 }

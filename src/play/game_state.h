@@ -34,6 +34,15 @@ struct BlockRecord : quizdata::DealtItem {
   BlockState state = BlockState::kOpen;
 };
 
+// What one player did with one block of the current game, kept for the
+// class results of the data folder.
+struct BlockPlays {
+  bool played = false;   // the player had the block's clues at least once
+  int16_t clues_seen = 0;  // the most clue lines shown in one of those plays
+  int16_t points = 0;      // what those plays changed the player's score by
+  int16_t bonus = 0;       // the four-in-a-row bonus among those points
+};
+
 struct GameState {
   std::array<std::string, 3> entered_name{"", "          ", "          "};  // exactly 10 characters
   std::array<std::string, 3> player_name;
@@ -51,6 +60,12 @@ struct GameState {
   int16_t blocks_used = 0;
   std::string result_text;
   std::array<BlockRecord, kBoardBlocks + 1> blocks;  // 1..kBoardBlocks
+  // Clue lines shown by the last block play.
+  int16_t lines_shown = 0;
+  // Each player's (1, 2) plays of each block (1..kBoardBlocks) this game.
+  std::array<std::array<BlockPlays, kBoardBlocks + 1>, 3> plays{};
+  // Where the games are played, for the class results: "terminal" or "web".
+  std::string played_at = "terminal";
 };
 
 }  // namespace play

@@ -8,6 +8,7 @@
 #include "play/board_cursor.h"
 #include "play/deal.h"
 #include "play/end_game.h"
+#include "play/game_results.h"
 #include "play/help_screens.h"
 #include "study/study_table.h"
 
@@ -96,8 +97,17 @@ bool run_block_cursor(const Session& s) {
       case kKeyRight:
         move_cursor(g, CursorMove::kRight);
         break;
-      default:
-        continue;  // ignored, and nothing is redrawn
+      default: {
+        // A block pointed at takes the cursor, and an open one is played at
+        // once, as with Enter there.
+        const int pointed = console::is_point(key)
+                                ? block_at_cell(g, console::point_row(key), console::point_column(key))
+                                : 0;
+        if (pointed == 0) continue;  // ignored, and nothing is redrawn
+        move_cursor_to(g, pointed);
+        if (g.blocks[pointed].state == BlockState::kOpen) end_key = kKeyEnter;
+        break;
+      }
     }
     const BlockRecord& left = g.blocks[remembered];
     draw_block(s.wk, s.frame.colours, g, remembered, static_cast<uint8_t>(left.attribute), false);
@@ -106,7 +116,10 @@ bool run_block_cursor(const Session& s) {
 
   if (end_key == kKeyEnter) {
     BlockRecord& b = g.blocks[g.cursor_block];
-    if (play_block(s.kit, s.wk, s.frame, s.data, g)) {
+    const int16_t score_before = g.score[g.current_player];
+    const bool won = play_block(s.kit, s.wk, s.frame, s.data, g) != 0;
+    note_block_play(g, score_before, won);
+    if (won) {
       ++g.blocks_used;
       b.attribute = g.current_player == 1 ? s.frame.colours.attr_block_player1
                                           : s.frame.colours.attr_block_player2;
@@ -133,6 +146,7 @@ void play_quiz(const Session& s) {
     g.cursor_block = 1;
     g.cursor_row = 1;
     g.cursor_column = 1;
+    g.plays = {};
     draw_status_line(s.wk, s.frame, s.data.quizzes, g);
     // Another player's program holds the quiz: back to the menu.
     if (!deal_onto_board(s)) break;
@@ -149,6 +163,7 @@ void play_quiz(const Session& s) {
     }
 
     end_game(s.wk, s.frame, s.data.quizzes, g);
+    record_game_result(s.kit, s.data, g, g.blocks_used >= kBoardBlocks);
     if (quit) break;
   }
   offer_study_sheet(s);

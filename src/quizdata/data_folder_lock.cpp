@@ -5,7 +5,7 @@ namespace quizdata {
 bool lock_data_folder(screen::WindowKit& wk, const std::string& folder, xbase::FolderLock& lock, int tries,
                       xbase::LockKind kind) {
   for (int attempt = 1;; ++attempt) {
-    if (lock.acquire(folder, xbase::kFolderLockWaitMs, kind)) return true;
+    if (lock.acquire(folder, xbase::kFolderLockUsualWait, kind)) return true;
     show_quiz_in_use(wk);
     if (attempt >= tries || wk.console().hung_up()) return false;
   }

@@ -30,6 +30,8 @@ void build_help_list_menu(screen::WindowKit& wk, const frame::ColourScheme& c, H
   wk.window_set_title(0, -1, " Help List ", c.attr_menu);
   wk.window_set_attribute(c.attr_menu);
   wk.menu_set_attributes(c.attr_menu, c.attr_menu_bar);
+  // An answer pointed at is the answer given, as a tap on a list expects.
+  wk.menu_set_choose_on_point(true);
 
   // Equal answers lie side by side after the sort: each is offered once,
   // and its item returns the number of the first of them.

@@ -1,5 +1,7 @@
 #include "quizrules/data_directory.h"
 
+#include "xbase/dbf_table.h"
+
 
 #include <cctype>
 #include <cerrno>
@@ -8,6 +10,7 @@
 #include <memory>
 
 #include "quizrules/intro_text.h"
+#include "xbase/dbf_table.h"
 #include "xbase/file_names.h"
 #include "xbase/folder_lock.h"
 #include "quizrules/quiz_limits.h"
@@ -351,20 +354,14 @@ bool DataDirectory::write_catalogue_without(const std::vector<int32_t>& records,
   const std::string table = temporary_name(path(kCatalogueTable)), index = temporary_name(path(kCatalogueIndex));
   if (!copy_catalogue_aside(from, temps, error)) return false;
   {
-    std::unique_ptr<xbase::File> file = fs_.open(table, true);
-    unsigned char head[12];
-    if (!file || !file->read_at(0, head, sizeof head)) {
-      *error = "cannot read " + table;
+    std::unique_ptr<xbase::DbfTable> copy;
+    xbase::Status s = xbase::DbfTable::open(fs_, table, true, &copy);
+    if (s.is_ok()) copy->set_today(kit_.today());
+    for (size_t i = 0; s.is_ok() && i < records.size(); ++i) s = copy->mark_deleted(records[i]);
+    if (s.is_ok()) s = copy->flush();
+    if (!s.is_ok()) {
+      *error = "cannot write " + table;
       return false;
-    }
-    const uint32_t header_length = static_cast<uint32_t>(head[8] | (head[9] << 8));
-    const uint32_t record_length = static_cast<uint32_t>(head[10] | (head[11] << 8));
-    for (int32_t record : records) {
-      const uint64_t at = header_length + static_cast<uint64_t>(record - 1) * record_length;
-      if (!file->write_at(at, "*", 1)) {
-        *error = "cannot write " + table;
-        return false;
-      }
     }
   }
   kit_.table_open(table);

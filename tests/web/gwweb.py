@@ -168,6 +168,10 @@ def index_faults(path):
             indexes = [stem[:-1] + "3.NTX"]
         elif stem.endswith("4"):
             indexes = [stem[:-1] + "5.NTX"]
+        elif stem.upper() == "GWRESULT":
+            indexes = ["GWRQUIZ.NTX", "GWRPLAY.NTX"]
+        elif stem.upper() == "GWBLOCKS":
+            indexes = ["GWBGAME.NTX", "GWBITEM.NTX"]
         else:
             continue
         for index in indexes:

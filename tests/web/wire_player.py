@@ -80,6 +80,10 @@ OPEN_ADDRESS_LIMITS = ("--per-address-connections", "1000", "--per-address-games
                        "--per-address-starts", "10000")
 
 
+# The class results' indexes and their tables.
+RESULTS_INDEXES = {"GWRQUIZ": "GWRESULT", "GWRPLAY": "GWRESULT", "GWBGAME": "GWBLOCKS", "GWBITEM": "GWBLOCKS"}
+
+
 class Server:
     """gridwit-web on a scratch copy of the sample quizzes, with its own
     TMPDIR so that its private folder can be looked into; `extra` options
@@ -190,6 +194,8 @@ class Server:
             base = ntx[:-4]
             if base.upper() == "GW":
                 table = base
+            elif base.upper() in RESULTS_INDEXES:
+                table = RESULTS_INDEXES[base.upper()]
             elif base[-1] in "35":
                 table = base[:-1] + ("1" if base[-1] == "3" else "4")
             else:
