@@ -132,8 +132,8 @@ int main(int argc, char** argv) {
   // Without DATA_DIRECTORY, where the current directory holds no catalogue:
   // the player's own folder, as for gridwit.
   if (options.data_directory.empty()) {
-    const DefaultFolder own =
-        default_data_folder([](const char* name) { return std::getenv(name); }, "gridwit-web");
+    const app::DefaultFolder own =
+        app::default_data_folder([](const char* name) { return std::getenv(name); }, "gridwit-web");
     if (!own.note.empty()) std::fprintf(stderr, "%s\n", own.note.c_str());
     options.data_directory = own.data_directory;
   }
@@ -164,14 +164,14 @@ int main(int argc, char** argv) {
             ? printer::make_web_printer(
                   [&link](std::string_view sheet) { link.send(console::encode_print(sheet)); }, page_there)
             : printer::make_printer_for(printer_destination, [&link] { return link.gone(); });
-    RunOptions run;
+    app::RunOptions run;
     run.data_directory = folder;
     run.played_at = "web";
     run.on_fatal = [&link] {
       link.close();
       _exit(1);
     };
-    const int code = main_routine(run, *console, *printer);
+    const int code = app::main_routine(run, *console, *printer);
     return idle ? web::kGameExitIdle : code;
   };
   if (game_starter) web::run_game_starter(web::kGameStarterChannel, run_game);
