@@ -22,14 +22,17 @@ PACKAGE_PACKAGES = dpkg-dev file
 # briefly); Chromium, its driver, Selenium and a WebSocket client for the
 # browser tests; nginx and openssl for the tests behind a reverse proxy
 # with TLS; lintian, man-db, the menu entry's and metadata's checkers,
-# systemd-analyze (systemd) and debootstrap for the package tests.
+# systemd-analyze (systemd) and debootstrap for the package tests; GlusterFS
+# (server and FUSE client) and iproute2 for the cluster test, whose hosts
+# are network namespaces.
 TEST_PACKAGES = libgtest-dev libbenchmark-dev tmux procps strace clang libclang-rt-14-dev
 TEST_PACKAGES += chromium chromium-driver python3-selenium python3-websockets nginx-light openssl
 TEST_PACKAGES += lintian man-db desktop-file-utils appstream debootstrap systemd
+TEST_PACKAGES += glusterfs-server glusterfs-client iproute2
 # Everything, for `make test`.
 DEB_PACKAGES = $(PLAY_PACKAGES) $(PACKAGE_PACKAGES) $(TEST_PACKAGES)
 
-.PHONY: all deps deps-play deps-deb build play play-web test test-asan bench clean fuzz test-long configure build-all
+.PHONY: all deps deps-play deps-deb build play play-web test test-asan test-cluster bench clean fuzz test-long configure build-all
 
 all: build
 
@@ -79,6 +82,13 @@ test: build-all
 	(cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS) --timeout 300) || status=1; \
 	$(MAKE) test-asan || status=1; \
 	exit $$status
+
+# Only the cluster test (make test runs it too): three storage hosts with a
+# GlusterFS volume, two hosts of gridwit-web on it and nginx in front, all
+# network namespaces made and removed by the test (root, FUSE and network
+# namespaces needed; else it is skipped with a message).
+test-cluster: build-all
+	cd $(BUILD) && ctest --output-on-failure -L '^cluster$$' --timeout 300
 
 # The table kit's and the text codec's tests again under AddressSanitizer and UBSan.
 ASAN_TESTS = text_tests xbase_tests

@@ -43,7 +43,7 @@ PORT = 8080
 # How long the volume takes to give a dead host up (network.ping-timeout
 # and the TCP timeouts of gluster.VOLUME_OPTIONS), with a margin: every
 # program on it waits this much longer for the folder's lock.
-FAILOVER_SECONDS = "10"
+FAILOVER_SECONDS = "15"
 IN_USE = "Quiz In Use"
 
 
@@ -210,17 +210,31 @@ def client_address(i):
     return "127.0.1.%d" % (10 + i % 16)
 
 
+class Outcome:
+    def __init__(self, player, error, seconds):
+        self.error = error  # None when the page played to its end
+        self.seconds = seconds  # from the start to the end or the failure
+        self.slowest_key = max(player.latencies, default=0.0)
+
+
 async def deal_everywhere(front, pages, on_board=None):
-    """`pages` deal runs at once from 16 client addresses; the outcome of
-    each (None when it played to its end)."""
+    """`pages` deal runs at once from 16 client addresses, their outcomes."""
     context = nginx_proxy.client_context()
     players = [wp.Player(front.url, front.origin, source=client_address(i), ssl_context=context)
                for i in range(pages)]
+    t0 = time.monotonic()
+
+    async def one(p):
+        try:
+            await deal_run(p, on_board)
+            return Outcome(p, None, time.monotonic() - t0)
+        except Exception as e:  # noqa: BLE001 - the test looks at each page's failure
+            return Outcome(p, e, time.monotonic() - t0)
+
     try:
-        results = await asyncio.gather(*(deal_run(p, on_board) for p in players), return_exceptions=True)
+        return await asyncio.gather(*(one(p) for p in players))
     finally:
         await asyncio.gather(*(p.close() for p in players))
-    return [r if isinstance(r, BaseException) else None for r in results]
 
 
 class Folder:
@@ -232,14 +246,26 @@ class Folder:
         self.gwdb = os.path.join(build, "tools", "gwdb", "gwdb")
 
     def check_sound(self, host):
-        r = host.run([self.quiz_tool, "check", self.data], check=False, timeout=120)
+        t0 = time.monotonic()
+        checked = self._check_sound(host)
+        timed("the folder checked on %s, %d indexes sound" % (host.name, checked), time.monotonic() - t0)
+        return checked
+
+    def _check_sound(self, host):
+        # The folder's bytes as the host reads them, copied in a few large
+        # reads and checked on its local disk: the checks read a record at
+        # a time, a round trip each on the volume.
+        copy = os.path.join(host.folder, "checked")
+        shutil.rmtree(copy, ignore_errors=True)
+        host.run(["cp", "-r", self.data, copy], timeout=120)
+        r = host.run([self.quiz_tool, "check", copy], check=False, timeout=120)
         check(r.returncode == 0, "gridwit-quiz check on %s: %s%s" % (host.name, r.stdout, r.stderr))
-        names = host.run(["ls", self.data]).stdout.split()
+        names = os.listdir(copy)
         checked = 0
         for ntx in (n for n in names if n.upper().endswith(".NTX")):
             base = ntx[:-4]
             table = base if base.upper() == "GW" else base[:-1] + ("1" if base[-1] == "3" else "4")
-            r = host.run([self.gwdb, "check", os.path.join(self.data, table + ".DBF"), os.path.join(self.data, ntx)],
+            r = host.run([self.gwdb, "check", os.path.join(copy, table + ".DBF"), os.path.join(copy, ntx)],
                          check=False, timeout=120)
             check(r.returncode == 0 and "OK" in r.stdout, "gwdb check %s on %s: %s%s"
                   % (ntx, host.name, r.stdout, r.stderr))
@@ -275,7 +301,7 @@ def main():
     for reason in (hosts.missing(), gluster.missing(), nginx_proxy.missing()):
         if reason:
             print("SKIP: the cluster test needs %s" % reason)
-            return
+            sys.exit(77)
     t_start = time.monotonic()
     with wp.scratch_folder("gw-cluster-") as scratch, hosts.Hosts(os.path.join(scratch, "hosts")) as made:
         storage = [made.add("s%d" % i) for i in (1, 2, 3)]
@@ -303,6 +329,8 @@ def main():
                 client_crash(nginx, servers, folder, c1, c2)
             finally:
                 nginx.stop()
+        t0 = time.monotonic()
+    timed("the hosts torn down", time.monotonic() - t0)
     print("ok cluster (%.1f s)" % (time.monotonic() - t_start), flush=True)
 
 
@@ -315,8 +343,8 @@ def every_deal(nginx, servers, folder, c1, pages=32):
         counts.append([s.games() for s in servers])
 
     t0 = time.monotonic()
-    failures = asyncio.run(deal_everywhere(nginx, pages, on_board))
-    bad = [f for f in failures if f is not None]
+    outcomes = asyncio.run(deal_everywhere(nginx, pages, on_board))
+    bad = [o.error for o in outcomes if o.error is not None]
     check(not bad, "%d of %d pages failed, the first: %s" % (len(bad), pages, bad[:1]))
     timed("%d deals on two hosts at once" % pages, time.monotonic() - t0)
     check(all(max(c[i] for c in counts) > 0 for i in range(len(servers))),
@@ -325,7 +353,7 @@ def every_deal(nginx, servers, folder, c1, pages=32):
     check(start + pages < PER_ORDER, "too many deals for one order")
     check(deals_made(order, after) == start + pages,
           "the drill's place %d is %d deals on, not %d" % (after, deals_made(order, after), start + pages))
-    print("  %d indexes sound" % folder.check_sound(c1), flush=True)
+    folder.check_sound(c1)
     print("ok deals on every host at once", flush=True)
 
 
@@ -344,11 +372,12 @@ def storage_crash(nginx, volume, victim, folder, clients, pages=24):
 
     crashed_after = []
     t0 = time.monotonic()
-    failures = asyncio.run(deal_everywhere(nginx, pages, on_board))
-    bad = [f for f in failures if f is not None]
+    outcomes = asyncio.run(deal_everywhere(nginx, pages, on_board))
+    bad = [o.error for o in outcomes if o.error is not None]
     check(crashed, "the storage host was not crashed")
     check(not bad, "%d of %d pages failed with a storage host down, the first: %s" % (len(bad), pages, bad[:1]))
-    timed("%d deals with %s crashed after %d" % (pages, victim.name, pages // 3), time.monotonic() - t0)
+    timed("%d deals with %s crashed after %d (the slowest key %.1f s)"
+          % (pages, victim.name, pages // 3, max(o.slowest_key for o in outcomes)), time.monotonic() - t0)
     order, after = folder.place(c1)
     check(deals_made(order, after) == start + pages,
           "the drill's place %d is %d deals on, not %d" % (after, deals_made(order, after), start + pages))
@@ -379,20 +408,23 @@ def client_crash(nginx, servers, folder, c1, c2, pages=24):
             await asyncio.get_running_loop().run_in_executor(None, c2.crash)
 
     t0 = time.monotonic()
-    failures = asyncio.run(deal_everywhere(nginx, pages, on_board))
+    outcomes = asyncio.run(deal_everywhere(nginx, pages, on_board))
     check(crashed, "the client host was not crashed")
-    timed("%d deals with %s crashed mid-deal" % (pages, c2.name), time.monotonic() - t0)
-    lost = [client_address(i) for i, f in enumerate(failures) if f is not None]
-    check(all(a in on_c2 for a in lost), "pages of %s failed: %s" % (
-        c1.name, [f for i, f in enumerate(failures) if f is not None and client_address(i) not in on_c2][:1]))
+    lost = [o for i, o in enumerate(outcomes) if o.error is not None and client_address(i) in on_c2]
+    kept = [o for i, o in enumerate(outcomes) if client_address(i) not in on_c2]
+    timed("%d deals with %s crashed mid-deal (its pages ended within %.1f s of the crash, the slowest key of %s %.1f s)"
+          % (pages, c2.name, max((t0 + o.seconds - crashed[0] for o in lost), default=0), c1.name,
+             max(o.slowest_key for o in kept)), time.monotonic() - t0)
+    failed = [o.error for o in kept if o.error is not None]
+    check(not failed, "%d pages of %s failed, the first: %s" % (len(failed), c1.name, failed[:1]))
     order, after = folder.place(c1)
     made = deals_made(order, after) - start
     survivors = pages - len([a for i, a in enumerate(map(client_address, range(pages))) if a in on_c2])
     check(survivors <= made <= pages, "%d deals made of %d, %d of them on %s" % (made, pages, survivors, c1.name))
-    print("  %d indexes sound" % folder.check_sound(c1), flush=True)
+    folder.check_sound(c1)
     # The crashed host's pages start their next games on the other host.
     again = asyncio.run(deal_everywhere(nginx, 16))
-    bad = [f for f in again if f is not None]
+    bad = [o.error for o in again if o.error is not None]
     check(not bad, "%d of 16 pages failed after the crash, the first: %s" % (len(bad), bad[:1]))
     folder.check_sound(c1)
     print("ok a client host crashed", flush=True)

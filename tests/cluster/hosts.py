@@ -83,6 +83,14 @@ def in_network_of(host):
         os.close(fd)
 
 
+def _zombie(pid):
+    try:
+        with open("/proc/%s/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] in ("Z", "X")
+    except (OSError, IndexError):
+        return True
+
+
 class Host:
     def __init__(self, hosts, name, number):
         self.hosts, self.name, self.number = hosts, name, number
@@ -113,7 +121,7 @@ class Host:
         run(["ip", "-n", self.netns, "link", "set", "lo", "up"])
         # A dead peer is given up within seconds, not the quarter of an hour
         # of the kernel's default retries.
-        for key, value in (("net.ipv4.tcp_retries2", "5"), ("net.ipv4.tcp_keepalive_time", "2"),
+        for key, value in (("net.ipv4.tcp_retries2", "3"), ("net.ipv4.tcp_keepalive_time", "2"),
                            ("net.ipv4.tcp_keepalive_intvl", "1"), ("net.ipv4.tcp_keepalive_probes", "2")):
             run(["ip", "netns", "exec", self.netns, "sysctl", "-q", "-w", "%s=%s" % (key, value)])
         open(self.mount_ns, "w").close()
@@ -131,14 +139,15 @@ class Host:
         run(["ip", "-n", self.hosts.switch, "link", "set", self.port, "up"])
 
     def pids(self):
-        """The processes living in this host's network namespace."""
+        """The processes living in this host's network namespace (a zombie
+        is dead already)."""
         want = os.stat(self.netns_path).st_ino
         found = []
         for entry in os.listdir("/proc"):
             if not entry.isdigit():
                 continue
             with contextlib.suppress(OSError):
-                if os.stat("/proc/%s/ns/net" % entry).st_ino == want:
+                if os.stat("/proc/%s/ns/net" % entry).st_ino == want and not _zombie(entry):
                     found.append(int(entry))
         return found
 
@@ -152,7 +161,7 @@ class Host:
                 with contextlib.suppress(ProcessLookupError):
                     os.kill(pid, signal.SIGKILL)
             deadline = time.monotonic() + 30
-            while time.monotonic() < deadline and any(os.path.exists("/proc/%d" % p) for p in pids):
+            while time.monotonic() < deadline and any(os.path.exists("/proc/%d" % p) and not _zombie(p) for p in pids):
                 time.sleep(0.02)
         raise HostError("the processes of %s do not end: %s" % (self.name, self.pids()))
 
