@@ -57,14 +57,15 @@ def drill_source(path):
 class HostServer:
     """gridwit-web on a client host, on the volume's data folder."""
 
-    def __init__(self, host, build, data, front):
+    def __init__(self, host, build, data, front, env=()):
+        """`env`: more NAME=VALUE settings of the server's environment."""
         self.host, self.data = host, data
         self.tmp = os.path.join(host.folder, "tmp")
         os.makedirs(self.tmp)
         self.stdout_path = os.path.join(host.folder, "server.out")
         self.stderr_path = os.path.join(host.folder, "server.err")
-        argv = ["env", "TMPDIR=" + self.tmp, "GRIDWIT_FAILOVER_SECONDS=" + FAILOVER_SECONDS,
-                os.path.join(build, "gridwit-web"), "--listen", "%s:%d" % (host.address, PORT),
+        argv = ["env", "TMPDIR=" + self.tmp, "GRIDWIT_FAILOVER_SECONDS=" + FAILOVER_SECONDS] + list(env)
+        argv += [os.path.join(build, "gridwit-web"), "--listen", "%s:%d" % (host.address, PORT),
                 "--trust-proxy", front.address, "--host", "127.0.0.1", "--games", "64", "--resume", "0"]
         argv += list(wp.OPEN_ADDRESS_LIMITS) + [data]
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
