@@ -25,6 +25,7 @@ class File {
 // What the disk tells of a path.
 struct FileStatus {
   bool regular = false;  // an ordinary file (not a folder, a device, ...)
+  bool folder = false;
   uint64_t size = 0;
   uint64_t device = 0;
   uint64_t inode = 0;
@@ -48,6 +49,8 @@ class FileSystem {
   // The names in a folder, "." and ".." left out; false when it cannot be
   // read.
   virtual bool folder_names(const std::string& folder, std::vector<std::string>* names) = 0;
+  // A new folder, with the permission bits given (less the umask).
+  virtual bool make_folder(const std::string& path, unsigned mode) = 0;
   // Makes what the folder holds (names made, renamed or removed in it) last
   // through a power cut, as a file's sync does for its bytes.
   virtual bool sync_folder(const std::string& folder) = 0;
@@ -77,6 +80,7 @@ class PosixFileSystem : public FileSystem {
   bool set_mode(const std::string& path, unsigned mode) override;
   bool status(const std::string& path, FileStatus* status) override;
   bool folder_names(const std::string& folder, std::vector<std::string>* names) override;
+  bool make_folder(const std::string& path, unsigned mode) override;
   bool sync_folder(const std::string& folder) override;
 };
 
@@ -140,6 +144,7 @@ class FaultyFileSystem : public FileSystem {
   bool set_mode(const std::string& path, unsigned mode) override;
   bool status(const std::string& path, FileStatus* status) override;
   bool folder_names(const std::string& folder, std::vector<std::string>* names) override;
+  bool make_folder(const std::string& path, unsigned mode) override;
   bool sync_folder(const std::string& folder) override;
 
  private:

@@ -95,6 +95,6 @@ struct FileIdentity {
 
 // The identity of the file at `path` (found in any case); unknown when there
 // is none.
-FileIdentity file_identity(const std::string& path, FileSystem& fs = real_disk());
+FileIdentity file_identity(const std::string& path, FileSystem& fs);
 
 }  // namespace xbase

@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
   }
   const std::string folder = absolute_folder(options.data_directory);
   const std::string catalogue = (options.data_directory.empty() ? std::string() : folder + "/") + "GW.DBF";
-  if (!xbase::file_exists(folder + "/GW.DBF")) {
+  if (!xbase::file_exists(folder + "/GW.DBF", xbase::real_disk())) {
     std::fprintf(stderr,
                  "gridwit-web: there is no catalogue %s\n"
                  "Name the folder that holds the quizzes, or make one with: gridwit-quiz samples DIR\n",
@@ -135,6 +135,7 @@ int main(int argc, char** argv) {
             : printer::make_printer_for(printer_destination, [&link] { return link.gone(); });
     RunOptions run;
     run.data_directory = folder;
+    run.played_at = "web";
     run.on_fatal = [&link] {
       link.close();
       _exit(1);

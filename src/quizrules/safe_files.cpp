@@ -1,9 +1,5 @@
 #include "quizrules/safe_files.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
-
 #include "xbase/file_names.h"
 
 namespace quizrules {
@@ -23,25 +19,22 @@ std::string temporary_name(const std::string& final_path) {
   return folder + name.substr(0, dot) + "-NEW" + name.substr(dot);
 }
 
-std::vector<std::string> spellings_of(const std::string& path) {
+std::vector<std::string> spellings_of(xbase::FileSystem& fs, const std::string& path) {
   std::string folder, name;
   split_path(path, &folder, &name);
-  std::vector<std::string> found;
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (dir == nullptr) return found;
-  while (struct dirent* entry = ::readdir(dir)) {
-    std::string candidate = entry->d_name;
-    struct stat st;
-    if (equal_no_case(candidate, name) && ::stat((folder + candidate).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+  std::vector<std::string> found, names;
+  if (!fs.folder_names(folder.empty() ? "." : folder, &names)) return found;
+  for (const std::string& candidate : names) {
+    xbase::FileStatus status;
+    if (equal_no_case(candidate, name) && fs.status(folder + candidate, &status) && status.regular)
       found.push_back(folder + candidate);
   }
-  ::closedir(dir);
   return found;
 }
 
 bool remove_spellings(xbase::FileSystem& fs, const std::string& path, bool keep_exact) {
   bool ok = true;
-  for (const std::string& spelling : spellings_of(path)) {
+  for (const std::string& spelling : spellings_of(fs, path)) {
     if (keep_exact && spelling == path) continue;
     ok = fs.remove(spelling) && ok;
   }
@@ -86,7 +79,7 @@ bool copy_file(xbase::FileSystem& fs, const std::string& from, const std::string
 
 void remove_quietly(xbase::FileSystem& fs, const std::vector<std::string>& paths) {
   for (const std::string& path : paths)
-    for (const std::string& spelling : spellings_of(path)) fs.remove(spelling);
+    for (const std::string& spelling : spellings_of(fs, path)) fs.remove(spelling);
 }
 
 }  // namespace quizrules

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "web/server/page_policy.h"
 #include "web/server/request_rules.h"
 #include "quizrules/csv_source.h"
 #include "quizrules/cp437_text.h"
@@ -13,6 +14,7 @@
 #include "quizrules/text_source.h"
 #include "workshop/previews.h"
 #include "workshop/quiz_form.h"
+#include "workshop/results_routes.h"
 #include "workshop/study_cards.h"
 #include "workshop/workshop_page.h"
 
@@ -92,13 +94,33 @@ std::string blank_template() {
 
 WorkshopRoutes::WorkshopRoutes(std::string folder, std::string key) : folder_(std::move(folder)), key_(std::move(key)) {}
 
+size_t WorkshopRoutes::body_limit(const HandlerRequest& head) {
+  if (head.method == "GET" || head.method == "HEAD") return 0;
+  if (head.path == std::string(kApi) + "session" && head.method == "POST") return kKeyExchangeLimit;
+  const Session* session = sessions_.use(cookie_value(head.header("cookie"), kCookie), Sessions::Clock::now());
+  return session != nullptr ? kUploadLimit : 0;
+}
+
 HandlerResponse WorkshopRoutes::handle(const HandlerRequest& request) {
   const std::string& path = request.path;
   if (path == "/workshop" || path == "/workshop/") {
     if (request.method != "GET" && request.method != "HEAD") return refused(405, "Method Not Allowed");
+    static const std::string page = workshop_page();
+    static const std::string policy = web::content_security_policy(page);
     HandlerResponse r;
     r.content_type = "text/html; charset=utf-8";
-    r.body = workshop_page();
+    r.body = page;
+    r.headers.emplace_back("Content-Security-Policy", policy);
+    return r;
+  }
+  if (path == "/workshop/results") {
+    if (request.method != "GET" && request.method != "HEAD") return refused(405, "Method Not Allowed");
+    static const std::string page = results_page();
+    static const std::string policy = web::content_security_policy(page);
+    HandlerResponse r;
+    r.content_type = "text/html; charset=utf-8";
+    r.body = page;
+    r.headers.emplace_back("Content-Security-Policy", policy);
     return r;
   }
   if (path.rfind(kApi, 0) != 0) return refused(404, "Not Found");
@@ -142,6 +164,8 @@ HandlerResponse WorkshopRoutes::open_session(const HandlerRequest& request) {
 HandlerResponse WorkshopRoutes::api(const HandlerRequest& request, const std::string& route) {
   const bool get = request.method == "GET" || request.method == "HEAD";
   std::ostringstream kit_errors;
+  HandlerResponse results;
+  if (results_route(request, route, folder_, disk_, &results)) return results;
 
   if (get && route == "catalogue") {
     quizrules::DataDirectory dir(folder_, disk_, kit_errors, true);

@@ -322,6 +322,22 @@ Status DbfTable::write_records(int32_t first, std::string_view records) {
   return Status::ok();
 }
 
+Status DbfTable::mark_deleted(int32_t record_number) {
+  Status s = need_writable();
+  if (!s.is_ok()) return s;
+  if (record_number < 1 || record_number > record_count_)
+    return Status::error(kErrorWrite, {path_, record_detail(record_number)});
+  if (record_number > written_count_) {  // kept by batch_appends
+    pending_[static_cast<size_t>(record_number - written_count_ - 1) * static_cast<size_t>(record_length_)] = '*';
+  } else {
+    const uint64_t at =
+        static_cast<uint64_t>(header_length_) + static_cast<uint64_t>(record_number - 1) * record_length_;
+    if (!file_->write_at(at, "*", 1)) return Status::error(kErrorWrite, {path_, record_detail(record_number)});
+  }
+  changed_ = true;
+  return Status::ok();
+}
+
 Status DbfTable::append_record(std::string_view record, int32_t* record_number) {
   Status s = need_writable();
   if (!s.is_ok()) return s;

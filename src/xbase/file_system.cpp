@@ -112,6 +112,7 @@ bool PosixFileSystem::status(const std::string& path, FileStatus* status) {
   struct stat st;
   if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
   status->regular = S_ISREG(st.st_mode);
+  status->folder = S_ISDIR(st.st_mode);
   status->size = static_cast<uint64_t>(st.st_size);
   status->device = static_cast<uint64_t>(st.st_dev);
   status->inode = static_cast<uint64_t>(st.st_ino);
@@ -128,6 +129,10 @@ bool PosixFileSystem::folder_names(const std::string& folder, std::vector<std::s
   }
   ::closedir(dir);
   return true;
+}
+
+bool PosixFileSystem::make_folder(const std::string& path, unsigned mode) {
+  return ::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0;
 }
 
 bool PosixFileSystem::sync_folder(const std::string& folder) {
@@ -232,6 +237,10 @@ bool FaultyFileSystem::rename(const std::string& from, const std::string& to) {
   if (!base_.rename(from, to)) return false;
   durability_log_.push_back("rename " + from + " " + to);
   return true;
+}
+
+bool FaultyFileSystem::make_folder(const std::string& path, unsigned mode) {
+  return base_.make_folder(path, mode);
 }
 
 bool FaultyFileSystem::sync_folder(const std::string& folder) {

@@ -162,14 +162,16 @@ class Descriptor {
 
 // One try through the turnstile to the lock: the lock's descriptor in
 // *held when it is taken.
+// The lock files are always the real disk's: flock needs a descriptor of
+// its own, which no other file system of the seam could give.
 LockResult try_once(const std::string& prefix, LockKind kind, DeadlineRing& ring, int* held) {
-  Descriptor lock(open_lock_file(name_for_writing(prefix + kFolderLockFile)));
+  Descriptor lock(open_lock_file(name_for_writing(prefix + kFolderLockFile, real_disk())));
   if (lock.get() < 0) return cannot_be_made(errno) ? LockResult::kNoLocks : LockResult::kFailed;
 
   // Through the turnstile: held while this process waits for the lock
   // itself, so that no reader comes past a waiting writer. A turnstile that
   // cannot be made or locked is passed by.
-  Descriptor turnstile(open_lock_file(name_for_writing(prefix + kFolderTurnstileFile)));
+  Descriptor turnstile(open_lock_file(name_for_writing(prefix + kFolderTurnstileFile, real_disk())));
   if (turnstile.get() >= 0) {
     const LockResult passed = lock_before_deadline(turnstile.get(), LOCK_EX, ring);
     if (passed == LockResult::kTimedOut || passed == LockResult::kFailed) return passed;

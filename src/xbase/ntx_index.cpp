@@ -243,7 +243,7 @@ Status NtxIndex::check_tree() const {
     const unsigned char* raw = nullptr;
     Status s = read(page, &raw);
     if (!s.is_ok()) return s;
-    page = free_page_next(raw, layout);
+    page = free_page_next(NtxPageBytes(raw, kNtxPageSize), layout);
   }
   return Status::ok();
 }

@@ -73,6 +73,16 @@ for library in $libraries; do
     fail "Depends ($depends) does not name $package, which holds $library"
 done
 
+# Every program carries the hardening it was built with: stack canaries,
+# and a global offset table bound and made read-only at start-up.
+for program in "$scratch"/root/usr/games/* "$scratch"/root/usr/bin/*; do
+  readelf -h "$program" > /dev/null 2>&1 || continue
+  name=$(basename "$program")
+  readelf --dyn-syms -W "$program" | grep -q ' __stack_chk_fail' || fail "$name has no stack canaries"
+  readelf -d "$program" | grep -q 'BIND_NOW' || fail "$name is not bound at start-up"
+  readelf -l -W "$program" | grep -q 'GNU_RELRO' || fail "$name has no read-only relocations"
+done
+
 # dpkg installs it into a root of its own, installs it again over itself,
 # and purges it without leaving a file behind (the libraries it depends on
 # are not in that root, hence --force-depends). That root has no shell: the

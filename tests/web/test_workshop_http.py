@@ -17,6 +17,10 @@ import workshop_client as wc  # noqa: E402
 ROUTES_THAT_READ = ["catalogue", "quiz/CAPITALS", "download/CAPITALS.quiz", "download/CAPITALS.csv",
                     "download/CAPITALS.tsv", "template.csv", "session"]
 ROUTES_THAT_POST = ["check", "preview", "import", "publish", "remove", "study-cards"]
+# The Results part.
+ROUTES_THAT_READ += ["results", "results/results.csv?period=week", "results/items.csv", "results/sheet/CAPITALS.prn",
+                     "results/cards/CAPITALS.tsv"]
+ROUTES_THAT_POST += ["results/clear"]
 
 
 class WorkshopHttp(gwweb.WebTestCase):
@@ -102,6 +106,27 @@ class WorkshopHttp(gwweb.WebTestCase):
         listed = gwweb.run([gwweb.QUIZ_TOOL, "list", self.data])
         self.assertIn("Made Here", listed)
 
+    def test_clearing_results_needs_the_origin_the_token_and_the_name_again(self):
+        self.assertEqual(self.client.open_session(self.key), 200)
+        results = os.path.join(self.data, "GWRESULT.DBF")
+        with open(results, "wb") as f:  # a table of no layout: read, never written
+            f.write(b"left alone")
+        body = {"what": "all", "confirm": "ALL"}
+        for kw in ({"origin": "http://evil.example"}, {"csrf": None}, {"csrf": "0" * 64}):
+            status, _ = self.client.json("POST", "results/clear", body, **kw)
+            self.assertEqual(status, 403, kw)
+        for wrong in ({"what": "all"}, {"what": "all", "confirm": "yes"}, {"what": "player", "name": "Ann"},
+                      {"what": "quiz", "name": "CAPITALS", "confirm": "WORLD"}, {"what": "everything", "confirm": "ALL"}):
+            status, data = self.client.json("POST", "results/clear", wrong)
+            self.assertEqual(status, 400, (wrong, data))
+        status, data = self.client.json("GET", "results?period=yesterday")
+        self.assertEqual(status, 400, data)
+        with open(results, "rb") as f:
+            self.assertEqual(f.read(), b"left alone")
+        # A sheet of a file name the tool would never make is refused before the folder is asked.
+        status, _, _ = self.client.request("GET", "/workshop/api/results/sheet/..%2FGW.prn")
+        self.assertEqual(status, 400)
+
     def test_wrong_keys_are_limited_per_address(self):
         for address in ("127.0.0.2", "127.0.0.3"):
             try:
@@ -171,6 +196,43 @@ class WorkshopHttp(gwweb.WebTestCase):
         self.assertFalse(any(n.upper().startswith("ROME") for n in os.listdir(self.data)))
         self.assertNotIn("Rome", gwweb.run([gwweb.QUIZ_TOOL, "list", self.data]))
         self.assert_check_passes()
+
+    def exchange(self, head, body=b"", whole=True):
+        """(status, answer) of a request sent as it is on a connection of its
+        own; only `body` of its body is sent, and the answer is read without
+        waiting for the rest unless `whole`."""
+        with socket.create_connection((self.client.host, self.client.port), timeout=gwweb.DEADLINE) as s:
+            s.sendall(head + b"\r\n\r\n" + body)
+            answer = b""
+            while b"\r\n\r\n" not in answer or whole:
+                chunk = s.recv(65536)
+                if not chunk:
+                    break
+                answer += chunk
+        return int(answer.split(b" ", 2)[1]) if answer else None, answer
+
+    def test_cookies_in_several_headers_and_bodies_before_a_session(self):
+        self.assertEqual(self.client.open_session(self.key), 200)
+        head = ("GET /workshop/api/catalogue HTTP/1.1\r\nHost: %s:%d\r\nConnection: close\r\n"
+                % (self.client.host, self.client.port)).encode()
+        # A browser behind some proxies sends its cookies in several headers.
+        status, answer = self.exchange(head + b"Cookie: theme=dark\r\nCookie: gw_workshop=%s; lang=en"
+                                       % self.client.cookie.encode())
+        self.assertEqual(status, 200, answer[:200])
+        post = ("POST /workshop/api/%s HTTP/1.1\r\nHost: %s:%d\r\nOrigin: %s\r\nContent-Type: application/json\r\n"
+                "Content-Length: %d")
+        where = (self.client.host, self.client.port, self.client.origin)
+        # Without a session a body is not read at all: the refusal comes with
+        # the head, though most of the body never will.
+        status, _ = self.exchange((post % (("publish",) + where + (4194303,))).encode(), b"{" * 100, whole=False)
+        self.assertEqual(status, 403)
+        # The key exchange takes a key, not a megabyte.
+        status, _ = self.exchange((post % (("session",) + where + (1025,))).encode(), b"{" * 100, whole=False)
+        self.assertEqual(status, 413)
+        key = b'{"key": "%s"}' % self.key.encode()
+        status, _ = self.exchange((post % (("session",) + where + (len(key),))).encode() +
+                                  b"\r\nConnection: close", key)
+        self.assertEqual(status, 200)
 
     def test_hostile_input_writes_nothing(self):
         self.assertEqual(self.client.open_session(self.key), 200)
