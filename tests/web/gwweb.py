@@ -236,9 +236,23 @@ class Server:
             put(raw.decode(errors="replace"))
 
     def game_pids(self):
-        """The server's children: one process per game."""
-        done = subprocess.run(["pgrep", "-P", str(self.process.pid)], capture_output=True, timeout=60)
-        return [int(p) for p in done.stdout.split()]
+        """One process per game: the game starter's children (and the
+        server's own but the starter, games of a starter that died)."""
+        def children(pid):
+            done = subprocess.run(["pgrep", "-P", str(pid)], capture_output=True, timeout=60)
+            return [int(p) for p in done.stdout.split()]
+
+        def name(pid):
+            try:
+                with open("/proc/%d/comm" % pid) as f:
+                    return f.read().strip()
+            except FileNotFoundError:
+                return None
+
+        games = []
+        for pid in children(self.process.pid):
+            games += children(pid) if name(pid) == "gw-web-starter" else [pid]
+        return games
 
     def terminate(self):
         """SIGTERM; the exit status once it has ended."""

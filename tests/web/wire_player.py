@@ -87,6 +87,26 @@ OPEN_ADDRESS_LIMITS = ("--per-address-connections", "1000", "--per-address-games
 RESULTS_INDEXES = {"GWRQUIZ": "GWRESULT", "GWRPLAY": "GWRESULT", "GWBGAME": "GWBLOCKS", "GWBITEM": "GWBLOCKS"}
 
 
+# The game starter's name (/proc/PID/comm); the games are called gridwit-web.
+STARTER_NAME = "gw-web-starter"
+
+
+def children_of(pid):
+    try:
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+            return [int(p) for p in f.read().split()]
+    except FileNotFoundError:
+        return []
+
+
+def process_name(pid):
+    try:
+        with open("/proc/%d/comm" % pid) as f:
+            return f.read().strip()
+    except FileNotFoundError:
+        return None
+
+
 class Server:
     """gridwit-web on a scratch copy of the sample quizzes, with its own
     TMPDIR so that its private folder can be looked into; `extra` options
@@ -119,7 +139,8 @@ class Server:
         # taskset execs the server in its own process, so the pid is the server's.
         self.pid = self.proc.pid
         line = wait_until(self._address_line, STEP_SECONDS, "the server's address line")
-        m = re.fullmatch(r"Gridwit is served at http://127\.0\.0\.1:(\d+)/\n", line)
+        # The first line; the workshop's may follow.
+        m = re.fullmatch(r"Gridwit is served at http://127\.0\.0\.1:(\d+)/\n", line.splitlines(True)[0])
         check(m is not None, "unexpected first line: %r" % line)
         self.port = int(m.group(1))
         self.origin = "http://127.0.0.1:%d" % self.port
@@ -141,12 +162,20 @@ class Server:
             return f.read()
 
     def children(self):
-        """The server's live child processes (zombies not yet reaped count)."""
-        try:
-            with open("/proc/%d/task/%d/children" % (self.pid, self.pid)) as f:
-                return [int(p) for p in f.read().split()]
-        except FileNotFoundError:
-            return []
+        """The server's game processes (zombies not yet reaped count): the
+        game starter's children, and the server's own but the starter (the
+        games of a starter that died)."""
+        games = []
+        for pid in children_of(self.pid):
+            games += children_of(pid) if pid == self.starter() else [pid]
+        return games
+
+    def starter(self):
+        """The game starter's process, or None."""
+        for pid in children_of(self.pid):
+            if process_name(pid) == STARTER_NAME:
+                return pid
+        return None
 
     def private_folders(self):
         return [os.path.join(self.tmp, n) for n in os.listdir(self.tmp)]
@@ -325,6 +354,7 @@ class Player:
         self.tones = []
         self.sheets = []
         self.connect_to_first_frame = None
+        self.connect_to_open = None  # the handshake, which the game's own process answers
         self.latencies = []  # seconds from a key sent to the frame that answers it
         self.steps = []  # what each of them waited for
 
@@ -337,6 +367,7 @@ class Player:
                                **({"local_addr": (self.source, 0)} if self.source else {}),
                                **({"ssl": self.ssl_context} if self.ssl_context else {})),
             STEP_SECONDS)
+        self.connect_to_open = time.monotonic() - t0
         await self.ws.send(start_message(colour))
         await self._next_message(STEP_SECONDS)
         while self.screen.frames == 0:
@@ -364,6 +395,9 @@ class Player:
         elif kind == b"E":
             self.end_reason = m[1:].decode("utf-8")
             self.ended = True
+        elif kind == b"A":
+            check(len(m) == 5, "a taken count of %d bytes" % len(m))
+            self.taken = struct.unpack("<I", m[1:])[0]
         else:
             raise Failure("unknown message from the server: %r" % m[:8])
         return kind
