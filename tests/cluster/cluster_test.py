@@ -23,6 +23,7 @@ import asyncio
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -432,6 +433,8 @@ def client_crash(nginx, servers, folder, c1, c2, pages=24):
 
 
 def main_reporting_hosts():
+    # A test run stopped by SIGTERM tears its hosts down too.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped by SIGTERM"))
     try:
         main()
     except hosts.HostError as e:
