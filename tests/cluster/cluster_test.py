@@ -4,6 +4,8 @@ here (hosts.py): three storage hosts, two client hosts each running
 gridwit-web on its own FUSE mount of the volume, and a front host with
 nginx and the players.
 
+- A 1,600-item quiz added by gridwit-quiz, and another published in the
+  workshop of one host.
 - Games dealt on every client host at once: every page plays to its board
   (one deal of the 1,600-item quiz each), and the quiz's place is exactly
   where all the deals together leave it.
@@ -36,6 +38,7 @@ import gluster  # noqa: E402
 import hosts  # noqa: E402
 import nginx_proxy  # noqa: E402
 import wire_player as wp  # noqa: E402
+import workshop_client as wc  # noqa: E402
 from wire_player import check  # noqa: E402
 
 QUIZ_ITEMS = 1600
@@ -46,6 +49,7 @@ PORT = 8080
 # program on it waits this much longer for the folder's lock.
 FAILOVER_SECONDS = "15"
 IN_USE = "Quiz In Use"
+WORKSHOP_KEY = "cluster-test-workshop-key-0123456789"
 
 
 def drill_source(path):
@@ -58,8 +62,9 @@ def drill_source(path):
 class HostServer:
     """gridwit-web on a client host, on the volume's data folder."""
 
-    def __init__(self, host, build, data, front, env=()):
-        """`env`: more NAME=VALUE settings of the server's environment."""
+    def __init__(self, host, build, data, front, env=(), extra=()):
+        """`env`: more NAME=VALUE settings of the server's environment;
+        `extra`: more options."""
         self.host, self.data = host, data
         self.tmp = os.path.join(host.folder, "tmp")
         os.makedirs(self.tmp)
@@ -68,7 +73,7 @@ class HostServer:
         argv = ["env", "TMPDIR=" + self.tmp, "GRIDWIT_FAILOVER_SECONDS=" + FAILOVER_SECONDS] + list(env)
         argv += [os.path.join(build, "gridwit-web"), "--listen", "%s:%d" % (host.address, PORT),
                 "--trust-proxy", front.address, "--host", "127.0.0.1", "--games", "64", "--resume", "0"]
-        argv += list(wp.OPEN_ADDRESS_LIMITS) + [data]
+        argv += list(wp.OPEN_ADDRESS_LIMITS) + list(extra) + [data]
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.proc = host.popen(argv, stdout=out, stderr=err)
         wp.wait_until(self._started, wp.STEP_SECONDS, "gridwit-web on " + host.name)
@@ -77,7 +82,7 @@ class HostServer:
         if self.proc.poll() is not None:
             raise wp.Failure("gridwit-web on %s ended at start: %s" % (self.host.name, self.stderr()))
         with open(self.stdout_path, encoding="utf-8", errors="replace") as f:
-            return f.read() == "Gridwit is served at http://%s:%d/\n" % (self.host.address, PORT)
+            return f.read().startswith("Gridwit is served at http://%s:%d/\n" % (self.host.address, PORT))
 
     def stderr(self):
         with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
@@ -175,13 +180,18 @@ def never_in_use(condition):
     return look
 
 
+def quit_row(s):
+    """The menu's row of Quit, below its quizzes; None without one."""
+    return next((r for r in range(8, 22) if s.row(r)[24:28] == "Quit"), None)
+
+
 def menu_settled(s):
-    # The drill and the five samples: Quit on row 13, the bar on the drill.
-    return s.has("Select Quiz") and s.row(13)[24:28] == "Quit" and s.attr(7, 25) != s.attr(8, 25)
+    # The bar on the first quiz, the drill; the second quiz plain.
+    return s.has("Select Quiz") and quit_row(s) is not None and s.attr(7, 25) != s.attr(8, 25)
 
 
 def bar_on_quit(bar_attr):
-    return lambda s: s.attr(13, 25) == bar_attr and s.attr(7, 25) != bar_attr
+    return lambda s: s.attr(quit_row(s), 25) == bar_attr and s.attr(7, 25) != bar_attr
 
 
 async def deal_run(p, on_board=None):
@@ -322,8 +332,14 @@ def main():
         c1.run(["env", "GRIDWIT_FAILOVER_SECONDS=" + FAILOVER_SECONDS, folder.quiz_tool, "add", data, source],
                timeout=300)
         timed("gridwit-quiz add of a %d-item quiz" % QUIZ_ITEMS, time.monotonic() - t0)
-        servers = [HostServer(c, build, data, front) for c in clients]
+        key_file = os.path.join(scratch, "workshop.key")
+        with open(os.path.join(scratch, "workshop.key"), "w") as f:
+            f.write(WORKSHOP_KEY + "\n")
+        os.chmod(key_file, 0o600)
+        servers = [HostServer(c, build, data, front, extra=["--workshop", "--workshop-key-file", key_file] if c is c1
+                              else []) for c in clients]
         with hosts.in_network_of(front):
+            publish_from_the_workshop(c1)
             nginx = Front(os.path.join(front.folder, "nginx"), ["%s:%d" % (c.address, PORT) for c in clients])
             try:
                 every_deal(nginx, servers, folder, c1)
@@ -334,6 +350,17 @@ def main():
         t0 = time.monotonic()
     timed("the hosts torn down", time.monotonic() - t0)
     print("ok cluster (%.1f s)" % (time.monotonic() - t_start), flush=True)
+
+
+def publish_from_the_workshop(host):
+    """A quiz of as many items as the drill published in the workshop of
+    `host`'s server, straight to the host (not through nginx)."""
+    workshop = wc.Workshop("http://%s:%d/" % (host.address, PORT))
+    check(workshop.open_session(WORKSHOP_KEY) == 200, "no workshop session on %s" % host.name)
+    t0 = time.monotonic()
+    status, data = workshop.json("POST", "publish", {"quiz": wc.quiz_form("Workshop Drill", "WDRILL", QUIZ_ITEMS)})
+    check(status == 200 and data.get("items") == QUIZ_ITEMS, "the workshop's publish: %s %s" % (status, data))
+    timed("the workshop's publish of a %d-item quiz on %s" % (QUIZ_ITEMS, host.name), time.monotonic() - t0)
 
 
 def every_deal(nginx, servers, folder, c1, pages=32):
