@@ -112,9 +112,10 @@ class Server:
     TMPDIR so that its private folder can be looked into; `extra` options
     (the open address limits when None)."""
 
-    def __init__(self, build, scratch, games=None, cpus=None, extra=None, data=None):
+    def __init__(self, build, scratch, games=None, cpus=None, extra=None, data=None, quiet=True):
         """`data`: a data folder to serve, shared with another server;
-        else a copy of the sample quizzes in `scratch`."""
+        else a copy of the sample quizzes in `scratch`. `quiet`: without
+        the event lines on stderr."""
         self.build = build
         self.data = data or os.path.join(scratch, "data")
         self.tmp = os.path.join(scratch, "tmp")
@@ -124,6 +125,8 @@ class Server:
             shutil.copytree(os.path.join(build, "sample-data"), self.data)
         os.makedirs(self.tmp)
         argv = [os.path.join(build, "gridwit-web"), "--listen", "127.0.0.1:0"]
+        if quiet:
+            argv += ["--quiet"]
         if games is not None:
             argv += ["--games", str(games)]
         argv += list(OPEN_ADDRESS_LIMITS if extra is None else extra)
