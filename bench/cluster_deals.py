@@ -185,7 +185,7 @@ def main():
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
     for reason in (hosts.missing(), gluster.missing(), nginx_proxy.missing()):
         if reason:
-            print("cluster_deals: skipped, it needs %s" % reason)
+            print("cluster_deals: skipped, it cannot run here: %s" % reason)
             return
     with wp.scratch_folder("gw-cluster-bench-") as scratch:
         shim = os.path.join(scratch, "lock_times.so")

@@ -312,7 +312,7 @@ def main():
     build = os.path.abspath(sys.argv[1])
     for reason in (hosts.missing(), gluster.missing(), nginx_proxy.missing()):
         if reason:
-            print("SKIP: the cluster test needs %s" % reason)
+            print("SKIP: the cluster test cannot run here: %s" % reason)
             sys.exit(77)
     t_start = time.monotonic()
     with wp.scratch_folder("gw-cluster-") as scratch, hosts.Hosts(os.path.join(scratch, "hosts")) as made:

@@ -38,7 +38,7 @@ def run(argv, timeout=60, check=True, **kwargs):
 def missing():
     """Why this machine cannot make such hosts, or None."""
     if os.geteuid() != 0:
-        return "not root (network and mount namespaces need it)"
+        return "not run as root (its network and mount namespaces need it)"
     for tool in ("/usr/sbin/ip", "/usr/bin/unshare", "/usr/bin/nsenter"):
         if not os.path.exists(tool):
             return "%s is missing" % tool
