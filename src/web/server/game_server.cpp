@@ -11,21 +11,27 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <limits>
 #include <cctype>
 #include <chrono>
 #include <iterator>
+#include <list>
 #include <map>
+#include <optional>
 #include <memory>
 #include <sstream>
 #include <set>
 #include <vector>
 
 #include "web/server/address_limits.h"
+#include "platform/console/local_clock.h"
 #include "web/game/child_game.h"
+#include "web/game/game_activity.h"
 #include "web/server/game_processes.h"
+#include "web/server/machine_room.h"
 #include "web/server/page.h"
 #include "web/server/page_policy.h"
 #include "web/server/request_head.h"
@@ -47,14 +53,17 @@ namespace {
 std::string_view view(beast::string_view s) { return std::string_view(s.data(), s.size()); }
 
 // Limits against slow and endless requests: a request's head must come
-// whole within the read time, and the server holds at most so many
-// connections that are not games; while it holds that many it accepts no
-// more, and the next ones wait in the listen queue (a class that connects
-// at once is served in turn, not dropped). A connection over its address's
-// share is held only to be told so, briefly and in a small pool of its own.
+// whole within the read time, which shortens as the pool of connections
+// that are not games fills; the pool holds thousands of them, a few KiB
+// each. The server always accepts, so the listen queue never fills: a
+// connection that comes to a full pool takes the place of the one that has
+// waited longest for its head. A connection over its address's share is
+// held only to be told so, briefly and in a small pool of its own.
 constexpr auto kRequestTime = std::chrono::seconds(10);
+constexpr auto kShortestHeadTime = std::chrono::seconds(1);
 constexpr auto kRefusalTime = std::chrono::seconds(2);
-constexpr size_t kMostWaitingConnections = 256;
+constexpr size_t kMostWaitingConnections = 4096;
+constexpr size_t kFewestWaitingConnections = 64;
 constexpr size_t kMostRefusals = 64;
 // What one connection may hold of what it was sent before it is handed on:
 // a head, or a part of a body on its way to the body's parser.
@@ -63,6 +72,11 @@ constexpr size_t kMostBufferedBytes = 64 * 1024;
 // rest of the body is read and dropped for this long, or up to this much.
 constexpr auto kLingerTime = std::chrono::seconds(2);
 constexpr size_t kMostLingeringBytes = 8 * 1024 * 1024;
+// A game whose page has not sent its start message this long after the
+// upgrade may give way to a new player.
+constexpr int64_t kStartGraceMs = 2000;
+// An address whose game gave way takes no other game's place for this long.
+constexpr int64_t kGaveWayMemoryMs = 60'000;
 // After a stop, games that have not ended in this time are killed.
 constexpr auto kStopGrace = std::chrono::seconds(20);
 
@@ -84,6 +98,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         from_proxy_(from_proxy),
         counted_(counted),
         over_share_(over_share) {}
+  ~HttpSession();
   void start() { read_request(); }
   void stop() {
     beast::error_code ignored;
@@ -91,6 +106,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   }
   const std::string& peer() const { return peer_; }
   bool counted() const { return counted_; }
+  // Its place among the connections waiting for a head, while it waits.
+  std::optional<std::list<HttpSession*>::iterator> head_place;
 
  private:
   void read_request();
@@ -142,13 +159,26 @@ class Server {
         stop_timer_(ioc_),
         limits_(options.address_connections, options.address_games, options.address_starts) {}
 
+  // Sessions still held by the I/O's handlers end after the server's
+  // lists: they are forgotten first.
+  ~Server() {
+    for (HttpSession* s : reading_heads_) s->head_place.reset();
+    reading_heads_.clear();
+  }
+
   bool listen(std::string& error, std::vector<std::string>& addresses);
   // Takes SIGTERM, SIGINT and SIGCHLD from now on; run() answers them.
   void take_signals();
   int run();
 
   bool stopping() const { return stopping_; }
-  bool games_full() const { return games_.count() >= static_cast<size_t>(options_.games); }
+  // Every place taken; a game that is giving way holds none.
+  bool games_full() const {
+    return games_.count() - giving_way_.size() >= static_cast<size_t>(options_.games);
+  }
+  // When full: the game nobody plays that gives way to a player from
+  // `address`; true when one does, or could (`act` false).
+  bool make_room(bool act, const std::string& address);
   bool address_may_start_game(const std::string& address) {
     return limits_.may_start_game(address, AddressLimits::Clock::now());
   }
@@ -160,9 +190,14 @@ class Server {
   const std::string& page_policy() const { return page_policy_; }
   const std::string& plain_policy() const { return plain_policy_; }
   void forget(HttpSession* session);
+  // `session` waits for a request's head from now on, for as long as the
+  // returned time; or no longer.
+  std::chrono::steady_clock::duration head_begun(HttpSession* session);
+  void head_ended(HttpSession* session);
   // Hands the socket of an accepted upgrade request to a new game process,
   // counted against the client's address.
-  void start_game(tcp::socket& socket, const UpgradeRequest& request, const std::string& address);
+  // False, with nothing started, when no record of a game is free.
+  bool start_game(tcp::socket& socket, const UpgradeRequest& request, const std::string& address);
   // Hands the socket of a page that came back with `token` to its game's
   // process; false when no game has that token.
   bool resume_game(const GameToken& token, tcp::socket& socket, const UpgradeRequest& request);
@@ -184,6 +219,14 @@ class Server {
   GameProcesses games_;
   AddressLimits limits_;
   std::map<pid_t, std::string> game_addresses_;
+  // Each game's record of its play, shared with it, and the games told to
+  // give way that have not ended yet (no more than the board's spare
+  // records: a game starts only with a record).
+  ActivityBoard board_{2 * static_cast<size_t>(options_.games) + 64};
+  std::map<pid_t, GameActivity*> activity_;
+  std::set<pid_t> giving_way_;
+  // When a game of each address (share) last gave way.
+  std::map<std::string, int64_t> gave_way_at_;
   // Games that a dropped page may take back: their token and the channel
   // their process takes new connections from.
   struct Resumable {
@@ -193,7 +236,10 @@ class Server {
   std::map<pid_t, Resumable> resumable_;
   std::set<HttpSession*> sessions_;
   // No accept is pending: the waiting connections are at their limit.
-  bool accept_paused_ = false;
+  // The pool's size, from the descriptors the process may open.
+  size_t most_waiting_ = kMostWaitingConnections;
+  // The connections reading a head, the longest waiting first.
+  std::list<HttpSession*> reading_heads_;
   std::set<HttpSession*> refusals_;
   std::vector<std::string> allowed_hosts_;
   std::string page_ = game_page();
@@ -242,11 +288,17 @@ void HttpSession::read_request() {
   // A body's length is judged once the head is read, by whoever takes the
   // request.
   parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
-  stream_.expires_after(over_share_ ? kRefusalTime : kRequestTime);
+  if (over_share_) {
+    stream_.expires_after(kRefusalTime);
+  } else {
+    stream_.expires_after(server_.head_begun(this));
+  }
   // The head first: only a page handler's requests may have a body.
   http::async_read_header(stream_, buffer_, *parser_,
                           [self = shared_from_this()](beast::error_code ec, size_t) { self->on_request(ec); });
 }
+
+HttpSession::~HttpSession() { server_.head_ended(this); }
 
 void HttpSession::respond(http::status status, std::string body, const char* content_type) {
   HandlerResponse answer;
@@ -360,6 +412,7 @@ bool HttpSession::check_host() {
 }
 
 void HttpSession::on_request(beast::error_code ec) {
+  server_.head_ended(this);
   if (ec) {
     // A malformed or oversized head hears why; a slow or dropped one ends
     // without another word.
@@ -518,13 +571,16 @@ void HttpSession::serve_game() {
     } else {
       refuse_game(kNoSuchGame, kCloseNoSuchGame);
     }
-  } else if (server_.games_full()) {
-    refuse_game(kAllGamesInUse);
   } else if (!server_.address_may_start_game(origin_.address)) {
     refuse_game(kTooManyGames);
+  } else if (server_.games_full() && !server_.make_room(true, origin_.address)) {
+    refuse_game(kAllGamesInUse);
   } else {
     stream_.expires_never();
-    server_.start_game(stream_.socket(), req, origin_.address);
+    if (!server_.start_game(stream_.socket(), req, origin_.address)) {
+      refuse_game(kAllGamesInUse);
+      return;
+    }
     stop();
     server_.forget(this);
   }
@@ -533,10 +589,10 @@ void HttpSession::serve_game() {
 void HttpSession::serve_page() {
   if (over_share_) {
     respond(http::status::service_unavailable, busy_page(kTooManyConnections), kHtml);
-  } else if (server_.games_full()) {
-    respond(http::status::service_unavailable, all_games_in_use_page(), kHtml);
   } else if (!server_.address_may_start_game(origin_.address)) {
     respond(http::status::service_unavailable, busy_page(kTooManyGames), kHtml);
+  } else if (server_.games_full() && !server_.make_room(false, origin_.address)) {
+    respond(http::status::service_unavailable, all_games_in_use_page(), kHtml);
   } else {
     HandlerResponse answer;
     answer.content_type = kHtml;
@@ -567,12 +623,27 @@ bool Server::host_allowed(std::string_view host, const tcp::endpoint& local) con
 }
 
 void Server::forget(HttpSession* session) {
+  head_ended(session);
   if (sessions_.erase(session) == 0 && refusals_.erase(session) == 0) return;
   if (session->counted()) limits_.disconnected(session->peer());
-  if (accept_paused_ && !stopping_ && sessions_.size() < kMostWaitingConnections) {
-    accept_paused_ = false;
-    accept();
-  }
+}
+
+std::chrono::steady_clock::duration Server::head_begun(HttpSession* session) {
+  head_ended(session);
+  session->head_place = reading_heads_.insert(reading_heads_.end(), session);
+  // The whole read time while the pool is at most half full, then less
+  // and less down to the shortest as it fills (slow clients give way).
+  const double fill = static_cast<double>(sessions_.size()) / static_cast<double>(most_waiting_);
+  if (fill <= 0.5) return kRequestTime;
+  const double left = std::max(0.0, 1.0 - fill) / 0.5;
+  const auto time = std::chrono::duration_cast<std::chrono::steady_clock::duration>(kRequestTime * left);
+  return std::max<std::chrono::steady_clock::duration>(time, kShortestHeadTime);
+}
+
+void Server::head_ended(HttpSession* session) {
+  if (!session->head_place) return;
+  reading_heads_.erase(*session->head_place);
+  session->head_place.reset();
 }
 
 void raise_open_file_limit() {
@@ -585,6 +656,13 @@ void raise_open_file_limit() {
 
 bool Server::listen(std::string& error, std::vector<std::string>& addresses) {
   if (!games_.make_root(error)) return false;
+  // Half the descriptors for waiting connections, the games' share aside.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+    const auto half = static_cast<size_t>(files.rlim_cur / 2);
+    const auto games = static_cast<size_t>(options_.games);
+    most_waiting_ = std::clamp(half > games ? half - games : 0, kFewestWaitingConnections, kMostWaitingConnections);
+  }
   beast::error_code ec;
   const net::ip::address ip = net::ip::make_address(options_.host, ec);
   tcp::endpoint endpoint;
@@ -627,10 +705,6 @@ void Server::accept() {
     beast::error_code peer_ec;
     const tcp::endpoint remote = socket.remote_endpoint(peer_ec);
     if (!peer_ec) admit(std::move(socket), normal_address(remote.address().to_string()));
-    if (sessions_.size() >= kMostWaitingConnections) {
-      accept_paused_ = true;
-      return;
-    }
     accept();
   });
 }
@@ -640,7 +714,15 @@ void Server::admit(tcp::socket socket, const std::string& peer) {
   // its connections, and the forwarded address counts for games.
   const bool proxy = is_trusted_proxy(peer);
   if (proxy || limits_.may_connect(peer)) {
-    if (sessions_.size() >= kMostWaitingConnections) return;
+    if (sessions_.size() >= most_waiting_) {
+      // Full: the connection that has waited longest for its head makes
+      // room (it ends as its read is cancelled); with none waiting for a
+      // head, the new one is closed.
+      if (reading_heads_.empty()) return;
+      HttpSession* oldest = reading_heads_.front();
+      head_ended(oldest);
+      oldest->stop();
+    }
     auto session = std::make_shared<HttpSession>(std::move(socket), *this, peer, proxy, !proxy, false);
     if (!proxy) limits_.connected(peer);
     sessions_.insert(session.get());
@@ -652,7 +734,9 @@ void Server::admit(tcp::socket socket, const std::string& peer) {
   }
 }
 
-void Server::start_game(tcp::socket& socket, const UpgradeRequest& request, const std::string& address) {
+bool Server::start_game(tcp::socket& socket, const UpgradeRequest& request, const std::string& address) {
+  GameActivity* activity = board_.take(console::monotonic_ms());
+  if (activity == nullptr) return false;
   const int fd = socket.native_handle();
   const bool ipv6 = socket.local_endpoint().address().is_v6();
   const GameRunner& run = run_game_;
@@ -664,8 +748,14 @@ void Server::start_game(tcp::socket& socket, const UpgradeRequest& request, cons
     resume.channel = channel[1];
     resume.grace_seconds = options_.resume_seconds;
   }
-  const pid_t pid = games_.start([&](const std::string&) { run_child_game(fd, ipv6, request, run, times, resume); });
+  const pid_t pid =
+      games_.start([&](const std::string&) { run_child_game(fd, ipv6, request, run, times, resume, activity); });
   if (channel[1] >= 0) close(channel[1]);
+  if (pid > 0) {
+    activity_[pid] = activity;
+  } else {
+    board_.give_back(activity);
+  }
   if (pid > 0) {
     limits_.game_started(address, AddressLimits::Clock::now());
     game_addresses_[pid] = address;
@@ -673,6 +763,59 @@ void Server::start_game(tcp::socket& socket, const UpgradeRequest& request, cons
   } else if (channel[0] >= 0) {
     close(channel[0]);
   }
+  return pid > 0;
+}
+
+bool Server::make_room(bool act, const std::string& address) {
+  const int64_t now = console::monotonic_ms();
+  const int64_t unplayed_ms = int64_t{options_.give_way_seconds} * 1000;
+  // The first kind there is, the longest idle of it: a game without a page,
+  // one whose page has not sent its start for a while (a page sends it at
+  // once), one with no key for --give-way-after. A game that is played, or
+  // whose page is about to start it, never gives way. An address that has a game
+  // nobody plays, or had one give way in the last minute, takes no other's
+  // place: its unplayed games count against it.
+  constexpr int kNone = 4;
+  const std::string share = AddressLimits::share_of(address);
+  bool mine_unplayed = false;
+  if (auto it = gave_way_at_.find(share); it != gave_way_at_.end()) {
+    if (now - it->second < kGaveWayMemoryMs) return false;
+    gave_way_at_.erase(it);
+  }
+  pid_t chosen = -1;
+  int chosen_rank = kNone;
+  int64_t chosen_since = 0;
+  for (const auto& [pid, activity] : activity_) {
+    if (giving_way_.count(pid) != 0) continue;
+    const int64_t since = activity->since_ms.load();
+    int rank = kNone;
+    switch (activity->current()) {
+      case GamePhase::kAway: rank = 0; break;
+      case GamePhase::kStarting: rank = now - since >= kStartGraceMs ? 1 : kNone; break;
+      case GamePhase::kPlaying: rank = now - since >= unplayed_ms ? 2 : kNone; break;
+      case GamePhase::kFree: break;
+    }
+    if (rank < kNone) {
+      auto it = game_addresses_.find(pid);
+      if (it != game_addresses_.end() && AddressLimits::share_of(it->second) == share) mine_unplayed = true;
+    }
+    if (rank < chosen_rank || (rank == chosen_rank && rank < kNone && since < chosen_since)) {
+      chosen = pid;
+      chosen_rank = rank;
+      chosen_since = since;
+    }
+  }
+  if (chosen < 0 || mine_unplayed || activity_.size() >= board_.size()) return false;
+  if (!act) return true;
+  kill(chosen, SIGUSR1);
+  giving_way_.insert(chosen);
+  if (auto it = game_addresses_.find(chosen); it != game_addresses_.end()) {
+    for (auto old = gave_way_at_.begin(); old != gave_way_at_.end();) {
+      old = now - old->second >= kGaveWayMemoryMs ? gave_way_at_.erase(old) : std::next(old);
+    }
+    gave_way_at_[AddressLimits::share_of(it->second)] = now;
+  }
+  return true;
 }
 
 bool Server::resume_game(const GameToken& token, tcp::socket& socket, const UpgradeRequest& request) {
@@ -692,6 +835,11 @@ void Server::watch_signals() {
     if (ec) return;
     if (sig == SIGCHLD) {
       for (pid_t pid : games_.reap()) {
+        giving_way_.erase(pid);
+        if (auto a = activity_.find(pid); a != activity_.end()) {
+          board_.give_back(a->second);
+          activity_.erase(a);
+        }
         if (auto r = resumable_.find(pid); r != resumable_.end()) {
           close(r->second.channel);
           resumable_.erase(r);
@@ -750,7 +898,9 @@ int serve_games(const ServerOptions& options, const GameRunner& run_game,
                 RouteHandler* pages) {
   signal(SIGPIPE, SIG_IGN);
   raise_open_file_limit();
-  Server server(options, run_game, pages);
+  ServerOptions chosen = options;
+  if (chosen.games == 0) chosen.games = default_games();
+  Server server(chosen, run_game, pages);
   std::vector<std::string> addresses;
   if (!server.listen(error, addresses)) return 1;
   // A stop that comes as soon as the address is out is a stop, not a kill.

@@ -11,7 +11,7 @@ TEST(ServerOptionsTest, DefaultsAndEveryOption) {
   ASSERT_TRUE(parse_server_options({}, o, error));
   EXPECT_EQ(o.host, "127.0.0.1");
   EXPECT_EQ(o.port, 8080);
-  EXPECT_EQ(o.games, 32);
+  EXPECT_EQ(o.games, 0);  // the machine's room, found at start
   EXPECT_EQ(o.idle_minutes, 30);
   EXPECT_EQ(o.resume_seconds, 120);
   EXPECT_TRUE(o.printer.empty());
