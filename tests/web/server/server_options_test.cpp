@@ -17,8 +17,9 @@ TEST(ServerOptionsTest, DefaultsAndEveryOption) {
   EXPECT_TRUE(o.printer.empty());
   EXPECT_TRUE(o.data_directory.empty());
 
+  EXPECT_EQ(o.give_way_seconds, 300);
   ASSERT_TRUE(parse_server_options({"--listen", "0.0.0.0:9000", "--games", "4", "--idle", "5", "--resume", "0",
-                                    "--printer", "|lp", "quizzes"},
+                                    "--give-way-after", "45", "--printer", "|lp", "quizzes"},
                                    o, error))
       << error;
   EXPECT_EQ(o.host, "0.0.0.0");
@@ -26,6 +27,7 @@ TEST(ServerOptionsTest, DefaultsAndEveryOption) {
   EXPECT_EQ(o.games, 4);
   EXPECT_EQ(o.idle_minutes, 5);
   EXPECT_EQ(o.resume_seconds, 0);
+  EXPECT_EQ(o.give_way_seconds, 45);
   EXPECT_EQ(o.printer, "|lp");
   EXPECT_EQ(o.data_directory, "quizzes");
   EXPECT_EQ(o.address_connections, 16);
@@ -56,6 +58,7 @@ TEST(ServerOptionsTest, UsageErrors) {
       {"--host", ""},        {"--host", "quiz.example:80"}, {"--host", "a/b"},   {"--trust-proxy", "nginx"},
       {"--trust-proxy", "127.0.0.1:80"}, {"--trust-proxy", "[::1]"},
       {"--resume"},          {"--resume", "-1"},        {"--resume", "3601"},   {"--resume", "2m"},
+      {"--give-way-after"},  {"--give-way-after", "0"}, {"--give-way-after", "86401"},
   };
   for (const auto& args : bad) {
     ServerOptions o;
