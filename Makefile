@@ -21,11 +21,12 @@ PACKAGE_PACKAGES = dpkg-dev file
 # strace for the order in which renames and fsyncs reach the disk;
 # clang and its runtime for the fuzz targets (make fuzz; CI runs them
 # briefly); Chromium, its driver, Selenium and a WebSocket client for the
-# browser tests; nginx and openssl for the tests behind a reverse proxy
+# browser tests; python3-dbf to read the class results as another program
+# would; nginx and openssl for the tests behind a reverse proxy
 # with TLS; lintian, man-db, the menu entry's and metadata's checkers,
 # systemd-analyze (systemd) and debootstrap for the package tests.
 TEST_PACKAGES = libgtest-dev libbenchmark-dev tmux procps strace clang libclang-rt-14-dev
-TEST_PACKAGES += chromium chromium-driver python3-selenium python3-websockets nginx-light openssl
+TEST_PACKAGES += chromium chromium-driver python3-selenium python3-websockets python3-dbf nginx-light openssl
 TEST_PACKAGES += lintian man-db desktop-file-utils appstream debootstrap systemd
 # Everything, for `make test`.
 DEB_PACKAGES = $(PLAY_PACKAGES) $(PACKAGE_PACKAGES) $(TEST_PACKAGES)
@@ -81,16 +82,15 @@ test: build-all
 	$(MAKE) test-asan || status=1; \
 	exit $$status
 
-# The table kit's and the text codec's tests again under AddressSanitizer and UBSan.
-ASAN_TESTS = text_tests xbase_tests
-# And the whole program on damaged folders and failing disks.
-ASAN_TESTS += stress_tests
-# And the quiz rules and the workshop, which read what a browser sends.
-ASAN_TESTS += quizrules_tests workshop_tests
+# Every test program again under AddressSanitizer and UBSan (the browser,
+# server and package tests run the programs of the normal tree).
+ASAN_TESTS = text_tests xbase_tests console_tests screen_tests printer_tests web_tests game_tests
+ASAN_TESTS += e2e_tests quizrules_tests quiztool_tests workshop_tests screendemo_tests stress_tests
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DGRIDWIT_SANITIZE=ON -DGRIDWIT_BENCH=OFF $(CMAKE_OPTIONS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target $(ASAN_TESTS)
-	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300 -L '^($(subst $(eval) ,|,$(ASAN_TESTS)))$$'
+	cd $(ASAN_BUILD) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp \
+	  ctest --output-on-failure -j $(JOBS) --timeout 300 -L '^($(subst $(eval) ,|,$(ASAN_TESTS)))$$'
 
 
 bench: build-all

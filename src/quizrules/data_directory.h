@@ -1,7 +1,5 @@
-// A data directory of the game, as the tool makes and reads it: the
-// catalogue GW.DBF with GW.NTX on UPPER(TITLE), and for each quiz with file
-// name F the tables F1.DBF (F3.NTX on SEQUENCE) and F4.DBF (F5.NTX on ID)
-// and the optional introduction F.TXT. Every table goes through the kit.
+// A data directory of the game, as the tool makes and reads it (its layout
+// in folder_schema.h). Every table goes through the kit.
 #pragma once
 
 #include <cstdint>
@@ -13,17 +11,11 @@
 #include "xbase/file_system.h"
 #include "xbase/folder_lock.h"
 #include "xbase/table_kit.h"
+#include "quizrules/folder_schema.h"
 #include "quizrules/quiz.h"
 #include "quizrules/tool_reporter.h"
 
 namespace quizrules {
-
-constexpr const char* kCatalogueTable = "GW.DBF";
-constexpr const char* kCatalogueIndex = "GW.NTX";
-constexpr const char* kCatalogueKey = "UPPER(TITLE)";
-constexpr const char* kSequenceKey = "SEQUENCE";
-constexpr const char* kIdKey = "ID";
-constexpr const char* kRemovedFolder = "removed";
 
 // The five files of a quiz, named in upper case.
 struct QuizFileNames {

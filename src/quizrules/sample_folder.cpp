@@ -91,7 +91,7 @@ bool make_sample_folder(const std::string& given, xbase::FileSystem& fs, std::os
     *error = dir + " is not a folder";
     return false;
   }
-  if (exists && xbase::file_exists(folder_prefix(dir) + kCatalogueTable)) {
+  if (exists && xbase::file_exists(folder_prefix(dir) + kCatalogueTable, fs)) {
     *error = dir + " already holds a catalogue (" + kCatalogueTable +
              "); the samples go into a new folder, or into one without a catalogue";
     return false;

@@ -14,6 +14,7 @@
 #include "quizrules/text_source.h"
 #include "workshop/previews.h"
 #include "workshop/quiz_form.h"
+#include "workshop/results_routes.h"
 #include "workshop/study_cards.h"
 #include "workshop/workshop_page.h"
 
@@ -96,6 +97,7 @@ WorkshopRoutes::WorkshopRoutes(std::string folder, std::string key) : folder_(st
 size_t WorkshopRoutes::body_limit(const HandlerRequest& head) {
   if (head.method == "GET" || head.method == "HEAD") return 0;
   if (head.path == std::string(kApi) + "session" && head.method == "POST") return kKeyExchangeLimit;
+  std::lock_guard<std::mutex> hold(access_);
   const Session* session = sessions_.use(cookie_value(head.header("cookie"), kCookie), Sessions::Clock::now());
   return session != nullptr ? kUploadLimit : 0;
 }
@@ -112,23 +114,38 @@ HandlerResponse WorkshopRoutes::handle(const HandlerRequest& request) {
     r.headers.emplace_back("Content-Security-Policy", policy);
     return r;
   }
+  if (path == "/workshop/results") {
+    if (request.method != "GET" && request.method != "HEAD") return refused(405, "Method Not Allowed");
+    static const std::string page = results_page();
+    static const std::string policy = web::content_security_policy(page);
+    HandlerResponse r;
+    r.content_type = "text/html; charset=utf-8";
+    r.body = page;
+    r.headers.emplace_back("Content-Security-Policy", policy);
+    return r;
+  }
   if (path.rfind(kApi, 0) != 0) return refused(404, "Not Found");
   const std::string route = path.substr(std::string_view(kApi).size());
   if (route == "session" && request.method == "POST") return open_session(request);
 
-  const auto now = Sessions::Clock::now();
-  const Session* session = sessions_.use(cookie_value(request.header("cookie"), kCookie), now);
-  if (session == nullptr) return forbidden();
+  std::string csrf;
+  {
+    std::lock_guard<std::mutex> hold(access_);
+    const Session* session = sessions_.use(cookie_value(request.header("cookie"), kCookie), Sessions::Clock::now());
+    if (session == nullptr) return forbidden();
+    csrf = session->csrf;
+  }
   if (request.method != "GET" && request.method != "HEAD") {
     // A change: only from the workshop's own page, which alone knows the
     // session's token.
-    if (!same_origin(request) || !same_secret(request.header("x-csrf-token"), session->csrf)) return forbidden();
+    if (!same_origin(request) || !same_secret(request.header("x-csrf-token"), csrf)) return forbidden();
   }
-  if (route == "session") return json_answer(200, {{"csrf", session->csrf}});
+  if (route == "session") return json_answer(200, {{"csrf", csrf}});
   return api(request, route);
 }
 
 HandlerResponse WorkshopRoutes::open_session(const HandlerRequest& request) {
+  std::lock_guard<std::mutex> hold(access_);
   const auto now = Sessions::Clock::now();
   if (!same_origin(request)) return forbidden();
   const std::string& address = request.origin.address;
@@ -153,6 +170,8 @@ HandlerResponse WorkshopRoutes::open_session(const HandlerRequest& request) {
 HandlerResponse WorkshopRoutes::api(const HandlerRequest& request, const std::string& route) {
   const bool get = request.method == "GET" || request.method == "HEAD";
   std::ostringstream kit_errors;
+  HandlerResponse results;
+  if (results_route(request, route, folder_, disk_, &results)) return results;
 
   if (get && route == "catalogue") {
     quizrules::DataDirectory dir(folder_, disk_, kit_errors, true);

@@ -112,6 +112,7 @@ bool PosixFileSystem::status(const std::string& path, FileStatus* status) {
   struct stat st;
   if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
   status->regular = S_ISREG(st.st_mode);
+  status->folder = S_ISDIR(st.st_mode);
   status->size = static_cast<uint64_t>(st.st_size);
   status->device = static_cast<uint64_t>(st.st_dev);
   status->inode = static_cast<uint64_t>(st.st_ino);
@@ -128,6 +129,10 @@ bool PosixFileSystem::folder_names(const std::string& folder, std::vector<std::s
   }
   ::closedir(dir);
   return true;
+}
+
+bool PosixFileSystem::make_folder(const std::string& path, unsigned mode) {
+  return ::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0;
 }
 
 bool PosixFileSystem::sync_folder(const std::string& folder) {
@@ -206,14 +211,24 @@ bool FaultyFileSystem::matches(const std::vector<std::string>& suffixes, const s
   return false;
 }
 
+bool FaultyFileSystem::stale(const std::string& path) {
+  if (stale_left_ <= 0 || !ends_with_no_case(path, stale_suffix_)) return false;
+  --stale_left_;
+  ++stale_failures_;
+  errno = ESTALE;
+  return true;
+}
+
 std::unique_ptr<File> FaultyFileSystem::open(const std::string& path, bool writable) {
   if (++opens_ == exhaust_open_) throw std::bad_alloc();
   if (matches(hidden_, path) || matches(refused_, path)) return nullptr;
+  if (stale(path)) return nullptr;
   return wrap(base_.open(path, writable), path);
 }
 
 std::unique_ptr<File> FaultyFileSystem::create(const std::string& path, unsigned mode) {
   if (++creates_ == fail_create_) return nullptr;
+  if (stale(path)) return nullptr;
   return wrap(base_.create(path, mode), path);
 }
 
@@ -222,6 +237,10 @@ bool FaultyFileSystem::rename(const std::string& from, const std::string& to) {
   if (!base_.rename(from, to)) return false;
   durability_log_.push_back("rename " + from + " " + to);
   return true;
+}
+
+bool FaultyFileSystem::make_folder(const std::string& path, unsigned mode) {
+  return base_.make_folder(path, mode);
 }
 
 bool FaultyFileSystem::sync_folder(const std::string& folder) {

@@ -42,6 +42,7 @@ expected="$scratch/expected"
     echo ./usr/share/doc/gridwit/serving.md
     echo ./usr/share/doc/gridwit/examples/nginx-gridwit
     echo ./usr/share/doc/gridwit/examples/nginx-gridwit-two
+    echo ./usr/share/doc/gridwit/examples/nginx-gridwit-hosts
   fi
   for doc in GW.DOC README.md copyright changelog.gz; do echo "./usr/share/doc/gridwit/$doc"; done
   for quiz in "$source"/data/*.quiz; do echo "./usr/share/gridwit/quizzes/$(basename "$quiz")"; done

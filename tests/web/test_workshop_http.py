@@ -17,6 +17,10 @@ import workshop_client as wc  # noqa: E402
 ROUTES_THAT_READ = ["catalogue", "quiz/CAPITALS", "download/CAPITALS.quiz", "download/CAPITALS.csv",
                     "download/CAPITALS.tsv", "template.csv", "session"]
 ROUTES_THAT_POST = ["check", "preview", "import", "publish", "remove", "study-cards"]
+# The Results part.
+ROUTES_THAT_READ += ["results", "results/results.csv?period=week", "results/items.csv", "results/sheet/CAPITALS.prn",
+                     "results/cards/CAPITALS.tsv"]
+ROUTES_THAT_POST += ["results/clear"]
 
 
 class WorkshopHttp(gwweb.WebTestCase):
@@ -101,6 +105,27 @@ class WorkshopHttp(gwweb.WebTestCase):
         self.assert_check_passes()
         listed = gwweb.run([gwweb.QUIZ_TOOL, "list", self.data])
         self.assertIn("Made Here", listed)
+
+    def test_clearing_results_needs_the_origin_the_token_and_the_name_again(self):
+        self.assertEqual(self.client.open_session(self.key), 200)
+        results = os.path.join(self.data, "GWRESULT.DBF")
+        with open(results, "wb") as f:  # a table of no layout: read, never written
+            f.write(b"left alone")
+        body = {"what": "all", "confirm": "ALL"}
+        for kw in ({"origin": "http://evil.example"}, {"csrf": None}, {"csrf": "0" * 64}):
+            status, _ = self.client.json("POST", "results/clear", body, **kw)
+            self.assertEqual(status, 403, kw)
+        for wrong in ({"what": "all"}, {"what": "all", "confirm": "yes"}, {"what": "player", "name": "Ann"},
+                      {"what": "quiz", "name": "CAPITALS", "confirm": "WORLD"}, {"what": "everything", "confirm": "ALL"}):
+            status, data = self.client.json("POST", "results/clear", wrong)
+            self.assertEqual(status, 400, (wrong, data))
+        status, data = self.client.json("GET", "results?period=yesterday")
+        self.assertEqual(status, 400, data)
+        with open(results, "rb") as f:
+            self.assertEqual(f.read(), b"left alone")
+        # A sheet of a file name the tool would never make is refused before the folder is asked.
+        status, _, _ = self.client.request("GET", "/workshop/api/results/sheet/..%2FGW.prn")
+        self.assertEqual(status, 400)
 
     def test_wrong_keys_are_limited_per_address(self):
         for address in ("127.0.0.2", "127.0.0.3"):

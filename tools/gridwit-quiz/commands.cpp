@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "results_command.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -29,6 +30,9 @@ constexpr const char* kUsage =
     "       gridwit-quiz check DIR\n"
     "       gridwit-quiz export DIR NAME [--csv]\n"
     "       gridwit-quiz list DIR\n"
+    "       gridwit-quiz results DIR [QUIZ] [--player NAME] [--since DATE] [--csv [--items]]\n"
+    "       gridwit-quiz results DIR --keep-results DAYS | --remove-player NAME | --remove-quiz QUIZ\n"
+    "                            | --remove-all | --off | --on\n"
     "       gridwit-quiz --help | --version\n";
 
 constexpr const char* kHelp =
@@ -54,6 +58,17 @@ constexpr const char* kHelp =
     "  gridwit-quiz list DIR\n"
     "      lists the quizzes in menu order with their item counts, places in\n"
     "      the shuffled order and high scores\n"
+    "  gridwit-quiz results DIR [QUIZ] [--player NAME] [--since DATE] [--csv [--items]]\n"
+    "      the class results kept in DIR: per quiz the games, players, average,\n"
+    "      median and best score, per player the games, and the items by miss\n"
+    "      rate; of one quiz, one player, from a day on (YYYY-MM-DD); --csv\n"
+    "      writes the results (--items: the item statistics) as CSV\n"
+    "  gridwit-quiz results DIR --keep-results DAYS\n"
+    "      removes the results of the days before the last DAYS days\n"
+    "  gridwit-quiz results DIR --remove-player NAME | --remove-quiz QUIZ | --remove-all\n"
+    "      removes one player's, one quiz's or all results\n"
+    "  gridwit-quiz results DIR --off | --on\n"
+    "      stops or starts keeping results in DIR (the file GWRESULT.OFF)\n"
     "\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
@@ -72,6 +87,7 @@ struct CommandShape {
   size_t positional;
   std::set<std::string> valued;
   std::set<std::string> flags;
+  size_t optional = 0;  // positional arguments that may follow
 };
 
 const CommandShape kShapes[] = {
@@ -81,6 +97,8 @@ const CommandShape kShapes[] = {
     {"export", 2, {}, {"--csv"}},
     {"list", 1, {}, {}},
     {"samples", 1, {}, {}},
+    {"results", 1, {"--player", "--since", "--keep-results", "--remove-player", "--remove-quiz"},
+     {"--csv", "--items", "--remove-all", "--off", "--on"}, 1},
 };
 
 // Parses the words after the command; false with a message on bad usage.
@@ -121,7 +139,7 @@ bool parse_arguments(const CommandShape& shape, const std::vector<std::string>& 
     }
     args->positional.push_back(w);
   }
-  if (args->positional.size() != shape.positional) {
+  if (args->positional.size() < shape.positional || args->positional.size() > shape.positional + shape.optional) {
     *message = std::string(shape.name) + " takes " + std::to_string(shape.positional) +
                (shape.positional == 1 ? " argument" : " arguments");
     return false;
@@ -329,6 +347,7 @@ int run_command(const std::vector<std::string>& args, xbase::FileSystem& fs, std
       if (name == "check") return command_check(parsed, fs, out, err);
       if (name == "export") return command_export(parsed, fs, out, err);
       if (name == "samples") return command_samples(parsed, fs, out, err);
+      if (name == "results") return command_results(parsed.positional, parsed.options, parsed.flags, fs, out, err);
       return command_list(parsed, fs, out, err);
     }
   }

@@ -1,37 +1,56 @@
 #include "web/game/game_activity.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <new>
 
 namespace web {
 
-ActivityBoard::ActivityBoard(size_t records) {
-  void* memory = mmap(nullptr, records * sizeof(GameActivity), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
-                      -1, 0);
-  if (memory == MAP_FAILED) return;
-  records_ = static_cast<GameActivity*>(memory);
-  size_ = records;
-  for (size_t i = 0; i < size_; ++i) new (&records_[i]) GameActivity();
+namespace {
+
+constexpr size_t kRecordSize = sizeof(GameActivity);
+
+}  // namespace
+
+SharedActivity::~SharedActivity() {
+  close_fd();
+  if (record_ != nullptr) munmap(record_, kRecordSize);
 }
 
-ActivityBoard::~ActivityBoard() {
-  if (records_ != nullptr) munmap(records_, size_ * sizeof(GameActivity));
-}
-
-GameActivity* ActivityBoard::take(int64_t now_ms) {
-  for (size_t n = 0; n < size_; ++n) {
-    GameActivity& r = records_[(next_ + n) % size_];
-    if (r.current() != GamePhase::kFree) continue;
-    next_ = (next_ + n + 1) % size_;
-    r.set(GamePhase::kStarting, now_ms);
-    return &r;
+SharedActivity& SharedActivity::operator=(SharedActivity&& other) noexcept {
+  if (this != &other) {
+    this->~SharedActivity();
+    record_ = std::exchange(other.record_, nullptr);
+    fd_ = std::exchange(other.fd_, -1);
   }
-  return nullptr;
+  return *this;
 }
 
-void ActivityBoard::give_back(GameActivity* record) {
-  if (record != nullptr) record->set(GamePhase::kFree, 0);
+bool SharedActivity::make(int64_t now_ms) {
+  const int fd = memfd_create("gridwit-game", MFD_CLOEXEC);
+  if (fd < 0) return false;
+  void* memory = MAP_FAILED;
+  if (ftruncate(fd, kRecordSize) == 0) memory = mmap(nullptr, kRecordSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (memory == MAP_FAILED) {
+    close(fd);
+    return false;
+  }
+  record_ = new (memory) GameActivity();
+  record_->set(GamePhase::kStarting, now_ms);
+  fd_ = fd;
+  return true;
+}
+
+void SharedActivity::close_fd() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+GameActivity* map_activity(int fd) {
+  void* memory = mmap(nullptr, kRecordSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  close(fd);
+  return memory == MAP_FAILED ? nullptr : static_cast<GameActivity*>(memory);
 }
 
 }  // namespace web

@@ -1,13 +1,14 @@
 // How each game is played, as the server sees it without asking the game:
-// one record per game in memory that the server shares with its games
-// (made before any game is forked). The game writes its record as it goes;
-// the server reads the records when it is full and a new player comes, to
-// choose a game that nobody plays to give way.
+// one record per game in memory that the server shares with that game. The
+// game writes its record as it goes; the server reads the records when it
+// is full and a new player comes, to choose a game that nobody plays to
+// give way.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace web {
 
@@ -35,24 +36,32 @@ struct GameActivity {
 static_assert(std::atomic<uint8_t>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free,
               "records shared between processes must not need a lock");
 
-// The shared records: an anonymous shared mapping, so every process forked
-// after it was made sees the same bytes.
-class ActivityBoard {
+// A game's record in memory of its own (a memfd), which the game maps too
+// once it is handed the descriptor: the server makes it before the game is
+// forked, whoever forks it.
+class SharedActivity {
  public:
-  explicit ActivityBoard(size_t records);
-  ~ActivityBoard();
-  ActivityBoard(const ActivityBoard&) = delete;
-  ActivityBoard& operator=(const ActivityBoard&) = delete;
+  SharedActivity() = default;
+  ~SharedActivity();
+  SharedActivity(SharedActivity&& other) noexcept { *this = std::move(other); }
+  SharedActivity& operator=(SharedActivity&& other) noexcept;
+  SharedActivity(const SharedActivity&) = delete;
+  SharedActivity& operator=(const SharedActivity&) = delete;
 
-  // A free record, now kStarting; null when every record is taken.
-  GameActivity* take(int64_t now_ms);
-  void give_back(GameActivity* record);
-  size_t size() const { return size_; }
+  // Makes the record, kStarting since `now_ms`; false when it cannot.
+  bool make(int64_t now_ms);
+  GameActivity* record() const { return record_; }
+  // The descriptor to hand to the game, -1 once let go.
+  int fd() const { return fd_; }
+  void close_fd();
 
  private:
-  GameActivity* records_ = nullptr;
-  size_t size_ = 0;
-  size_t next_ = 0;  // where the search for a free record starts
+  GameActivity* record_ = nullptr;
+  int fd_ = -1;
 };
+
+// The game's side: maps the record of `fd` and closes `fd`; null when it
+// cannot be mapped.
+GameActivity* map_activity(int fd);
 
 }  // namespace web

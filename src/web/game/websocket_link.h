@@ -21,6 +21,10 @@ namespace web {
 
 using UpgradeRequest = boost::beast::http::request<boost::beast::http::empty_body>;
 
+// An upgrade request as the server wrote it out (operator<<); false when
+// the text is not a whole request head.
+bool parse_upgrade_request(const std::string& text, UpgradeRequest& request);
+
 // The byte a stop signal writes to the stop pipe: a stop of the server, or
 // the game giving way to a new player.
 inline constexpr char kStopByte = 1;

@@ -3,16 +3,20 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <limits>
 #include <cctype>
@@ -22,13 +26,16 @@
 #include <map>
 #include <optional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <set>
 #include <vector>
 
+#include "web/game/game_stream.h"
+#include "web/game/resume_channel.h"
+#include "web/game/websocket_link.h"
 #include "web/server/address_limits.h"
 #include "platform/console/local_clock.h"
-#include "web/game/child_game.h"
 #include "web/game/game_activity.h"
 #include "web/server/game_processes.h"
 #include "web/server/machine_room.h"
@@ -37,8 +44,8 @@
 #include "web/server/request_head.h"
 #include "web/server/request_origin.h"
 #include "web/server/request_rules.h"
-#include "web/game/resume_channel.h"
 #include "web/server/served_addresses.h"
+#include "web/server/starter_channel.h"
 
 namespace web {
 
@@ -79,6 +86,13 @@ constexpr int64_t kStartGraceMs = 2000;
 constexpr int64_t kGaveWayMemoryMs = 60'000;
 // After a stop, games that have not ended in this time are killed.
 constexpr auto kStopGrace = std::chrono::seconds(20);
+// A game starter that died is replaced at once, and then at most once in
+// this time.
+constexpr auto kStarterRestartPause = std::chrono::seconds(1);
+// The page handler's requests are answered on threads of their own, so that
+// one waiting for the data folder's lock (a publish, up to 2.5 s) holds up
+// neither the accept loop nor the games; this many at once.
+constexpr size_t kHandlerThreads = 4;
 
 constexpr const char* kPlainText = "text/plain; charset=utf-8";
 constexpr const char* kHtml = "text/html; charset=utf-8";
@@ -98,6 +112,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         from_proxy_(from_proxy),
         counted_(counted),
         over_share_(over_share) {}
+  // However a session ends, even by an exception out of one of its
+  // handlers, the server stops counting it.
   ~HttpSession();
   void start() { read_request(); }
   void stop() {
@@ -124,6 +140,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   // the handler's limit, and the handler answers.
   void serve_handler(RouteHandler& handler);
   void on_handler_body(RouteHandler& handler, beast::error_code ec);
+  void answer_apart(RouteHandler& handler);
   void linger_and_close();
 
   GameStream stream_;
@@ -150,20 +167,25 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
 class Server {
  public:
-  Server(const ServerOptions& options, const GameRunner& run_game, RouteHandler* pages)
+  Server(const ServerOptions& options, GameStarter& starter, RouteHandler* pages)
       : options_(options),
-        run_game_(run_game),
+        starter_(starter),
         pages_(pages),
+        limits_(options.address_connections, options.address_games, options.address_starts),
         acceptor_(ioc_),
         signals_(ioc_),
         stop_timer_(ioc_),
-        limits_(options.address_connections, options.address_games, options.address_starts) {}
-
-  // Sessions still held by the I/O's handlers end after the server's
-  // lists: they are forgotten first.
+        restart_timer_(ioc_),
+        channel_(ioc_, StarterChannel::Reports{
+                           [this](uint64_t id, pid_t pid) { game_started(id, pid); },
+                           [this](uint64_t id) { game_ended(id); },
+                           [this](pid_t pid) { game_ended(games_.of_process(pid)); },
+                       }) {}
+  // The sessions still held by pending handlers end with the I/O context;
+  // they find the server stopping. A handler still at work is waited for.
   ~Server() {
-    for (HttpSession* s : reading_heads_) s->head_place.reset();
-    reading_heads_.clear();
+    stopping_ = true;
+    if (handler_threads_) handler_threads_->join();
   }
 
   bool listen(std::string& error, std::vector<std::string>& addresses);
@@ -179,6 +201,10 @@ class Server {
   // When full: the game nobody plays that gives way to a player from
   // `address`; true when one does, or could (`act` false).
   bool make_room(bool act, const std::string& address);
+  // The starter has forked game `id` as `pid`; game `id` has ended (0:
+  // none).
+  void game_started(uint64_t id, pid_t pid);
+  void game_ended(uint64_t id);
   bool address_may_start_game(const std::string& address) {
     return limits_.may_start_game(address, AddressLimits::Clock::now());
   }
@@ -196,8 +222,11 @@ class Server {
   void head_ended(HttpSession* session);
   // Hands the socket of an accepted upgrade request to a new game process,
   // counted against the client's address.
-  // False, with nothing started, when no record of a game is free.
+  // False, with nothing started, when the game's record cannot be made.
   bool start_game(tcp::socket& socket, const UpgradeRequest& request, const std::string& address);
+  // Answers `request` with `handler` on a thread of the handler's, then
+  // calls `done` with the answer on the server's own.
+  void answer_apart(RouteHandler& handler, HandlerRequest request, std::function<void(HandlerResponse)> done);
   // Hands the socket of a page that came back with `token` to its game's
   // process; false when no game has that token.
   bool resume_game(const GameToken& token, tcp::socket& socket, const UpgradeRequest& request);
@@ -206,46 +235,45 @@ class Server {
   void accept();
   void admit(tcp::socket socket, const std::string& peer);
   void watch_signals();
+  void reap_children();
+  // The starter died: its games become the server's, and another starts.
+  void starter_lost(int status);
+  void restart_starter();
+  void signal_games(int signal);
   void begin_stop();
   void finish_if_done();
 
   ServerOptions options_;
-  GameRunner run_game_;
+  GameStarter& starter_;
   RouteHandler* pages_;
-  net::io_context ioc_;
-  tcp::acceptor acceptor_;
-  net::signal_set signals_;
-  net::steady_timer stop_timer_;
-  GameProcesses games_;
+  // What a session's end touches comes before the I/O context, which
+  // outlives it here.
   AddressLimits limits_;
-  std::map<pid_t, std::string> game_addresses_;
-  // Each game's record of its play, shared with it, and the games told to
-  // give way that have not ended yet (no more than the board's spare
-  // records: a game starts only with a record).
-  ActivityBoard board_{2 * static_cast<size_t>(options_.games) + 64};
-  std::map<pid_t, GameActivity*> activity_;
-  std::set<pid_t> giving_way_;
-  // When a game of each address (share) last gave way.
-  std::map<std::string, int64_t> gave_way_at_;
-  // Games that a dropped page may take back: their token and the channel
-  // their process takes new connections from.
-  struct Resumable {
-    GameToken token;
-    int channel;
-  };
-  std::map<pid_t, Resumable> resumable_;
   std::set<HttpSession*> sessions_;
-  // No accept is pending: the waiting connections are at their limit.
+  std::set<HttpSession*> refusals_;
   // The pool's size, from the descriptors the process may open.
   size_t most_waiting_ = kMostWaitingConnections;
   // The connections reading a head, the longest waiting first.
   std::list<HttpSession*> reading_heads_;
-  std::set<HttpSession*> refusals_;
+  bool stopping_ = false;
+  bool finished_ = false;
+  net::io_context ioc_;
+  tcp::acceptor acceptor_;
+  net::signal_set signals_;
+  net::steady_timer stop_timer_;
+  net::steady_timer restart_timer_;
+  std::chrono::steady_clock::time_point starter_since_ = std::chrono::steady_clock::now();
+  GameProcesses games_;
+  // The games told to give way that have not ended yet, and when a game
+  // of each address (share) last gave way.
+  std::set<uint64_t> giving_way_;
+  std::map<std::string, int64_t> gave_way_at_;
+  StarterChannel channel_;
+  std::optional<net::thread_pool> handler_threads_;
   std::vector<std::string> allowed_hosts_;
   std::string page_ = game_page();
   std::string page_policy_ = content_security_policy(page_);
   std::string plain_policy_ = content_security_policy();
-  bool stopping_ = false;
   friend class HttpSession;
 };
 
@@ -281,6 +309,8 @@ std::string joined(const UpgradeRequest& req, beast::string_view name) {
   return out;
 }
 
+HttpSession::~HttpSession() { server_.forget(this); }
+
 void HttpSession::read_request() {
   parser_.emplace();
   body_parser_.reset();
@@ -297,8 +327,6 @@ void HttpSession::read_request() {
   http::async_read_header(stream_, buffer_, *parser_,
                           [self = shared_from_this()](beast::error_code ec, size_t) { self->on_request(ec); });
 }
-
-HttpSession::~HttpSession() { server_.head_ended(this); }
 
 void HttpSession::respond(http::status status, std::string body, const char* content_type) {
   HandlerResponse answer;
@@ -479,6 +507,21 @@ void HttpSession::on_request(beast::error_code ec) {
   respond(http::status::not_found, "Not Found\n", kPlainText);
 }
 
+// The handler's answer; 500 when it throws, which is logged.
+HandlerResponse answer_of(RouteHandler& handler, const HandlerRequest& request) {
+  try {
+    return handler.handle(request);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "gridwit-web: %s %s failed: %s\n", request.method.c_str(), request.path.c_str(), e.what());
+  } catch (...) {
+    std::fprintf(stderr, "gridwit-web: %s %s failed\n", request.method.c_str(), request.path.c_str());
+  }
+  HandlerResponse failed;
+  failed.status = static_cast<int>(http::status::internal_server_error);
+  failed.body = "Internal Server Error\n";
+  return failed;
+}
+
 // What a handler sees of a request before its body is read.
 HandlerRequest handler_head(const RequestHead& req, const RequestOrigin& origin) {
   HandlerRequest request;
@@ -520,7 +563,7 @@ void HttpSession::serve_handler(RouteHandler& handler) {
   const auto length = parser_->content_length();
   if (length && *length > limit) {
     if (limit == 0) {
-      respond(handler.handle(request_));
+      answer_apart(handler);
     } else {
       respond(http::status::payload_too_large, "Payload Too Large\n", kPlainText);
     }
@@ -548,8 +591,16 @@ void HttpSession::on_handler_body(RouteHandler& handler, beast::error_code ec) {
   }
   complete_ = true;
   request_.body = body_parser_->release().body();
-  respond(handler.handle(request_));
+  answer_apart(handler);
+}
+
+// The handler answers on a thread of its own; the answer comes back to this
+// session's strand.
+void HttpSession::answer_apart(RouteHandler& handler) {
+  HandlerRequest request = std::move(request_);
   request_ = HandlerRequest{};
+  server_.answer_apart(handler, std::move(request),
+                       [self = shared_from_this()](HandlerResponse answer) { self->respond(answer); });
 }
 
 void HttpSession::serve_game() {
@@ -646,6 +697,20 @@ void Server::head_ended(HttpSession* session) {
   session->head_place.reset();
 }
 
+void on_lock_ring(int) {}
+
+// A wait for the data folder's lock is ended by a timer signal to its
+// thread, whose catcher it sets up and then puts back as it was. With
+// handler threads waiting at once, one may put back the catcher another set
+// while that one still waits: a catcher set here first means that what is
+// put back always catches, and a ring never ends the process.
+void keep_lock_rings_caught() {
+  struct sigaction catcher {};
+  catcher.sa_handler = on_lock_ring;
+  sigemptyset(&catcher.sa_mask);
+  sigaction(SIGRTMIN, &catcher, nullptr);
+}
+
 void raise_open_file_limit() {
   rlimit r{};
   if (getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur < r.rlim_max) {
@@ -685,7 +750,12 @@ bool Server::listen(std::string& error, std::vector<std::string>& addresses) {
     error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port) + ": " + ec.message();
     return false;
   }
-  addresses = served_addresses(options_.host, acceptor_.local_endpoint().port(), machine_ipv4_addresses());
+  const tcp::endpoint bound = acceptor_.local_endpoint(ec);
+  if (ec) {
+    error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port) + ": " + ec.message();
+    return false;
+  }
+  addresses = served_addresses(options_.host, bound.port(), machine_ipv4_addresses());
   allowed_hosts_ = options_.hosts;
   allowed_hosts_.push_back(options_.host);
   return true;
@@ -735,35 +805,55 @@ void Server::admit(tcp::socket socket, const std::string& peer) {
 }
 
 bool Server::start_game(tcp::socket& socket, const UpgradeRequest& request, const std::string& address) {
-  GameActivity* activity = board_.take(console::monotonic_ms());
-  if (activity == nullptr) return false;
-  const int fd = socket.native_handle();
-  const bool ipv6 = socket.local_endpoint().address().is_v6();
-  const GameRunner& run = run_game_;
-  LinkTimes times;
-  ResumeSetup resume;
+  beast::error_code ec;
+  const tcp::endpoint local = socket.local_endpoint(ec);
+  if (ec) return false;
+  const uint64_t id = games_.add(address);
+  if (id == 0) return false;
+  Game& game = *games_.find(id);
+  if (!game.activity.make(console::monotonic_ms())) {
+    games_.remove(id);
+    return false;
+  }
+  StarterMessage order;
+  order.id = id;
+  order.ipv6 = local.address().is_v6();
+  order.folder = game.folder;
+  order.number = kWithActivity;
+  std::ostringstream text;
+  text << request;
+  order.request = text.str();
   int channel[2] = {-1, -1};
-  if (options_.resume_seconds > 0 && make_game_token(resume.token) &&
+  if (options_.resume_seconds > 0 && make_game_token(game.token) &&
       socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, channel) == 0) {
-    resume.channel = channel[1];
-    resume.grace_seconds = options_.resume_seconds;
+    game.resume_channel = channel[0];
+    order.token = game.token;
+    order.grace_seconds = options_.resume_seconds;
   }
-  const pid_t pid =
-      games_.start([&](const std::string&) { run_child_game(fd, ipv6, request, run, times, resume, activity); });
+  limits_.game_started(address, AddressLimits::Clock::now());
+  channel_.start(order, socket.native_handle(), channel[1], game.activity.fd());
   if (channel[1] >= 0) close(channel[1]);
-  if (pid > 0) {
-    activity_[pid] = activity;
-  } else {
-    board_.give_back(activity);
-  }
-  if (pid > 0) {
-    limits_.game_started(address, AddressLimits::Clock::now());
-    game_addresses_[pid] = address;
-    if (channel[0] >= 0) resumable_[pid] = Resumable{resume.token, channel[0]};
-  } else if (channel[0] >= 0) {
-    close(channel[0]);
-  }
-  return pid > 0;
+  game.activity.close_fd();
+  return true;
+}
+
+void Server::answer_apart(RouteHandler& handler, HandlerRequest request, std::function<void(HandlerResponse)> done) {
+  if (!handler_threads_) handler_threads_.emplace(kHandlerThreads);
+  net::post(*handler_threads_, [this, &handler, request = std::move(request), done = std::move(done)]() mutable {
+    HandlerResponse answer = answer_of(handler, request);
+    net::post(ioc_, [done = std::move(done), answer = std::move(answer)]() mutable { done(std::move(answer)); });
+  });
+}
+
+void Server::game_started(uint64_t id, pid_t pid) { games_.started(id, pid); }
+
+void Server::game_ended(uint64_t id) {
+  Game* game = games_.find(id);
+  if (game == nullptr) return;
+  limits_.game_ended(game->address);
+  giving_way_.erase(id);
+  games_.remove(id);
+  finish_if_done();
 }
 
 bool Server::make_room(bool act, const std::string& address) {
@@ -772,9 +862,9 @@ bool Server::make_room(bool act, const std::string& address) {
   // The first kind there is, the longest idle of it: a game without a page,
   // one whose page has not sent its start for a while (a page sends it at
   // once), one with no key for --give-way-after. A game that is played, or
-  // whose page is about to start it, never gives way. An address that has a game
-  // nobody plays, or had one give way in the last minute, takes no other's
-  // place: its unplayed games count against it.
+  // whose page is about to start it, never gives way. An address that has
+  // a game nobody plays, or had one give way in the last minute, takes no
+  // other's place: its unplayed games count against it.
   constexpr int kNone = 4;
   const std::string share = AddressLimits::share_of(address);
   bool mine_unplayed = false;
@@ -782,11 +872,13 @@ bool Server::make_room(bool act, const std::string& address) {
     if (now - it->second < kGaveWayMemoryMs) return false;
     gave_way_at_.erase(it);
   }
-  pid_t chosen = -1;
+  uint64_t chosen = 0;
   int chosen_rank = kNone;
   int64_t chosen_since = 0;
-  for (const auto& [pid, activity] : activity_) {
-    if (giving_way_.count(pid) != 0) continue;
+  for (const auto& [id, game] : games_.all()) {
+    // Only a game whose process is known can be told.
+    const GameActivity* activity = game.activity.record();
+    if (activity == nullptr || game.pid <= 0 || giving_way_.count(id) != 0) continue;
     const int64_t since = activity->since_ms.load();
     int rank = kNone;
     switch (activity->current()) {
@@ -795,66 +887,115 @@ bool Server::make_room(bool act, const std::string& address) {
       case GamePhase::kPlaying: rank = now - since >= unplayed_ms ? 2 : kNone; break;
       case GamePhase::kFree: break;
     }
-    if (rank < kNone) {
-      auto it = game_addresses_.find(pid);
-      if (it != game_addresses_.end() && AddressLimits::share_of(it->second) == share) mine_unplayed = true;
-    }
+    if (rank < kNone && AddressLimits::share_of(game.address) == share) mine_unplayed = true;
     if (rank < chosen_rank || (rank == chosen_rank && rank < kNone && since < chosen_since)) {
-      chosen = pid;
+      chosen = id;
       chosen_rank = rank;
       chosen_since = since;
     }
   }
-  if (chosen < 0 || mine_unplayed || activity_.size() >= board_.size()) return false;
+  // Only so many may be ending at once: each is a process until it has.
+  if (chosen == 0 || mine_unplayed || giving_way_.size() >= static_cast<size_t>(options_.games) + 64) return false;
   if (!act) return true;
-  kill(chosen, SIGUSR1);
+  const Game& game = *games_.find(chosen);
+  kill(game.pid, SIGUSR1);
   giving_way_.insert(chosen);
-  if (auto it = game_addresses_.find(chosen); it != game_addresses_.end()) {
-    for (auto old = gave_way_at_.begin(); old != gave_way_at_.end();) {
-      old = now - old->second >= kGaveWayMemoryMs ? gave_way_at_.erase(old) : std::next(old);
-    }
-    gave_way_at_[AddressLimits::share_of(it->second)] = now;
+  for (auto old = gave_way_at_.begin(); old != gave_way_at_.end();) {
+    old = now - old->second >= kGaveWayMemoryMs ? gave_way_at_.erase(old) : std::next(old);
   }
+  gave_way_at_[AddressLimits::share_of(game.address)] = now;
   return true;
 }
 
 bool Server::resume_game(const GameToken& token, tcp::socket& socket, const UpgradeRequest& request) {
   // Every game's token is compared, all the way, whichever matches.
-  const Resumable* found = nullptr;
-  for (const auto& [pid, game] : resumable_) {
-    if (same_token(game.token, token)) found = &game;
+  const Game* found = nullptr;
+  for (const auto& [id, game] : games_.all()) {
+    if (game.resume_channel >= 0 && same_token(game.token, token)) found = &game;
   }
   if (found == nullptr) return false;
   std::ostringstream text;
   text << request;
-  return send_connection(found->channel, socket.native_handle(), text.str());
+  return send_connection(found->resume_channel, socket.native_handle(), text.str());
 }
 
 void Server::watch_signals() {
   signals_.async_wait([this](beast::error_code ec, int sig) {
     if (ec) return;
     if (sig == SIGCHLD) {
-      for (pid_t pid : games_.reap()) {
-        giving_way_.erase(pid);
-        if (auto a = activity_.find(pid); a != activity_.end()) {
-          board_.give_back(a->second);
-          activity_.erase(a);
-        }
-        if (auto r = resumable_.find(pid); r != resumable_.end()) {
-          close(r->second.channel);
-          resumable_.erase(r);
-        }
-        auto it = game_addresses_.find(pid);
-        if (it == game_addresses_.end()) continue;
-        limits_.game_ended(it->second);
-        game_addresses_.erase(it);
-      }
-      finish_if_done();
+      reap_children();
     } else {
       begin_stop();
     }
     watch_signals();
   });
+}
+
+void Server::reap_children() {
+  for (;;) {
+    int status = 0;
+    const pid_t pid = waitpid(-1, &status, WNOHANG);
+    if (pid <= 0) break;
+    if (pid == starter_.pid()) {
+      starter_lost(status);
+    } else {
+      // A game of a starter that died (an unknown process is a game's
+      // own child, left to the server when its game ended).
+      const uint64_t id = games_.of_process(pid);
+      if (id != 0) game_ended(id);
+    }
+  }
+  finish_if_done();
+}
+
+void Server::starter_lost(int status) {
+  if (WIFSIGNALED(status))
+    std::fprintf(stderr, "gridwit-web: the game starter (process %d) was ended by signal %d; starting another\n",
+                 static_cast<int>(starter_.pid()), WTERMSIG(status));
+  else
+    std::fprintf(stderr, "gridwit-web: the game starter (process %d) ended with status %d; starting another\n",
+                 static_cast<int>(starter_.pid()), WEXITSTATUS(status));
+  // What it said before it died counts; the starts it never answered are
+  // lost with their connections.
+  channel_.detach();
+  starter_.lost();
+  // Its games live on as the server's children; one that it reaped
+  // before it could say so is no longer anyone's child.
+  std::vector<uint64_t> gone;
+  for (auto& [id, game] : games_.all()) {
+    if (game.pid <= 0 || game.adopted) continue;
+    game.adopted = true;
+    const pid_t got = waitpid(game.pid, nullptr, WNOHANG);
+    if (got == game.pid || (got < 0 && errno == ECHILD)) gone.push_back(id);
+  }
+  for (uint64_t id : gone) game_ended(id);
+  const auto since = std::chrono::steady_clock::now() - starter_since_;
+  restart_timer_.expires_after(since >= kStarterRestartPause ? std::chrono::steady_clock::duration::zero()
+                                                             : kStarterRestartPause - since);
+  restart_timer_.async_wait([this](beast::error_code ec) {
+    if (!ec) restart_starter();
+  });
+}
+
+void Server::restart_starter() {
+  if (stopping_ && games_.count() == 0) return;
+  starter_since_ = std::chrono::steady_clock::now();
+  std::string error;
+  if (!starter_.relaunch(error)) {
+    std::fprintf(stderr, "gridwit-web: %s; trying again\n", error.c_str());
+    restart_timer_.expires_after(kStarterRestartPause);
+    restart_timer_.async_wait([this](beast::error_code ec) {
+      if (!ec) restart_starter();
+    });
+    return;
+  }
+  channel_.attach(starter_.channel());
+}
+
+void Server::signal_games(int signal) {
+  channel_.signal_games(signal);
+  for (auto& [id, game] : games_.all())
+    if (game.adopted) kill(game.pid, signal);
 }
 
 void Server::begin_stop() {
@@ -866,16 +1007,21 @@ void Server::begin_stop() {
   std::set<HttpSession*> waiting = sessions_;
   waiting.insert(refusals_.begin(), refusals_.end());
   for (HttpSession* s : waiting) s->stop();
-  games_.signal_all(SIGTERM);
+  signal_games(SIGTERM);
   stop_timer_.expires_after(kStopGrace);
   stop_timer_.async_wait([this](beast::error_code ec) {
-    if (!ec) games_.signal_all(SIGKILL);
+    if (!ec) signal_games(SIGKILL);
   });
   finish_if_done();
 }
 
 void Server::finish_if_done() {
-  if (stopping_ && games_.count() == 0) ioc_.stop();
+  if (!stopping_ || games_.count() != 0 || finished_) return;
+  finished_ = true;
+  stop_timer_.cancel();
+  restart_timer_.cancel();
+  channel_.detach();
+  ioc_.stop();
 }
 
 void Server::take_signals() {
@@ -885,28 +1031,42 @@ void Server::take_signals() {
 }
 
 int Server::run() {
+  channel_.attach(starter_.channel());
   watch_signals();
   accept();
-  ioc_.run();
-  return 0;
+  // A handler that throws loses its own connection, not the server: the
+  // error is logged and the others are served on.
+  for (;;) {
+    try {
+      ioc_.run();
+      return 0;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "gridwit-web: %s; serving on\n", e.what());
+    } catch (...) {
+      std::fprintf(stderr, "gridwit-web: an unknown error; serving on\n");
+    }
+  }
 }
 
 }  // namespace
 
-int serve_games(const ServerOptions& options, const GameRunner& run_game,
+int serve_games(const ServerOptions& options, GameStarter& starter,
                 const std::function<void(const std::string& address)>& on_listening, std::string& error,
                 RouteHandler* pages) {
   signal(SIGPIPE, SIG_IGN);
   raise_open_file_limit();
+  if (pages != nullptr) keep_lock_rings_caught();
   ServerOptions chosen = options;
   if (chosen.games == 0) chosen.games = default_games();
-  Server server(chosen, run_game, pages);
+  Server server(chosen, starter, pages);
   std::vector<std::string> addresses;
   if (!server.listen(error, addresses)) return 1;
   // A stop that comes as soon as the address is out is a stop, not a kill.
   server.take_signals();
   for (const std::string& address : addresses) on_listening(address);
-  return server.run();
+  const int code = server.run();
+  starter.finish();
+  return code;
 }
 
 }  // namespace web
