@@ -15,6 +15,7 @@
 #include "xbase/folder_lock.h"
 #include "quizrules/quiz_limits.h"
 #include "quizrules/quiz_rules.h"
+#include "quizrules/quiz_version.h"
 #include "quizrules/safe_files.h"
 
 namespace quizrules {
@@ -225,7 +226,7 @@ bool DataDirectory::copy_catalogue_aside(const std::string& from, std::vector<st
   return true;
 }
 
-bool DataDirectory::write_catalogue(const Quiz& quiz, const std::string& from, bool replacing,
+bool DataDirectory::write_catalogue(const CatalogueEntry& record, const std::string& from, bool replacing,
                                     std::vector<std::string>* temps, std::string* error) {
   const std::string table = temporary_name(path(kCatalogueTable)), index = temporary_name(path(kCatalogueIndex));
   if (!copy_catalogue_aside(from, temps, error)) return false;
@@ -233,12 +234,12 @@ bool DataDirectory::write_catalogue(const Quiz& quiz, const std::string& from, b
   if (kit_failed("cannot write " + table, error)) return false;
   CatalogueFields fields;
   bool ok = open_catalogue_fields(&fields, error);
-  const std::string file_name = upper_file_name(quiz.file_name);
+  const std::string file_name = upper_file_name(record.file_name);
   if (ok) {
     // A catalogue made by another tool may have narrower fields.
     const size_t title_width = kit_.table_get_text(fields.title).size();
     const size_t name_width = kit_.table_get_text(fields.file_name).size();
-    if (title_width < quiz.title.size() || name_width < file_name.size()) {
+    if (title_width < record.title.size() || name_width < file_name.size()) {
       *error = std::string(kCatalogueTable) + " in " + dir_ + " holds titles of " + std::to_string(title_width) +
                " and file names of " + std::to_string(name_width) + " characters only";
       ok = false;
@@ -249,19 +250,19 @@ bool DataDirectory::write_catalogue(const Quiz& quiz, const std::string& from, b
     for (kit_.table_top_unfiltered(); !kit_.table_eof(); kit_.table_skip_unfiltered(1))
       if (is_live(kit_) && same_file_name(xbase::strip_trailing_blanks(kit_.table_get_text(fields.file_name)), file_name))
         records.push_back(kit_.table_record_number());
-    for (int32_t record : records) {
-      kit_.table_go(record);
-      kit_.table_put_text(fields.title, quiz.title);
+    for (int32_t number : records) {
+      kit_.table_go(number);
+      kit_.table_put_text(fields.title, record.title);
       kit_.table_put_text(fields.file_name, file_name);
-      kit_.table_put_number(fields.next_item, 0);  // the items changed: shuffle anew
-      kit_.table_write_record(record);
+      kit_.table_put_number(fields.next_item, record.next_item);
+      kit_.table_write_record(number);
     }
   } else if (ok) {
     kit_.table_blank_record();
-    kit_.table_put_text(fields.title, quiz.title);
+    kit_.table_put_text(fields.title, record.title);
     kit_.table_put_text(fields.file_name, file_name);
-    kit_.table_put_number(fields.next_item, 0);
-    kit_.table_put_number(fields.high_score, 0);
+    kit_.table_put_number(fields.next_item, record.next_item);
+    kit_.table_put_number(fields.high_score, record.high_score);
     kit_.table_append();
   }
   if (ok && !reporter_.failed()) kit_.index_create(index, kCatalogueKey);
@@ -307,7 +308,21 @@ bool DataDirectory::commit_catalogue(std::string* error) {
   return commit_table(path(kCatalogueTable), path(kCatalogueIndex), error);
 }
 
-bool DataDirectory::add(const Quiz& quiz, AddResult* result, std::string* error) {
+bool DataDirectory::find_entry(const std::string& file_name, CatalogueEntry* entry, bool* found,
+                               std::string* error) {
+  std::vector<CatalogueEntry> entries;
+  if (!read_catalogue(&entries, error)) return false;
+  *found = false;
+  for (const CatalogueEntry& e : entries)
+    if (same_file_name(e.file_name, file_name)) {
+      *entry = e;
+      *found = true;
+      break;
+    }
+  return true;
+}
+
+bool DataDirectory::add(const Quiz& quiz, AddResult* result, std::string* error, const std::string* expected_version) {
   *result = AddResult{};
   if (!is_valid_file_name(quiz.file_name)) {
     *error = "the file name \"" + quiz.file_name + "\" must be 1 to 8 letters, digits or _";
@@ -318,10 +333,34 @@ bool DataDirectory::add(const Quiz& quiz, AddResult* result, std::string* error)
   if (xbase::file_exists(path(kCatalogueTable), fs_) && !lock_folder(&lock, error)) return false;
   std::vector<CatalogueEntry> entries;
   if (!read_catalogue(&entries, error)) return false;
+  CatalogueEntry old;
   for (const CatalogueEntry& e : entries) {
     if (!same_file_name(e.file_name, quiz.file_name)) continue;
-    if (!result->replaced) result->high_score = e.high_score;
+    if (!result->replaced) {
+      result->high_score = e.high_score;
+      old = e;
+    }
     result->replaced = true;
+  }
+  if (expected_version != nullptr) {
+    // Under the lock: no other writer comes between this look and the write.
+    if (result->replaced) {
+      Quiz current;
+      if (!read_quiz(old.file_name, &current, error)) return false;
+      result->current_version = quiz_version(current);
+    }
+    if (expected_version->empty() && result->replaced) result->conflict = AddConflict::kInUse;
+    if (!expected_version->empty() && !result->replaced) result->conflict = AddConflict::kRemoved;
+    if (!expected_version->empty() && result->replaced && *expected_version != result->current_version)
+      result->conflict = AddConflict::kChanged;
+    if (result->conflict != AddConflict::kNone) {
+      *error = result->conflict == AddConflict::kInUse     ? "the file name " + upper_file_name(quiz.file_name) +
+                                                                 " is the file name of a quiz in the catalogue"
+               : result->conflict == AddConflict::kRemoved ? "the quiz was removed meanwhile"
+                                                           : "the quiz was changed meanwhile";
+      result->replaced = false;
+      return false;
+    }
   }
   if (!result->replaced && entries.size() >= static_cast<size_t>(kMaxQuizzes)) {
     *error = "the catalogue of " + dir_ + " already holds " + std::to_string(entries.size()) +
@@ -329,20 +368,33 @@ bool DataDirectory::add(const Quiz& quiz, AddResult* result, std::string* error)
     return false;
   }
   const std::string catalogue = xbase::resolve_file_name(path(kCatalogueTable), fs_);
+  CatalogueEntry record;
+  record.title = quiz.title;
+  record.file_name = quiz.file_name;
 
   std::vector<std::string> temps;
-  bool ok = write_quiz_tables(quiz, &temps, error) && write_catalogue(quiz, catalogue, result->replaced, &temps, error);
+  bool ok = write_quiz_tables(quiz, &temps, error) && write_catalogue(record, catalogue, result->replaced, &temps, error);
   if (ok && !sync_files(fs_, temps)) {
     *error = "cannot write the new files in " + dir_ + ": " + std::strerror(errno);
     ok = false;
   }
-  if (ok) {
+  // The version replaced is kept: copied into the trash before anything of
+  // it is overwritten.
+  if (ok && result->replaced) ok = put_in_trash(old, false, &result->trashed, error);
+  if (!ok) {
+    remove_quietly(fs_, temps);
+    discard_trash_entry(result->trashed);
+    result->trashed.clear();
+    return false;
+  }
+  {
     // A replaced quiz's catalogue record goes first: NEXT_ITEM 0 suits the
     // old tables and the new ones alike. A new quiz's files go first: they
     // are unused until the catalogue names them.
     ok = result->replaced ? commit_catalogue(error) && commit_quiz(quiz, error)
                           : commit_quiz(quiz, error) && commit_catalogue(error);
   }
+  // Once the commit has begun, the copy of the old version is worth keeping.
   if (!ok) remove_quietly(fs_, temps);
   return ok;
 }
@@ -370,7 +422,21 @@ bool DataDirectory::write_catalogue_without(const std::vector<int32_t>& records,
   return !kit_failed("cannot write " + table, error);
 }
 
-bool DataDirectory::remove(const std::string& file_name, std::string* error) {
+// The catalogue without the records named, put in place.
+bool DataDirectory::unlist(const std::vector<int32_t>& records, std::string* error) {
+  const std::string catalogue = xbase::resolve_file_name(path(kCatalogueTable), fs_);
+  std::vector<std::string> temps;
+  bool ok = write_catalogue_without(records, catalogue, &temps, error);
+  if (ok && !sync_files(fs_, temps)) {
+    *error = "cannot write the new files in " + dir_ + ": " + std::strerror(errno);
+    ok = false;
+  }
+  if (ok) ok = commit_catalogue(error);
+  if (!ok) remove_quietly(fs_, temps);
+  return ok;
+}
+
+bool DataDirectory::remove(const std::string& file_name, std::string* error, std::string* trashed) {
   if (!is_valid_file_name(file_name)) {
     *error = "the file name \"" + file_name + "\" must be 1 to 8 letters, digits or _";
     return false;
@@ -384,43 +450,24 @@ bool DataDirectory::remove(const std::string& file_name, std::string* error) {
   std::vector<CatalogueEntry> entries;
   if (!read_catalogue(&entries, error)) return false;
   std::vector<int32_t> records;
+  CatalogueEntry record;
   for (const CatalogueEntry& e : entries)
-    if (same_file_name(e.file_name, file_name)) records.push_back(e.record);
+    if (same_file_name(e.file_name, file_name)) {
+      if (records.empty()) record = e;
+      records.push_back(e.record);
+    }
   if (records.empty()) {
     *error = "the catalogue of " + dir_ + " holds no quiz " + upper_file_name(file_name);
     return false;
   }
-  const std::string catalogue = xbase::resolve_file_name(path(kCatalogueTable), fs_);
-  std::vector<std::string> temps;
-  bool ok = write_catalogue_without(records, catalogue, &temps, error);
-  if (ok && !sync_files(fs_, temps)) {
-    *error = "cannot write the new files in " + dir_ + ": " + std::strerror(errno);
-    ok = false;
-  }
-  if (ok) ok = commit_catalogue(error);
-  if (!ok) {
-    remove_quietly(fs_, temps);
+  if (!unlist(records, error)) return false;
+  // Unlisted now: its files go into the trash, each under the name it has.
+  std::string name;
+  if (!put_in_trash(record, true, &name, error)) {
+    *error = "the quiz is out of the catalogue, but " + *error;
     return false;
   }
-  // Unlisted now: its files go aside, each under the name it has.
-  const std::string removed = path(kRemovedFolder);
-  xbase::FileStatus st;
-  if (!fs_.status(removed, &st) && !fs_.make_folder(removed, 0755)) {
-    *error = "the quiz is out of the catalogue, but " + removed + " cannot be made: " + std::strerror(errno);
-    return false;
-  }
-  const QuizFileNames names(file_name);
-  for (const std::string* name : {&names.data_table, &names.data_index, &names.clue_table, &names.clue_index,
-                                  &names.intro}) {
-    for (const std::string& spelling : spellings_of(fs_, path(*name))) {
-      const std::string base = spelling.substr(prefix_.size());
-      if (!xbase::rename_durably(fs_, spelling, removed + "/" + base)) {
-        *error = "the quiz is out of the catalogue, but " + spelling + " cannot be moved into " + removed + ": " +
-                 std::strerror(errno);
-        return false;
-      }
-    }
-  }
+  if (trashed != nullptr) *trashed = name;
   return true;
 }
 
