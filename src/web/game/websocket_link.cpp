@@ -151,7 +151,10 @@ void WebSocketLink::start_read() {
     // A text message is nothing the page sends: it goes on as an empty
     // message, which the console refuses.
     in_.push_back(ws_.got_binary() ? beast::buffers_to_string(in_buffer_.data()) : std::string());
-    if (activity_ != nullptr) activity_->touched(now_ms());
+    // A ping is not play: only a key (or the start) counts.
+    if (activity_ != nullptr && console::parse_page_message(in_.back()).kind != console::PageMessage::Kind::kPing) {
+      activity_->touched(now_ms());
+    }
     in_buffer_.consume(in_buffer_.size());
     start_read();
   });

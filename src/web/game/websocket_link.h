@@ -68,7 +68,7 @@ class WebSocketLink : public console::MessageLink {
   // connection broke or stopped answering (not a fault of its protocol).
   bool dropped() const { return socket_lost_ && droppable_; }
   bool stopped() const { return stopped_; }
-  // Each message of the page is noted in `activity` from now on.
+  // Each message of the page but a ping is noted in `activity` from now on.
   void report_to(GameActivity* activity) { activity_ = activity; }
   // The wake descriptor became readable; watching starts again with rewatch().
   bool woken() const { return woken_; }
