@@ -112,10 +112,11 @@ class Server:
     TMPDIR so that its private folder can be looked into; `extra` options
     (the open address limits when None)."""
 
-    def __init__(self, build, scratch, games=None, cpus=None, extra=None, data=None, listen="127.0.0.1"):
+    def __init__(self, build, scratch, games=None, cpus=None, extra=None, data=None, quiet=True, listen="127.0.0.1"):
         """`data`: a data folder to serve, shared with another server;
-        else a copy of the sample quizzes in `scratch`; `listen`: the
-        address to serve on (an IPv6 one without brackets)."""
+        else a copy of the sample quizzes in `scratch`. `quiet`: without
+        the event lines on stderr; `listen`: the address to serve on (an
+        IPv6 one without brackets)."""
         self.build = build
         self.data = data or os.path.join(scratch, "data")
         self.tmp = os.path.join(scratch, "tmp")
@@ -126,6 +127,8 @@ class Server:
         os.makedirs(self.tmp)
         shown = "[%s]" % listen if ":" in listen else listen
         argv = [os.path.join(build, "gridwit-web"), "--listen", shown + ":0"]
+        if quiet:
+            argv += ["--quiet"]
         if games is not None:
             argv += ["--games", str(games)]
         argv += list(OPEN_ADDRESS_LIMITS if extra is None else extra)

@@ -11,6 +11,7 @@
 #include "web/game/inherited_descriptors.h"
 #include "web/game/resumable_link.h"
 #include "web/game/web_protocol.h"
+#include "web/game/game_exit.h"
 
 namespace web {
 
@@ -57,6 +58,16 @@ bool wait_for_start(WebSocketLink& link, int within_ms, bool& colour) {
   return true;
 }
 
+// The exit code tells the server how the game ended: a game that returned
+// normally over a link that was stopped or lost did not end by its menu.
+template <typename Link>
+int exit_code_of(int code, const Link& link) {
+  if (code != 0) return code;
+  if (link.stopped()) return kGameExitStopped;
+  if (link.gone()) return kGameExitClosed;
+  return 0;
+}
+
 }  // namespace
 
 void run_child_game(int socket_fd, bool ipv6, const UpgradeRequest& request, const GameRunner& run_game,
@@ -74,19 +85,20 @@ void run_child_game(int socket_fd, bool ipv6, const UpgradeRequest& request, con
   first->report_to(activity);
   bool colour = true;
   if (!first->accept(request) || !wait_for_start(*first, times.start_ms, colour)) {
+    code = kGameExitNotStarted;
     first->finish(2000);
     first.reset();
     _exit(code);
   }
   if (activity != nullptr) activity->set(GamePhase::kPlaying, first->now_ms());
   if (resume.channel < 0) {
-    code = run_game(*first, colour);
+    code = exit_code_of(run_game(*first, colour), *first);
     first->finish(2000);
   } else {
     first->send(console::encode_resume(resume.token, resume.grace_seconds));
     ResumableLink link(std::move(first), stop_pipe[0], resume.channel, resume.token, times,
                        resume.grace_seconds * 1000, activity);
-    code = run_game(link, colour);
+    code = exit_code_of(run_game(link, colour), link);
     link.refuse_new_pages();
     link.finish(2000);
   }

@@ -6,6 +6,8 @@
 // however it ended.
 #pragma once
 
+#include <chrono>
+
 #include <sys/types.h>
 
 #include <cstdint>
@@ -26,6 +28,7 @@ struct Game {
   GameToken token{};
   // The starter that forked it has died: the game is the server's child.
   bool adopted = false;
+  std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
   // How it is played, as the game itself says (shared with its process).
   SharedActivity activity;
 };

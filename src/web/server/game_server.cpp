@@ -46,6 +46,8 @@
 #include "web/server/request_rules.h"
 #include "web/server/served_addresses.h"
 #include "web/server/starter_channel.h"
+#include "web/server/server_events.h"
+#include "web/server/service_notify.h"
 
 namespace web {
 
@@ -133,6 +135,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   bool check_host();
   void serve_game();
   void serve_page();
+  // The server's counts, for loopback and the --metrics-from addresses.
+  void serve_metrics();
   void respond(http::status status, std::string body, const char* content_type);
   void respond(const HandlerResponse& answer);
   void refuse_game(const char* reason, uint16_t code = static_cast<uint16_t>(websocket::close_code::try_again_later));
@@ -179,7 +183,7 @@ class Server {
         channel_(ioc_, StarterChannel::Reports{
                            [this](uint64_t id, pid_t pid) { game_started(id, pid); },
                            [this](uint64_t id) { game_ended(id); },
-                           [this](pid_t pid) { game_ended(games_.of_process(pid)); },
+                           [this](pid_t pid, int status) { game_ended(games_.of_process(pid), status); },
                        }) {}
   // The sessions still held by pending handlers end with the I/O context;
   // they find the server stopping. A handler still at work is waited for.
@@ -194,6 +198,14 @@ class Server {
   int run();
 
   bool stopping() const { return stopping_; }
+  // HOST:PORT, the port as the system gave it.
+  std::string listening_on() const {
+    beast::error_code ec;
+    const tcp::endpoint e = acceptor_.local_endpoint(ec);
+    if (ec) return options_.host;
+    const std::string a = e.address().to_string();
+    return (e.address().is_v6() ? "[" + a + "]" : a) + ":" + std::to_string(e.port());
+  }
   // Every place taken; a game that is giving way holds none.
   bool games_full() const {
     return games_.count() - giving_way_.size() >= static_cast<size_t>(options_.games);
@@ -204,11 +216,14 @@ class Server {
   // The starter has forked game `id` as `pid`; game `id` has ended (0:
   // none).
   void game_started(uint64_t id, pid_t pid);
-  void game_ended(uint64_t id);
+  // The game is gone; `wait_status` is its process's, when it had one.
+  void game_ended(uint64_t id, std::optional<int> wait_status = std::nullopt);
   bool address_may_start_game(const std::string& address) {
     return limits_.may_start_game(address, AddressLimits::Clock::now());
   }
   bool is_trusted_proxy(const std::string& address) const;
+  bool may_read_metrics(const std::string& address) const;
+  void update_gauges();
   // True when `host` names this server, for a connection that came to
   // `local` (its local endpoint).
   bool host_allowed(std::string_view host, const tcp::endpoint& local) const;
@@ -433,6 +448,7 @@ bool HttpSession::check_host() {
   beast::error_code ec;
   const tcp::endpoint local = stream_.socket().local_endpoint(ec);
   if (ec || !server_.host_allowed(origin_.host, local)) {
+    server_events().refused(Refusal::kHost, origin_.address);
     respond(http::status::misdirected_request, "Misdirected Request\n", kPlainText);
     return false;
   }
@@ -479,7 +495,7 @@ void HttpSession::on_request(beast::error_code ec) {
   }
   const bool get = req.method() == http::verb::get;
   const bool head = req.method() == http::verb::head;
-  if ((path == kPagePath || path == kGamePath) && !get && !head) {
+  if ((path == kPagePath || path == kGamePath || path == kMetricsPath) && !get && !head) {
     respond(http::status::method_not_allowed, "Method Not Allowed\n", kPlainText);
     return;
   }
@@ -488,8 +504,13 @@ void HttpSession::on_request(beast::error_code ec) {
     respond(http::status::payload_too_large, "Payload Too Large\n", kPlainText);
     return;
   }
+  if (path == kMetricsPath) {
+    serve_metrics();
+    return;
+  }
   if (path == kGamePath && websocket::is_upgrade(req)) {
     if (!get || !origin_matches(view(req[http::field::origin]), origin_)) {
+      if (get) server_events().refused(Refusal::kOrigin, origin_.address);
       respond(http::status::forbidden, "Forbidden\n", kPlainText);
     } else {
       serve_game();
@@ -553,6 +574,7 @@ HandlerRequest handler_head(const RequestHead& req, const RequestOrigin& origin)
 
 void HttpSession::serve_handler(RouteHandler& handler) {
   if (over_share_) {
+    server_events().refused(Refusal::kAddressConnections, peer_);
     respond(http::status::service_unavailable, std::string(kTooManyConnections) + "\n", kPlainText);
     return;
   }
@@ -565,6 +587,7 @@ void HttpSession::serve_handler(RouteHandler& handler) {
     if (limit == 0) {
       answer_apart(handler);
     } else {
+      server_events().refused(Refusal::kTooLarge, origin_.address);
       respond(http::status::payload_too_large, "Payload Too Large\n", kPlainText);
     }
     return;
@@ -581,6 +604,7 @@ void HttpSession::serve_handler(RouteHandler& handler) {
 
 void HttpSession::on_handler_body(RouteHandler& handler, beast::error_code ec) {
   if (ec == http::error::body_limit) {
+    server_events().refused(Refusal::kTooLarge, origin_.address);
     respond(http::status::payload_too_large, "Payload Too Large\n", kPlainText);
     return;
   }
@@ -608,8 +632,10 @@ void HttpSession::serve_game() {
   if (!websocket_key_is_sound(view(req[http::field::sec_websocket_key]))) {
     respond(http::status::bad_request, "Bad Request\n", kPlainText);
   } else if (server_.stopping()) {
+    server_events().refused(Refusal::kStopping, origin_.address);
     respond(http::status::service_unavailable, "The server is stopping.\n", kPlainText);
   } else if (over_share_) {
+    server_events().refused(Refusal::kAddressConnections, peer_);
     refuse_game(kTooManyConnections);
   } else if (GameToken token{}; find_resume_token(view(req[http::field::sec_websocket_protocol]), token,
                                                   resume_protocol_)) {
@@ -623,12 +649,15 @@ void HttpSession::serve_game() {
       refuse_game(kNoSuchGame, kCloseNoSuchGame);
     }
   } else if (!server_.address_may_start_game(origin_.address)) {
+    server_events().refused(Refusal::kAddressGames, origin_.address);
     refuse_game(kTooManyGames);
   } else if (server_.games_full() && !server_.make_room(true, origin_.address)) {
+    server_events().refused(Refusal::kGamesFull, origin_.address);
     refuse_game(kAllGamesInUse);
   } else {
     stream_.expires_never();
     if (!server_.start_game(stream_.socket(), req, origin_.address)) {
+      server_events().refused(Refusal::kGamesFull, origin_.address);
       refuse_game(kAllGamesInUse);
       return;
     }
@@ -639,10 +668,13 @@ void HttpSession::serve_game() {
 
 void HttpSession::serve_page() {
   if (over_share_) {
+    server_events().refused(Refusal::kAddressConnections, peer_);
     respond(http::status::service_unavailable, busy_page(kTooManyConnections), kHtml);
   } else if (!server_.address_may_start_game(origin_.address)) {
+    server_events().refused(Refusal::kAddressGames, origin_.address);
     respond(http::status::service_unavailable, busy_page(kTooManyGames), kHtml);
   } else if (server_.games_full() && !server_.make_room(false, origin_.address)) {
+    server_events().refused(Refusal::kGamesFull, origin_.address);
     respond(http::status::service_unavailable, all_games_in_use_page(), kHtml);
   } else {
     HandlerResponse answer;
@@ -651,6 +683,35 @@ void HttpSession::serve_page() {
     answer.headers.emplace_back("Content-Security-Policy", server_.page_policy());
     respond(answer);
   }
+}
+
+void HttpSession::serve_metrics() {
+  // A request that came through a proxy the server does not trust may be
+  // anyone's, whatever address it came from; through a trusted one it is
+  // the client's address that must be allowed.
+  const UpgradeRequest& req = parser_->get();
+  const bool forwarded = !joined(req, "Forwarded").empty() || !joined(req, "X-Forwarded-For").empty();
+  if ((forwarded && !from_proxy_) || !server_.may_read_metrics(origin_.address)) {
+    respond(http::status::not_found, "Not Found\n", kPlainText);
+    return;
+  }
+  server_.update_gauges();
+  respond(http::status::ok, server_events().metrics_text(), "text/plain; version=0.0.4; charset=utf-8");
+}
+
+bool Server::may_read_metrics(const std::string& address) const {
+  beast::error_code ec;
+  const net::ip::address a = net::ip::make_address(address, ec);
+  if (!ec && a.is_loopback()) return true;
+  for (const std::string& allowed : options_.metrics_from) {
+    if (allowed == address) return true;
+  }
+  return false;
+}
+
+void Server::update_gauges() {
+  server_events().games_running(games_.count());
+  server_events().waiting_connections(sessions_.size());
 }
 
 bool Server::is_trusted_proxy(const std::string& address) const {
@@ -677,6 +738,7 @@ void Server::forget(HttpSession* session) {
   head_ended(session);
   if (sessions_.erase(session) == 0 && refusals_.erase(session) == 0) return;
   if (session->counted()) limits_.disconnected(session->peer());
+  server_events().waiting_connections(sessions_.size());
 }
 
 std::chrono::steady_clock::duration Server::head_begun(HttpSession* session) {
@@ -796,11 +858,15 @@ void Server::admit(tcp::socket socket, const std::string& peer) {
     auto session = std::make_shared<HttpSession>(std::move(socket), *this, peer, proxy, !proxy, false);
     if (!proxy) limits_.connected(peer);
     sessions_.insert(session.get());
+    server_events().waiting_connections(sessions_.size());
     session->start();
   } else if (refusals_.size() < kMostRefusals) {
     auto session = std::make_shared<HttpSession>(std::move(socket), *this, peer, false, false, true);
     refusals_.insert(session.get());
     session->start();
+  } else {
+    // Closed unheard: the refusal pool is full.
+    server_events().refused(Refusal::kAddressConnections, peer);
   }
 }
 
@@ -831,6 +897,8 @@ bool Server::start_game(tcp::socket& socket, const UpgradeRequest& request, cons
     order.grace_seconds = options_.resume_seconds;
   }
   limits_.game_started(address, AddressLimits::Clock::now());
+  game.since = AddressLimits::Clock::now();
+  server_events().game_started(address, games_.count());
   channel_.start(order, socket.native_handle(), channel[1], game.activity.fd());
   if (channel[1] >= 0) close(channel[1]);
   game.activity.close_fd();
@@ -847,12 +915,16 @@ void Server::answer_apart(RouteHandler& handler, HandlerRequest request, std::fu
 
 void Server::game_started(uint64_t id, pid_t pid) { games_.started(id, pid); }
 
-void Server::game_ended(uint64_t id) {
+void Server::game_ended(uint64_t id, std::optional<int> wait_status) {
   Game* game = games_.find(id);
   if (game == nullptr) return;
   limits_.game_ended(game->address);
   giving_way_.erase(id);
+  const std::string address = game->address;
+  const auto length = AddressLimits::Clock::now() - game->since;
   games_.remove(id);
+  // A game that never had a process was never started: nothing to tell.
+  if (wait_status) server_events().game_ended(address, length, game_end_of_status(*wait_status), games_.count());
   finish_if_done();
 }
 
@@ -942,7 +1014,7 @@ void Server::reap_children() {
       // A game of a starter that died (an unknown process is a game's
       // own child, left to the server when its game ended).
       const uint64_t id = games_.of_process(pid);
-      if (id != 0) game_ended(id);
+      if (id != 0) game_ended(id, status);
     }
   }
   finish_if_done();
@@ -961,14 +1033,16 @@ void Server::starter_lost(int status) {
   starter_.lost();
   // Its games live on as the server's children; one that it reaped
   // before it could say so is no longer anyone's child.
-  std::vector<uint64_t> gone;
+  std::vector<std::pair<uint64_t, int>> gone;
   for (auto& [id, game] : games_.all()) {
     if (game.pid <= 0 || game.adopted) continue;
     game.adopted = true;
-    const pid_t got = waitpid(game.pid, nullptr, WNOHANG);
-    if (got == game.pid || (got < 0 && errno == ECHILD)) gone.push_back(id);
+    int game_status = 0;
+    const pid_t got = waitpid(game.pid, &game_status, WNOHANG);
+    if (got == game.pid) gone.emplace_back(id, game_status);
+    if (got < 0 && errno == ECHILD) gone.emplace_back(id, 0);
   }
-  for (uint64_t id : gone) game_ended(id);
+  for (const auto& [id, game_status] : gone) game_ended(id, game_status);
   const auto since = std::chrono::steady_clock::now() - starter_since_;
   restart_timer_.expires_after(since >= kStarterRestartPause ? std::chrono::steady_clock::duration::zero()
                                                              : kStarterRestartPause - since);
@@ -1001,6 +1075,8 @@ void Server::signal_games(int signal) {
 void Server::begin_stop() {
   if (stopping_) return;
   stopping_ = true;
+  server_events().server_stopping(games_.count());
+  notify_service_manager("STOPPING=1");
   beast::error_code ignored;
   acceptor_.close(ignored);
   // Sessions forget themselves as they end; copy first.
@@ -1064,8 +1140,11 @@ int serve_games(const ServerOptions& options, GameStarter& starter,
   // A stop that comes as soon as the address is out is a stop, not a kill.
   server.take_signals();
   for (const std::string& address : addresses) on_listening(address);
+  server_events().server_started(server.listening_on(), options.games, pages != nullptr);
+  notify_service_manager("READY=1");
   const int code = server.run();
   starter.finish();
+  server_events().server_stopped();
   return code;
 }
 

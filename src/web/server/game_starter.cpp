@@ -36,16 +36,19 @@ struct Head {
   int32_t grace_seconds;
   uint32_t folder_size;
   uint8_t token[16];
+  int32_t wait_status;
+  uint32_t unused_end;
 };
-static_assert(sizeof(Head) == 40);
+static_assert(sizeof(Head) == 48);
 
 // Sends a report to the server, waiting for room: the server reads its
 // channel whenever there is something on it.
-void report(int channel, StarterMessage::Kind kind, uint64_t id, int32_t number) {
+void report(int channel, StarterMessage::Kind kind, uint64_t id, int32_t number, int32_t wait_status = 0) {
   StarterMessage m;
   m.kind = kind;
   m.id = id;
   m.number = number;
+  m.wait_status = wait_status;
   if (send_with_descriptors(channel, encode_starter_message(m), nullptr, 0, true) < 0 && errno != EINTR) _exit(0);
 }
 
@@ -92,6 +95,7 @@ std::string encode_starter_message(const StarterMessage& message) {
   head.number = message.number;
   head.id = message.id;
   head.grace_seconds = message.grace_seconds;
+  head.wait_status = message.wait_status;
   head.folder_size = static_cast<uint32_t>(message.folder.size());
   std::memcpy(head.token, message.token.data(), sizeof(head.token));
   std::string out(reinterpret_cast<const char*>(&head), sizeof(head));
@@ -112,6 +116,7 @@ bool decode_starter_message(const std::string& bytes, StarterMessage& message) {
   message.number = head.number;
   message.id = head.id;
   message.grace_seconds = head.grace_seconds;
+  message.wait_status = head.wait_status;
   std::memcpy(message.token.data(), head.token, sizeof(head.token));
   message.folder = bytes.substr(sizeof(head), head.folder_size);
   message.request = bytes.substr(sizeof(head) + head.folder_size);
@@ -251,9 +256,10 @@ void run_game_starter(int channel, const GameRunner& run_game) {
       while (read(ended, &info, sizeof(info)) == static_cast<ssize_t>(sizeof(info))) {
       }
       for (;;) {
-        const pid_t pid = waitpid(-1, nullptr, WNOHANG);
+        int status = 0;
+        const pid_t pid = waitpid(-1, &status, WNOHANG);
         if (pid <= 0) break;
-        if (games.erase(pid) > 0) report(channel, StarterMessage::Kind::kEnded, 0, pid);
+        if (games.erase(pid) > 0) report(channel, StarterMessage::Kind::kEnded, 0, pid, status);
       }
     }
     if (p[0].revents == 0) continue;

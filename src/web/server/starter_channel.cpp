@@ -141,7 +141,7 @@ bool StarterChannel::take_reports() {
       else
         reports_.failed(m.id);
     } else if (m.kind == StarterMessage::Kind::kEnded) {
-      reports_.ended(m.number);
+      reports_.ended(m.number, m.wait_status);
     }
   }
 }

@@ -23,7 +23,7 @@ class StarterChannel {
   struct Reports {
     std::function<void(uint64_t id, pid_t pid)> started;
     std::function<void(uint64_t id)> failed;
-    std::function<void(pid_t pid)> ended;
+    std::function<void(pid_t pid, int wait_status)> ended;
   };
 
   StarterChannel(boost::asio::io_context& ioc, Reports reports);

@@ -60,7 +60,8 @@ TEST(ServerOptionsTest, UsageErrors) {
       {"--idle", "-1"},      {"--printer", ""},          {"--colour"},           {"a", "b"},
       {"--per-address-games", "0"}, {"--per-address-starts", "x"}, {"--per-address-connections"},
       {"--host", ""},        {"--host", "quiz.example:80"}, {"--host", "a/b"},   {"--trust-proxy", "nginx"},
-      {"--trust-proxy", "127.0.0.1:80"}, {"--trust-proxy", "[::1]"},
+      {"--trust-proxy", "127.0.0.1:80"}, {"--trust-proxy", "[::1]"}, {"--metrics-from", "prometheus"},
+      {"--metrics-from", "10.0.0.1:9090"}, {"--metrics-from"},
       {"--resume"},          {"--resume", "-1"},        {"--resume", "3601"},   {"--resume", "2m"},
       {"--give-way-after"},  {"--give-way-after", "0"}, {"--give-way-after", "86401"},
   };
@@ -70,6 +71,19 @@ TEST(ServerOptionsTest, UsageErrors) {
     EXPECT_FALSE(parse_server_options(args, o, error)) << args[0];
     EXPECT_FALSE(error.empty());
   }
+}
+
+TEST(ServerOptionsTest, MetricsAddressesAndQuiet) {
+  ServerOptions o;
+  std::string error;
+  ASSERT_TRUE(parse_server_options({}, o, error));
+  EXPECT_TRUE(o.metrics_from.empty());
+  EXPECT_FALSE(o.quiet);
+  ASSERT_TRUE(parse_server_options({"--metrics-from", "10.0.0.5", "--metrics-from", "::ffff:10.0.0.6", "--quiet"}, o,
+                                   error))
+      << error;
+  EXPECT_EQ(o.metrics_from, (std::vector<std::string>{"10.0.0.5", "10.0.0.6"}));
+  EXPECT_TRUE(o.quiet);
 }
 
 TEST(ServerOptionsTest, ListenAddresses) {
