@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "web/game/game_activity.h"
 #include "web/game/resume_channel.h"
 
 namespace web {
@@ -28,6 +29,8 @@ struct Game {
   // The starter that forked it has died: the game is the server's child.
   bool adopted = false;
   std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+  // How it is played, as the game itself says (shared with its process).
+  SharedActivity activity;
 };
 
 class GameProcesses {

@@ -56,10 +56,12 @@ void close_all(const std::vector<int>& fds) {
   for (int fd : fds) close(fd);
 }
 
-// Forks the game of a start message; its connection and resume channel
-// are `fds`.
+// Forks the game of a start message; its connection, resume channel and
+// activity record are `fds`.
 pid_t fork_game(const StarterMessage& m, const std::vector<int>& fds, const GameRunner& run_game) {
-  if (fds.empty() || fds.size() > 2 || (m.grace_seconds > 0) != (fds.size() == 2)) return -1;
+  const bool with_activity = m.number == kWithActivity;
+  const size_t expected = 1 + (m.grace_seconds > 0 ? 1 : 0) + (with_activity ? 1 : 0);
+  if (fds.size() != expected) return -1;
   // A stop that comes during the fork waits until the game has its own
   // handlers.
   sigset_t all;
@@ -72,12 +74,13 @@ pid_t fork_game(const StarterMessage& m, const std::vector<int>& fds, const Game
     UpgradeRequest request;
     if (chdir(m.folder.c_str()) != 0 || !parse_upgrade_request(m.request, request)) _exit(1);
     ResumeSetup resume;
-    if (fds.size() == 2) {
+    if (m.grace_seconds > 0) {
       resume.channel = fds[1];
       resume.token = m.token;
       resume.grace_seconds = m.grace_seconds;
     }
-    run_child_game(fds[0], m.ipv6, request, run_game, LinkTimes{}, resume);
+    GameActivity* activity = with_activity ? map_activity(fds.back()) : nullptr;
+    run_child_game(fds[0], m.ipv6, request, run_game, LinkTimes{}, resume, activity);
   }
   sigprocmask(SIG_SETMASK, &before, nullptr);
   return pid;
