@@ -18,12 +18,13 @@ PACKAGE_PACKAGES = dpkg-dev file
 # Only the tests (make test) and the benchmarks: GoogleTest, Google
 # Benchmark, tmux, pgrep (procps) for the tests that find the game's process;
 # clang and its runtime for the fuzz targets (make fuzz; CI runs them
-# briefly); Chromium, its driver, Selenium and a WebSocket client for the
-# browser tests; nginx and openssl for the tests behind a reverse proxy
-# with TLS; lintian, man-db, the menu entry's and metadata's checkers,
-# systemd-analyze (systemd) and debootstrap for the package tests.
+# briefly); Chromium, its driver, Selenium, a WebSocket client and Pillow
+# (it reads their screenshots) for the browser tests; nginx and openssl for
+# the tests behind a reverse proxy with TLS; lintian, man-db, the menu
+# entry's and metadata's checkers, systemd-analyze (systemd) and debootstrap
+# for the package tests.
 TEST_PACKAGES = libgtest-dev libbenchmark-dev tmux procps clang libclang-rt-14-dev
-TEST_PACKAGES += chromium chromium-driver python3-selenium python3-websockets nginx-light openssl
+TEST_PACKAGES += chromium chromium-driver python3-selenium python3-websockets python3-pil nginx-light openssl
 TEST_PACKAGES += lintian man-db desktop-file-utils appstream debootstrap systemd
 # Everything, for `make test`.
 DEB_PACKAGES = $(PLAY_PACKAGES) $(PACKAGE_PACKAGES) $(TEST_PACKAGES)
