@@ -27,7 +27,7 @@ std::string upper_case_last_component(const std::string& path);
 // they replace it by rename, make it anew or rebuild it: the exact name of
 // the existing file (resolve_file_name, any case), else, for a file that
 // does not exist yet, the path with its last component upper-cased.
-std::string name_for_writing(const std::string& path, FileSystem& fs = real_disk());
+std::string name_for_writing(const std::string& path, FileSystem& fs);
 
 // The real path of an existing file (the path itself when none), so that two
 // spellings of one file are known as one.

@@ -25,6 +25,7 @@ class File {
 // What the disk tells of a path.
 struct FileStatus {
   bool regular = false;  // an ordinary file (not a folder, a device, ...)
+  bool folder = false;
   uint64_t size = 0;
   uint64_t device = 0;
   uint64_t inode = 0;
@@ -48,7 +49,25 @@ class FileSystem {
   // The names in a folder, "." and ".." left out; false when it cannot be
   // read.
   virtual bool folder_names(const std::string& folder, std::vector<std::string>* names) = 0;
+  // A new folder, with the permission bits given (less the umask).
+  virtual bool make_folder(const std::string& path, unsigned mode) = 0;
+  // Makes what the folder holds (names made, renamed or removed in it) last
+  // through a power cut, as a file's sync does for its bytes.
+  virtual bool sync_folder(const std::string& folder) = 0;
 };
+
+// Renames `from` over `to` and syncs the folders of both, so that a step
+// that relies on the rename never reaches the disk before it.
+bool rename_durably(FileSystem& fs, const std::string& from, const std::string& to);
+
+// fs.open and fs.create, with a path that meets ESTALE looked up afresh. On a
+// network file system another host may just have renamed a new file over
+// the path, and this host's entry for it still names the old, removed one:
+// the folder and the path are looked at again (which renews the entry) and
+// the call repeated, a few times and for as long as the failover time
+// (xbase/failover.h). Any other failure is answered at once.
+std::unique_ptr<File> open_fresh(FileSystem& fs, const std::string& path, bool writable);
+std::unique_ptr<File> create_fresh(FileSystem& fs, const std::string& path, unsigned mode);
 
 // The real disk, through POSIX calls.
 class PosixFileSystem : public FileSystem {
@@ -61,6 +80,8 @@ class PosixFileSystem : public FileSystem {
   bool set_mode(const std::string& path, unsigned mode) override;
   bool status(const std::string& path, FileStatus* status) override;
   bool folder_names(const std::string& folder, std::vector<std::string>* names) override;
+  bool make_folder(const std::string& path, unsigned mode) override;
+  bool sync_folder(const std::string& folder) override;
 };
 
 // The real disk, for the lookups that are given no file system.
@@ -93,6 +114,15 @@ class FaultyFileSystem : public FileSystem {
   // Makes every open of a file whose path ends in suffix fail, while the
   // file is still there to be found and looked at.
   void refuse_open(const std::string& suffix) { refused_.push_back(suffix); }
+  // Makes the next `times` opens and creates of a file whose path ends in
+  // suffix fail with ESTALE, as on a network file system where another host
+  // has just renamed a new file over it.
+  void make_stale(const std::string& suffix, int times) {
+    stale_suffix_ = suffix;
+    stale_left_ = times;
+  }
+  // The opens and creates that failed with ESTALE.
+  int stale_failures() const { return stale_failures_; }
 
   int writes() const { return writes_; }
   int reads() const { return reads_; }
@@ -102,6 +132,9 @@ class FaultyFileSystem : public FileSystem {
   // Writes whose path ends in suffix (compared without regard to case).
   int writes_to(const std::string& suffix) const;
   void clear_log() { write_log_.clear(); }
+  // Every rename, file sync and folder sync in order, as "rename FROM TO",
+  // "sync PATH" and "sync-folder FOLDER": what a power cut could cut short.
+  const std::vector<std::string>& durability_log() const { return durability_log_; }
 
   std::unique_ptr<File> open(const std::string& path, bool writable) override;
   std::unique_ptr<File> create(const std::string& path, unsigned mode) override;
@@ -111,6 +144,8 @@ class FaultyFileSystem : public FileSystem {
   bool set_mode(const std::string& path, unsigned mode) override;
   bool status(const std::string& path, FileStatus* status) override;
   bool folder_names(const std::string& folder, std::vector<std::string>* names) override;
+  bool make_folder(const std::string& path, unsigned mode) override;
+  bool sync_folder(const std::string& folder) override;
 
  private:
   class FaultyFile;
@@ -120,7 +155,11 @@ class FaultyFileSystem : public FileSystem {
   FileSystem& base_;
   int fail_write_ = 0, fail_sync_ = 0, fail_rename_ = 0, fail_read_ = 0, fail_create_ = 0, exhaust_open_ = 0;
   int writes_ = 0, reads_ = 0, syncs_ = 0, renames_ = 0, creates_ = 0, opens_ = 0;
+  std::string stale_suffix_;
+  int stale_left_ = 0, stale_failures_ = 0;
+  bool stale(const std::string& path);
   std::vector<WriteRecord> write_log_;
+  std::vector<std::string> durability_log_;
   std::vector<std::string> hidden_;
   std::vector<std::string> refused_;
 };

@@ -140,6 +140,9 @@ class TableKit {
 
   Reporter& reporter() { return reporter_; }
 
+  // The date the kit writes into the headers of the tables it changes.
+  DbfDate today() const;
+
   // The files behind open handles, for tools and checks (nullptr when not open).
   const DbfTable* table_file(TableHandle table) const;
   const NtxIndex* index_file(IndexHandle index) const;
@@ -149,7 +152,6 @@ class TableKit {
 
   void report(const Status& status);
   void report_memory_error();
-  DbfDate today() const;
   OpenTable* find_table(TableHandle handle) const;
   OpenTable* selected_table();  // reports when no table is selected
   TableHandle add_open_table(std::unique_ptr<DbfTable> dbf, const std::string& identity);
@@ -196,18 +198,18 @@ bool record_is_deleted(const TableKit& kit);
 
 // True when a regular file of that path exists, the last path component
 // matched in any case (see resolve_file_name).
-bool file_exists(const std::string& path, FileSystem& fs = real_disk());
+bool file_exists(const std::string& path, FileSystem& fs);
 
 // True when an index file of that path (".NTX" added when there is no
 // extension) exists, found as file_exists finds it, and is not empty: an
 // index emptied by index_discard whose rebuild never came is built anew, as
 // a missing one is, under its own name.
-bool index_exists(const std::string& path, FileSystem& fs = real_disk());
+bool index_exists(const std::string& path, FileSystem& fs);
 
 // The path as given when it names an existing file, else its last component
 // upper-cased, else any case-insensitive match of the last component in its
 // folder; empty when none exists. Data files come from DOS disks in any case.
-std::string resolve_file_name(const std::string& path, FileSystem& fs = real_disk());
+std::string resolve_file_name(const std::string& path, FileSystem& fs);
 
 // The text without its trailing blanks (character 32 only).
 std::string strip_trailing_blanks(std::string_view text);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/main_routine.h"
@@ -87,9 +88,13 @@ std::string absolute_destination(const std::string& dest) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A game starter run again by the server after one died: its channel on
+  // descriptor 3, the server's own arguments after the flag.
+  const bool game_starter = argc > 1 && std::string_view(argv[1]) == web::kGameStarterFlag;
+  const std::vector<std::string> args(argv + (game_starter ? 2 : 1), argv + argc);
   web::ServerOptions options;
   std::string error;
-  if (!web::parse_server_options(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+  if (!web::parse_server_options(args, options, error)) {
     std::fprintf(stderr, "gridwit-web: %s\nTry 'gridwit-web --help'.\n", error.c_str());
     return 2;
   }
@@ -112,7 +117,7 @@ int main(int argc, char** argv) {
   }
   const std::string folder = absolute_folder(options.data_directory);
   const std::string catalogue = (options.data_directory.empty() ? std::string() : folder + "/") + "GW.DBF";
-  if (!xbase::file_exists(folder + "/GW.DBF")) {
+  if (!xbase::file_exists(folder + "/GW.DBF", xbase::real_disk())) {
     std::fprintf(stderr,
                  "gridwit-web: there is no catalogue %s\n"
                  "Name the folder that holds the quizzes, or make one with: gridwit-quiz samples DIR\n",
@@ -135,12 +140,22 @@ int main(int argc, char** argv) {
             : printer::make_printer_for(printer_destination, [&link] { return link.gone(); });
     RunOptions run;
     run.data_directory = folder;
+    run.played_at = "web";
     run.on_fatal = [&link] {
       link.close();
       _exit(1);
     };
     return main_routine(run, *console, *printer);
   };
+  if (game_starter) web::run_game_starter(web::kGameStarterChannel, run_game);
+
+  // The games' starter is made now, while this process holds no key, no
+  // session and no connection: every game is a copy of it.
+  web::GameStarter starter(args);
+  if (!starter.launch(run_game, error)) {
+    std::fprintf(stderr, "gridwit-web: %s\n", error.c_str());
+    return 1;
+  }
 
   std::unique_ptr<workshop::WorkshopRoutes> workshop_routes;
   std::string workshop_key;
@@ -162,7 +177,7 @@ int main(int argc, char** argv) {
 
   // The key is printed once, to the one who started the server, in the
   // address's fragment: a browser never sends that part in a request.
-  const int code = web::serve_games(options, run_game, [&](const std::string& address) {
+  const int code = web::serve_games(options, starter, [&](const std::string& address) {
     std::printf("Gridwit is served at %s\n", address.c_str());
     // A key kept in a file stays there: a service's output goes to its log.
     if (workshop_routes && options.workshop_key_file.empty())

@@ -21,7 +21,7 @@ std::optional<std::string> absolute_setting(const EnvironmentLookup& getenv, con
   return path;
 }
 
-bool holds_catalogue(const std::string& folder) { return xbase::file_exists(folder + "/GW.DBF"); }
+bool holds_catalogue(const std::string& folder) { return xbase::file_exists(folder + "/GW.DBF", xbase::real_disk()); }
 
 }  // namespace
 
@@ -37,7 +37,7 @@ std::string player_folder_path(const EnvironmentLookup& getenv) {
 
 DefaultFolder default_data_folder(const EnvironmentLookup& getenv, const std::string& program) {
   DefaultFolder result;
-  if (xbase::file_exists("GW.DBF")) return result;
+  if (xbase::file_exists("GW.DBF", xbase::real_disk())) return result;
   const std::string folder = player_folder_path(getenv);
   if (folder.empty()) return result;
   if (holds_catalogue(folder)) {

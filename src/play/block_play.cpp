@@ -34,7 +34,7 @@ struct PlayWindows {
 
 PlayWindows define_windows(ProgramState& s, const BlockRecord& b) {
   screen::WindowKit& wk = s.wk;
-  const ColourScheme& c = s.colours;
+  const frame::ColourScheme& c = s.frame.colours;
   PlayWindows w;
 
   // One row of ten cells on the board's top edge.
@@ -75,7 +75,7 @@ std::string take_answer(ProgramState& s, screen::WindowHandle answer_window) {
   wk.window_clear(0);
   wk.window_write(0, 1, "Answer: ");
   while (true) {
-    wk.field_set_attribute(s.colours.attr_answer_field);
+    wk.field_set_attribute(s.frame.colours.attr_answer_field);
     wk.field_define_text(0, 9, typed_answer);
     // Every key that ends the read submits the text, Esc included; F1 only
     // shows the help and the same text is edited again.
@@ -85,8 +85,8 @@ std::string take_answer(ProgramState& s, screen::WindowHandle answer_window) {
   wk.window_deactivate(answer_window);
 
   if (typed_answer == std::string(kAnswerWidth, ' ') && s.game.use_help_list) {
-    const int n = wk.menu_run(s.help.help_list_window);
-    if (n >= 1 && n <= kBoardBlocks) typed_answer = s.help.help_list[n];
+    const int n = wk.menu_run(s.data.help.help_list_window);
+    if (n >= 1 && n <= kBoardBlocks) typed_answer = s.data.help.help_list[n];
   }
   return xbase::strip_trailing_blanks(typed_answer);
 }
@@ -110,6 +110,7 @@ int16_t play_block(ProgramState& s) {
   screen::WindowKit& wk = s.wk;
   GameState& g = s.game;
   BlockRecord& b = g.blocks[g.cursor_block];
+  g.lines_shown = 0;
 
   if (b.clue_count == 0) {
     wk.message_box("", {"Error - No Clue Found For:", b.answer, "", "Press Any Key..."});
@@ -199,18 +200,19 @@ int16_t play_block(ProgramState& s) {
 
   if (bonus_earned) {
     s.console.tone(700, 250);
-    const screen::WindowHandle bonus = s.windows.bonus_window;
+    const screen::WindowHandle bonus = s.frame.windows.bonus_window;
     // Its plain attribute back before it is shown, so that only the
     // message blinks.
     wk.window_select(bonus);
-    wk.window_set_attribute(s.colours.attr_message);
+    wk.window_set_attribute(s.frame.colours.attr_message);
     wk.window_activate(bonus);
-    wk.window_set_attribute(blinking(s.colours.attr_message));
+    wk.window_set_attribute(frame::blinking(s.frame.colours.attr_message));
     wk.window_write_centred(1, line_bonus_text());
     s.console.sleep_ms(3000);
     wk.window_deactivate(bonus);
   }
 
-  s.kit.table_select(s.quiz.quiz_data_table);
+  g.lines_shown = static_cast<int16_t>(lines_shown);
+  s.kit.table_select(s.data.quiz.quiz_data_table);
   return answered_right ? 1 : 0;
 }

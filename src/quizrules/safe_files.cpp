@@ -1,9 +1,5 @@
 #include "quizrules/safe_files.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
-
 #include "xbase/file_names.h"
 
 namespace quizrules {
@@ -23,25 +19,22 @@ std::string temporary_name(const std::string& final_path) {
   return folder + name.substr(0, dot) + "-NEW" + name.substr(dot);
 }
 
-std::vector<std::string> spellings_of(const std::string& path) {
+std::vector<std::string> spellings_of(xbase::FileSystem& fs, const std::string& path) {
   std::string folder, name;
   split_path(path, &folder, &name);
-  std::vector<std::string> found;
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (dir == nullptr) return found;
-  while (struct dirent* entry = ::readdir(dir)) {
-    std::string candidate = entry->d_name;
-    struct stat st;
-    if (equal_no_case(candidate, name) && ::stat((folder + candidate).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+  std::vector<std::string> found, names;
+  if (!fs.folder_names(folder.empty() ? "." : folder, &names)) return found;
+  for (const std::string& candidate : names) {
+    xbase::FileStatus status;
+    if (equal_no_case(candidate, name) && fs.status(folder + candidate, &status) && status.regular)
       found.push_back(folder + candidate);
   }
-  ::closedir(dir);
   return found;
 }
 
 bool remove_spellings(xbase::FileSystem& fs, const std::string& path, bool keep_exact) {
   bool ok = true;
-  for (const std::string& spelling : spellings_of(path)) {
+  for (const std::string& spelling : spellings_of(fs, path)) {
     if (keep_exact && spelling == path) continue;
     ok = fs.remove(spelling) && ok;
   }
@@ -49,7 +42,7 @@ bool remove_spellings(xbase::FileSystem& fs, const std::string& path, bool keep_
 }
 
 bool sync_file(xbase::FileSystem& fs, const std::string& path) {
-  std::unique_ptr<xbase::File> file = fs.open(path, true);
+  std::unique_ptr<xbase::File> file = xbase::open_fresh(fs, path, true);
   return file != nullptr && file->sync();
 }
 
@@ -60,19 +53,19 @@ bool sync_files(xbase::FileSystem& fs, const std::vector<std::string>& paths) {
 }
 
 bool move_into_place(xbase::FileSystem& fs, const std::string& from, const std::string& to) {
-  if (!fs.rename(from, to)) return false;
+  if (!xbase::rename_durably(fs, from, to)) return false;
   return remove_spellings(fs, to, true);
 }
 
 bool write_file(xbase::FileSystem& fs, const std::string& path, const std::string& bytes) {
-  std::unique_ptr<xbase::File> file = fs.create(path, 0666);
+  std::unique_ptr<xbase::File> file = xbase::create_fresh(fs, path, 0666);
   if (file == nullptr) return false;
   if (!bytes.empty() && !file->write_at(0, bytes.data(), bytes.size())) return false;
   return file->sync();
 }
 
 bool read_file(xbase::FileSystem& fs, const std::string& path, std::string* bytes) {
-  std::unique_ptr<xbase::File> file = fs.open(path, false);
+  std::unique_ptr<xbase::File> file = xbase::open_fresh(fs, path, false);
   uint64_t size = 0;
   if (file == nullptr || !file->size(&size)) return false;
   bytes->assign(static_cast<size_t>(size), '\0');
@@ -86,7 +79,7 @@ bool copy_file(xbase::FileSystem& fs, const std::string& from, const std::string
 
 void remove_quietly(xbase::FileSystem& fs, const std::vector<std::string>& paths) {
   for (const std::string& path : paths)
-    for (const std::string& spelling : spellings_of(path)) fs.remove(spelling);
+    for (const std::string& spelling : spellings_of(fs, path)) fs.remove(spelling);
 }
 
 }  // namespace quizrules

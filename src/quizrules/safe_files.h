@@ -19,7 +19,7 @@ std::string temporary_name(const std::string& final_path);
 
 // Every file of the folder whose name equals the last component of `path`
 // without regard to case (DOS disks), the exact spelling included.
-std::vector<std::string> spellings_of(const std::string& path);
+std::vector<std::string> spellings_of(xbase::FileSystem& fs, const std::string& path);
 
 // Removes every spelling of `path` except, when keep_exact is set, the path
 // itself. False when a removal failed.

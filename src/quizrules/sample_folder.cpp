@@ -91,7 +91,7 @@ bool make_sample_folder(const std::string& given, xbase::FileSystem& fs, std::os
     *error = dir + " is not a folder";
     return false;
   }
-  if (exists && xbase::file_exists(folder_prefix(dir) + kCatalogueTable)) {
+  if (exists && xbase::file_exists(folder_prefix(dir) + kCatalogueTable, fs)) {
     *error = dir + " already holds a catalogue (" + kCatalogueTable +
              "); the samples go into a new folder, or into one without a catalogue";
     return false;
@@ -110,7 +110,7 @@ bool make_sample_folder(const std::string& given, xbase::FileSystem& fs, std::os
     }
     // Over an empty folder made meanwhile the rename still succeeds; over
     // one that has files it fails, and those files are left alone.
-    if (std::rename(work.c_str(), dir.c_str()) != 0) {
+    if (!xbase::rename_durably(fs, work, dir)) {
       *error = "cannot put the folder " + dir + " in place: " + std::strerror(errno);
       remove_folder(work);
       return false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "web/server/route_handler.h"
@@ -11,9 +12,12 @@
 
 namespace workshop {
 
-// The largest body a request may carry (an upload of a source, a pasted
-// sheet, a quiz being edited): 4 MiB. A larger one is answered 413 unread.
+// The largest body a request of a session may carry (an upload of a
+// source, a pasted sheet, a quiz being edited): 4 MiB; the key exchange
+// takes 1 KiB, and a request without a session no body at all. A larger
+// one is answered unread.
 inline constexpr size_t kUploadLimit = 4 * 1024 * 1024;
+inline constexpr size_t kKeyExchangeLimit = 1024;
 
 class WorkshopRoutes : public web::RouteHandler {
  public:
@@ -22,7 +26,7 @@ class WorkshopRoutes : public web::RouteHandler {
   WorkshopRoutes(std::string folder, std::string key);
 
   std::string_view prefix() const override { return "/workshop"; }
-  size_t body_limit() const override { return kUploadLimit; }
+  size_t body_limit(const web::HandlerRequest& head) override;
   web::HandlerResponse handle(const web::HandlerRequest& request) override;
 
  private:
@@ -32,6 +36,10 @@ class WorkshopRoutes : public web::RouteHandler {
   std::string folder_;
   std::string key_;
   xbase::PosixFileSystem disk_;
+  // Requests are answered on several threads at once: the sessions and
+  // the wrong keys are taken in turn; the data folder's own lock orders
+  // the rest.
+  std::mutex access_;
   Sessions sessions_;
   WrongKeys wrong_keys_;
 };

@@ -112,6 +112,7 @@ bool PosixFileSystem::status(const std::string& path, FileStatus* status) {
   struct stat st;
   if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
   status->regular = S_ISREG(st.st_mode);
+  status->folder = S_ISDIR(st.st_mode);
   status->size = static_cast<uint64_t>(st.st_size);
   status->device = static_cast<uint64_t>(st.st_dev);
   status->inode = static_cast<uint64_t>(st.st_ino);
@@ -128,6 +129,36 @@ bool PosixFileSystem::folder_names(const std::string& folder, std::vector<std::s
   }
   ::closedir(dir);
   return true;
+}
+
+bool PosixFileSystem::make_folder(const std::string& path, unsigned mode) {
+  return ::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0;
+}
+
+bool PosixFileSystem::sync_folder(const std::string& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+namespace {
+
+std::string folder_of(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool rename_durably(FileSystem& fs, const std::string& from, const std::string& to) {
+  if (!fs.rename(from, to)) return false;
+  const std::string to_folder = folder_of(to);
+  const std::string from_folder = folder_of(from);
+  if (!fs.sync_folder(to_folder)) return false;
+  return from_folder == to_folder || fs.sync_folder(from_folder);
 }
 
 FileSystem& real_disk() {
@@ -152,6 +183,7 @@ class FaultyFileSystem::FaultyFile : public File {
   bool size(uint64_t* bytes) override { return base_->size(bytes); }
   bool sync() override {
     if (++owner_.syncs_ == owner_.fail_sync_) return false;
+    owner_.durability_log_.push_back("sync " + path_);
     return base_->sync();
   }
 
@@ -179,20 +211,42 @@ bool FaultyFileSystem::matches(const std::vector<std::string>& suffixes, const s
   return false;
 }
 
+bool FaultyFileSystem::stale(const std::string& path) {
+  if (stale_left_ <= 0 || !ends_with_no_case(path, stale_suffix_)) return false;
+  --stale_left_;
+  ++stale_failures_;
+  errno = ESTALE;
+  return true;
+}
+
 std::unique_ptr<File> FaultyFileSystem::open(const std::string& path, bool writable) {
   if (++opens_ == exhaust_open_) throw std::bad_alloc();
   if (matches(hidden_, path) || matches(refused_, path)) return nullptr;
+  if (stale(path)) return nullptr;
   return wrap(base_.open(path, writable), path);
 }
 
 std::unique_ptr<File> FaultyFileSystem::create(const std::string& path, unsigned mode) {
   if (++creates_ == fail_create_) return nullptr;
+  if (stale(path)) return nullptr;
   return wrap(base_.create(path, mode), path);
 }
 
 bool FaultyFileSystem::rename(const std::string& from, const std::string& to) {
   if (++renames_ == fail_rename_) return false;
-  return base_.rename(from, to);
+  if (!base_.rename(from, to)) return false;
+  durability_log_.push_back("rename " + from + " " + to);
+  return true;
+}
+
+bool FaultyFileSystem::make_folder(const std::string& path, unsigned mode) {
+  return base_.make_folder(path, mode);
+}
+
+bool FaultyFileSystem::sync_folder(const std::string& folder) {
+  if (!base_.sync_folder(folder)) return false;
+  durability_log_.push_back("sync-folder " + folder);
+  return true;
 }
 
 bool FaultyFileSystem::remove(const std::string& path) { return base_.remove(path); }

@@ -51,7 +51,7 @@ FirstQuiz first_quiz(const std::string& data) {
   if (kit.table_open(data + "/GW.DBF") <= 0) return q;
   kit.table_set_filter(xbase::record_is_deleted);
   // The game builds a missing catalogue index on the same key.
-  if (xbase::file_exists(data + "/GW.NTX")) {
+  if (xbase::file_exists(data + "/GW.NTX", xbase::real_disk())) {
     kit.index_open(data + "/GW.NTX");
   } else {
     kit.index_create(data + "/GW.NTX", "UPPER(TITLE)");
@@ -62,7 +62,7 @@ FirstQuiz first_quiz(const std::string& data) {
   const std::string f = xbase::strip_trailing_blanks(kit.table_get_text(kit.table_field("FILENAME")));
   q.file_name = f;
   // Before the first game the order may not exist yet.
-  if (!xbase::file_exists(data + "/" + f + "3.NTX")) {
+  if (!xbase::file_exists(data + "/" + f + "3.NTX", xbase::real_disk())) {
     kit.table_close_all();
     return q;
   }

@@ -90,16 +90,16 @@ TEST(FolderLock, ReadOnlyLockFileAndAFolderWithoutOne) {
 TEST(FileIdentity, ChangesWhenAFileIsPutInPlaceNotWhenWritten) {
   ScratchFolder folder;
   const std::string path = folder.path() + "/QUIZ3.NTX";
-  EXPECT_FALSE(xbase::file_identity(path).known());
+  EXPECT_FALSE(xbase::file_identity(path, xbase::real_disk()).known());
   std::ofstream(path) << "old";
-  const xbase::FileIdentity first = xbase::file_identity(path);
+  const xbase::FileIdentity first = xbase::file_identity(path, xbase::real_disk());
   ASSERT_TRUE(first.known());
-  EXPECT_EQ(xbase::file_identity(folder.path() + "/quiz3.ntx"), first);
+  EXPECT_EQ(xbase::file_identity(folder.path() + "/quiz3.ntx", xbase::real_disk()), first);
   std::ofstream(path, std::ios::app) << "more";
-  EXPECT_EQ(xbase::file_identity(path), first);
+  EXPECT_EQ(xbase::file_identity(path, xbase::real_disk()), first);
   std::ofstream(folder.path() + "/QUIZ3.NEW") << "new";
   fs::rename(folder.path() + "/QUIZ3.NEW", path);
-  EXPECT_NE(xbase::file_identity(path), first);
+  EXPECT_NE(xbase::file_identity(path, xbase::real_disk()), first);
 }
 
 }  // namespace

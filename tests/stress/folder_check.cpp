@@ -30,7 +30,7 @@ std::vector<std::string> pair_faults(const std::string& table_path, const std::s
   }
   // An emptied index (its rebuild cut short) is built anew, as a missing
   // one is, by the next program that opens the table.
-  if (!xbase::index_exists(index_path)) return faults;
+  if (!xbase::index_exists(index_path, xbase::real_disk())) return faults;
   const std::string index_name = fs::path(index_path).filename().string();
   std::unique_ptr<xbase::NtxIndex> index;
   s = xbase::NtxIndex::open(disk, index_path, false, table->fields(), &index);

@@ -110,6 +110,15 @@ class Dbf:
             return int(text) if text else 0
         return raw.rstrip(b" ")
 
+    def text(self, record, field):
+        """The field as code page 437 text, blanks at both ends removed."""
+        kind, start, width = self._place(record, field)
+        return bytes(self.data[start:start + width]).decode("cp437").strip()
+
+    def deleted(self, record):
+        """Whether the record is marked deleted."""
+        return self.data[self.header_length + (record - 1) * self.record_length] == ord("*")
+
     def put_number(self, record, field, value):
         kind, start, width = self._place(record, field)
         assert kind == "N"
@@ -168,6 +177,10 @@ def index_faults(path):
             indexes = [stem[:-1] + "3.NTX"]
         elif stem.endswith("4"):
             indexes = [stem[:-1] + "5.NTX"]
+        elif stem.upper() == "GWRESULT":
+            indexes = ["GWRQUIZ.NTX", "GWRPLAY.NTX"]
+        elif stem.upper() == "GWBLOCKS":
+            indexes = ["GWBGAME.NTX", "GWBITEM.NTX"]
         else:
             continue
         for index in indexes:
@@ -223,9 +236,23 @@ class Server:
             put(raw.decode(errors="replace"))
 
     def game_pids(self):
-        """The server's children: one process per game."""
-        done = subprocess.run(["pgrep", "-P", str(self.process.pid)], capture_output=True, timeout=60)
-        return [int(p) for p in done.stdout.split()]
+        """One process per game: the game starter's children (and the
+        server's own but the starter, games of a starter that died)."""
+        def children(pid):
+            done = subprocess.run(["pgrep", "-P", str(pid)], capture_output=True, timeout=60)
+            return [int(p) for p in done.stdout.split()]
+
+        def name(pid):
+            try:
+                with open("/proc/%d/comm" % pid) as f:
+                    return f.read().strip()
+            except FileNotFoundError:
+                return None
+
+        games = []
+        for pid in children(self.process.pid):
+            games += children(pid) if name(pid) == "gw-web-starter" else [pid]
+        return games
 
     def terminate(self):
         """SIGTERM; the exit status once it has ended."""

@@ -38,8 +38,8 @@ TEST(FileNames, ResolveTriesAsGivenThenUpperCaseThenAnyCase) {
                {"sub/GW.DBF", "sub/gw.dbf"}};
   for (const auto& c : cases) {
     std::string want = *c.found ? dir.file(c.found) : "";
-    EXPECT_EQ(resolve_file_name(dir.file(c.asked)), want) << c.asked;
-    EXPECT_EQ(file_exists(dir.file(c.asked)), *c.found != 0) << c.asked;
+    EXPECT_EQ(resolve_file_name(dir.file(c.asked), xbase::real_disk()), want) << c.asked;
+    EXPECT_EQ(file_exists(dir.file(c.asked), xbase::real_disk()), *c.found != 0) << c.asked;
   }
 }
 
@@ -56,8 +56,8 @@ TEST(FileNames, ExtensionOnlyWhenTheLastComponentHasNone) {
 TEST(FileNames, NewFilesGetUpperCaseNamesAndOldOnesKeepTheirs) {
   ScratchDir dir;
   write_file(dir.file("gw.ntx"), "x");
-  EXPECT_EQ(name_for_writing(dir.file("GW.NTX")), dir.file("gw.ntx"));
-  EXPECT_EQ(name_for_writing(dir.file("quiza3.ntx")), dir.file("QUIZA3.NTX"));
+  EXPECT_EQ(name_for_writing(dir.file("GW.NTX"), xbase::real_disk()), dir.file("gw.ntx"));
+  EXPECT_EQ(name_for_writing(dir.file("quiza3.ntx"), xbase::real_disk()), dir.file("QUIZA3.NTX"));
 }
 
 TEST(FileNames, KitOpensALowerCaseFileByTheUpperCaseName) {
@@ -145,11 +145,11 @@ TEST(FileNames, EveryRewriteKeepsTheNameItHad) {
   kit.index_discard(dir.file("GW.NTX"));
   EXPECT_EQ(names_in(dir.path()), names);
   EXPECT_EQ(xbase_test::read_file(dir.file("Gw.ntx")), "");
-  EXPECT_TRUE(xbase::file_exists(dir.file("GW.NTX")));
-  EXPECT_FALSE(xbase::index_exists(dir.file("GW.NTX"))) << "an emptied index is to be built";
-  EXPECT_FALSE(xbase::index_exists(dir.file("NONE.NTX")));
+  EXPECT_TRUE(xbase::file_exists(dir.file("GW.NTX"), xbase::real_disk()));
+  EXPECT_FALSE(xbase::index_exists(dir.file("GW.NTX"), xbase::real_disk())) << "an emptied index is to be built";
+  EXPECT_FALSE(xbase::index_exists(dir.file("NONE.NTX"), xbase::real_disk()));
   ASSERT_GT(kit.index_create(dir.file("GW.NTX"), "UPPER(TITLE)"), 0) << reporter.text();
-  EXPECT_TRUE(xbase::index_exists(dir.file("GW")));
+  EXPECT_TRUE(xbase::index_exists(dir.file("GW"), xbase::real_disk()));
   EXPECT_EQ(names_in(dir.path()), names);
   kit.index_discard(dir.file("NONE.NTX"));  // nothing to empty, nothing made
   EXPECT_EQ(names_in(dir.path()), names);

@@ -99,7 +99,7 @@ std::string printable(std::string_view text) {
 
 std::string existing(const std::string& path, const char* extension) {
   std::string name = xbase::with_default_extension(path, extension);
-  std::string found = xbase::resolve_file_name(name);
+  std::string found = xbase::resolve_file_name(name, xbase::real_disk());
   return found.empty() ? name : found;
 }
 

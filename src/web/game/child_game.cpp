@@ -4,14 +4,13 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <memory>
-#include <vector>
+#include <iterator>
 
-#include "web/game/web_protocol.h"
+#include "web/game/inherited_descriptors.h"
 #include "web/game/resumable_link.h"
+#include "web/game/web_protocol.h"
 
 namespace web {
 
@@ -25,21 +24,6 @@ void on_stop_signal(int) {
   const int saved = errno;
   [[maybe_unused]] ssize_t n = write(g_stop_write_fd, &byte, 1);
   errno = saved;
-}
-
-// The parent's listening socket, its other connections and its own I/O
-// are none of this game's business.
-void close_all_but(std::vector<int> keep) {
-  keep.push_back(0);
-  keep.push_back(1);
-  keep.push_back(2);
-  std::sort(keep.begin(), keep.end());
-  int from = 0;
-  for (int fd : keep) {
-    if (fd > from) close_range(static_cast<unsigned>(from), static_cast<unsigned>(fd - 1), 0);
-    from = fd + 1;
-  }
-  close_range(static_cast<unsigned>(from), UINT_MAX, 0);
 }
 
 void take_stop_signals(int write_fd) {
@@ -79,7 +63,10 @@ void run_child_game(int socket_fd, bool ipv6, const UpgradeRequest& request, con
                     const LinkTimes& times, const ResumeSetup& resume) {
   int stop_pipe[2];
   if (pipe2(stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) _exit(1);
-  close_all_but({socket_fd, stop_pipe[0], stop_pipe[1], resume.channel});
+  // The parent's listening socket, its other connections and its own I/O
+  // are none of this game's business.
+  const int keep[] = {socket_fd, stop_pipe[0], stop_pipe[1], resume.channel};
+  close_inherited_descriptors(keep, std::size(keep));
   take_stop_signals(stop_pipe[1]);
 
   int code = 0;
@@ -95,6 +82,7 @@ void run_child_game(int socket_fd, bool ipv6, const UpgradeRequest& request, con
     ResumableLink link(std::move(first), stop_pipe[0], resume.channel, resume.token, times,
                        resume.grace_seconds * 1000);
     code = run_game(link, colour);
+    link.refuse_new_pages();
     link.finish(2000);
   }
   first.reset();

@@ -3,15 +3,19 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <limits>
 #include <cctype>
@@ -19,18 +23,23 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <set>
 #include <vector>
 
+#include "web/game/game_stream.h"
+#include "web/game/resume_channel.h"
+#include "web/game/websocket_link.h"
 #include "web/server/address_limits.h"
-#include "web/game/child_game.h"
 #include "web/server/game_processes.h"
 #include "web/server/page.h"
+#include "web/server/page_policy.h"
+#include "web/server/request_head.h"
 #include "web/server/request_origin.h"
 #include "web/server/request_rules.h"
-#include "web/game/resume_channel.h"
 #include "web/server/served_addresses.h"
+#include "web/server/starter_channel.h"
 
 namespace web {
 
@@ -52,15 +61,24 @@ std::string_view view(beast::string_view s) { return std::string_view(s.data(), 
 // share is held only to be told so, briefly and in a small pool of its own.
 constexpr auto kRequestTime = std::chrono::seconds(10);
 constexpr auto kRefusalTime = std::chrono::seconds(2);
-constexpr size_t kLongestHeader = 8 * 1024;
 constexpr size_t kMostWaitingConnections = 256;
 constexpr size_t kMostRefusals = 64;
+// What one connection may hold of what it was sent before it is handed on:
+// a head, or a part of a body on its way to the body's parser.
+constexpr size_t kMostBufferedBytes = 64 * 1024;
 // After an answer to a request whose body was not read (too large), the
 // rest of the body is read and dropped for this long, or up to this much.
 constexpr auto kLingerTime = std::chrono::seconds(2);
 constexpr size_t kMostLingeringBytes = 8 * 1024 * 1024;
 // After a stop, games that have not ended in this time are killed.
 constexpr auto kStopGrace = std::chrono::seconds(20);
+// A game starter that died is replaced at once, and then at most once in
+// this time.
+constexpr auto kStarterRestartPause = std::chrono::seconds(1);
+// The page handler's requests are answered on threads of their own, so that
+// one waiting for the data folder's lock (a publish, up to 2.5 s) holds up
+// neither the accept loop nor the games; this many at once.
+constexpr size_t kHandlerThreads = 4;
 
 constexpr const char* kPlainText = "text/plain; charset=utf-8";
 constexpr const char* kHtml = "text/html; charset=utf-8";
@@ -80,6 +98,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         from_proxy_(from_proxy),
         counted_(counted),
         over_share_(over_share) {}
+  // However a session ends, even by an exception out of one of its
+  // handlers, the server stops counting it.
+  ~HttpSession();
   void start() { read_request(); }
   void stop() {
     beast::error_code ignored;
@@ -103,6 +124,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   // the handler's limit, and the handler answers.
   void serve_handler(RouteHandler& handler);
   void on_handler_body(RouteHandler& handler, beast::error_code ec);
+  void answer_apart(RouteHandler& handler);
   void linger_and_close();
 
   GameStream stream_;
@@ -112,9 +134,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   bool counted_;
   bool over_share_;
   RequestOrigin origin_;
-  beast::flat_buffer buffer_;
+  beast::flat_buffer buffer_{kMostBufferedBytes};
   std::optional<http::request_parser<http::empty_body>> parser_;
   std::optional<http::request_parser<http::string_body>> body_parser_;
+  HandlerRequest request_;  // of a page handler, while its body is read
   // Of the request being answered, kept as the parser that read its head
   // may have handed it on to the body's parser.
   unsigned version_ = 11;
@@ -128,14 +151,26 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
 class Server {
  public:
-  Server(const ServerOptions& options, const GameRunner& run_game, RouteHandler* pages)
+  Server(const ServerOptions& options, GameStarter& starter, RouteHandler* pages)
       : options_(options),
-        run_game_(run_game),
+        starter_(starter),
         pages_(pages),
+        limits_(options.address_connections, options.address_games, options.address_starts),
         acceptor_(ioc_),
         signals_(ioc_),
         stop_timer_(ioc_),
-        limits_(options.address_connections, options.address_games, options.address_starts) {}
+        restart_timer_(ioc_),
+        channel_(ioc_, StarterChannel::Reports{
+                           [this](uint64_t id, pid_t pid) { game_started(id, pid); },
+                           [this](uint64_t id) { game_ended(id); },
+                           [this](pid_t pid) { game_ended(games_.of_process(pid)); },
+                       }) {}
+  // The sessions still held by pending handlers end with the I/O context;
+  // they find the server stopping. A handler still at work is waited for.
+  ~Server() {
+    stopping_ = true;
+    if (handler_threads_) handler_threads_->join();
+  }
 
   bool listen(std::string& error, std::vector<std::string>& addresses);
   // Takes SIGTERM, SIGINT and SIGCHLD from now on; run() answers them.
@@ -144,6 +179,10 @@ class Server {
 
   bool stopping() const { return stopping_; }
   bool games_full() const { return games_.count() >= static_cast<size_t>(options_.games); }
+  // The starter has forked game `id` as `pid`; game `id` has ended (0:
+  // none).
+  void game_started(uint64_t id, pid_t pid);
+  void game_ended(uint64_t id);
   bool address_may_start_game(const std::string& address) {
     return limits_.may_start_game(address, AddressLimits::Clock::now());
   }
@@ -152,10 +191,15 @@ class Server {
   // `local` (its local endpoint).
   bool host_allowed(std::string_view host, const tcp::endpoint& local) const;
   const std::string& page() const { return page_; }
+  const std::string& page_policy() const { return page_policy_; }
+  const std::string& plain_policy() const { return plain_policy_; }
   void forget(HttpSession* session);
   // Hands the socket of an accepted upgrade request to a new game process,
   // counted against the client's address.
   void start_game(tcp::socket& socket, const UpgradeRequest& request, const std::string& address);
+  // Answers `request` with `handler` on a thread of the handler's, then
+  // calls `done` with the answer on the server's own.
+  void answer_apart(RouteHandler& handler, HandlerRequest request, std::function<void(HandlerResponse)> done);
   // Hands the socket of a page that came back with `token` to its game's
   // process; false when no game has that token.
   bool resume_game(const GameToken& token, tcp::socket& socket, const UpgradeRequest& request);
@@ -164,47 +208,62 @@ class Server {
   void accept();
   void admit(tcp::socket socket, const std::string& peer);
   void watch_signals();
+  void reap_children();
+  // The starter died: its games become the server's, and another starts.
+  void starter_lost(int status);
+  void restart_starter();
+  void signal_games(int signal);
   void begin_stop();
   void finish_if_done();
 
   ServerOptions options_;
-  GameRunner run_game_;
+  GameStarter& starter_;
   RouteHandler* pages_;
+  // What a session's end touches comes before the I/O context, which
+  // outlives it here.
+  AddressLimits limits_;
+  std::set<HttpSession*> sessions_;
+  std::set<HttpSession*> refusals_;
+  // No accept is pending: the waiting connections are at their limit.
+  bool accept_paused_ = false;
+  bool stopping_ = false;
+  bool finished_ = false;
   net::io_context ioc_;
   tcp::acceptor acceptor_;
   net::signal_set signals_;
   net::steady_timer stop_timer_;
+  net::steady_timer restart_timer_;
+  std::chrono::steady_clock::time_point starter_since_ = std::chrono::steady_clock::now();
   GameProcesses games_;
-  AddressLimits limits_;
-  std::map<pid_t, std::string> game_addresses_;
-  // Games that a dropped page may take back: their token and the channel
-  // their process takes new connections from.
-  struct Resumable {
-    GameToken token;
-    int channel;
-  };
-  std::map<pid_t, Resumable> resumable_;
-  std::set<HttpSession*> sessions_;
-  // No accept is pending: the waiting connections are at their limit.
-  bool accept_paused_ = false;
-  std::set<HttpSession*> refusals_;
+  StarterChannel channel_;
+  std::optional<net::thread_pool> handler_threads_;
   std::vector<std::string> allowed_hosts_;
   std::string page_ = game_page();
-  bool stopping_ = false;
+  std::string page_policy_ = content_security_policy(page_);
+  std::string plain_policy_ = content_security_policy();
   friend class HttpSession;
 };
 
 // Headers every answer carries: nothing of the page may come from elsewhere,
-// be framed by another site or be kept.
+// be framed by another site or be kept; `policy` is its
+// Content-Security-Policy, which names the only scripts that may run.
 template <typename Response>
-void set_safe_headers(Response& res) {
+void set_safe_headers(Response& res, const std::string& policy) {
   res.set(http::field::server, "gridwit-web");
   res.set(http::field::cache_control, "no-store");
   res.set("X-Content-Type-Options", "nosniff");
+  res.set("X-Frame-Options", "DENY");
   res.set("Referrer-Policy", "no-referrer");
-  res.set("Content-Security-Policy",
-          "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
-          "connect-src 'self'; img-src data:; frame-ancestors 'none'; base-uri 'none'; form-action 'none'");
+  res.set("Content-Security-Policy", policy);
+}
+
+bool is_policy_header(const std::string& name) {
+  static const std::string kPolicy = "content-security-policy";
+  if (name.size() != kPolicy.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(name[i])) != kPolicy[i]) return false;
+  }
+  return true;
 }
 
 // Every value of a header, joined by commas as one list.
@@ -217,10 +276,12 @@ std::string joined(const UpgradeRequest& req, beast::string_view name) {
   return out;
 }
 
+HttpSession::~HttpSession() { server_.forget(this); }
+
 void HttpSession::read_request() {
   parser_.emplace();
   body_parser_.reset();
-  parser_->header_limit(kLongestHeader);
+  parser_->header_limit(kLongestHead);
   // A body's length is judged once the head is read, by whoever takes the
   // request.
   parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
@@ -241,9 +302,17 @@ void HttpSession::respond(http::status status, std::string body, const char* con
 void HttpSession::respond(const HandlerResponse& answer) {
   const auto status = static_cast<http::status>(answer.status);
   auto res = std::make_shared<http::response<http::string_body>>(status, version_);
-  set_safe_headers(*res);
+  // The game's page runs its own script; every other answer none, unless
+  // a handler names its page's scripts in a policy of its own.
+  set_safe_headers(*res, server_.plain_policy());
   res->set(http::field::content_type, answer.content_type);
-  for (const auto& [name, value] : answer.headers) res->insert(name, value);
+  for (const auto& [name, value] : answer.headers) {
+    if (is_policy_header(name)) {
+      res->set(name, value);
+    } else {
+      res->insert(name, value);
+    }
+  }
   const size_t length = answer.body.size();
   if (!head_) res->body() = answer.body;
   res->prepare_payload();
@@ -313,16 +382,11 @@ void HttpSession::refuse_game(const char* reason, uint16_t code) {
 }
 
 bool HttpSession::check_host() {
+  // The head's checks have seen one sound Host, and a sound authority in
+  // an absolute-form target, which stands for the Host (RFC 9112 3.2.2).
   const UpgradeRequest& req = parser_->get();
-  auto [first, end] = req.equal_range(http::field::host);
-  const bool one_host = first != end && std::next(first) == end;
-  const std::string_view host = one_host ? view(first->value()) : std::string_view();
+  const std::string_view host = view(req[http::field::host]);
   const std::string_view authority = target_authority(view(req.target()));
-  if (!host_value_is_sound(host) || (!authority.empty() && !host_value_is_sound(authority))) {
-    respond(http::status::bad_request, "Bad Request\n", kPlainText);
-    return false;
-  }
-  // An absolute-form target's authority stands for the Host (RFC 9112 3.2.2).
   const std::string forwarded = joined(req, "Forwarded");
   const std::string for_ = joined(req, "X-Forwarded-For");
   const std::string proto = joined(req, "X-Forwarded-Proto");
@@ -340,31 +404,52 @@ bool HttpSession::check_host() {
 
 void HttpSession::on_request(beast::error_code ec) {
   if (ec) {
-    // A malformed, oversized, slow or dropped request: the connection ends
+    // A malformed or oversized head hears why; a slow or dropped one ends
     // without another word.
-    stop();
-    server_.forget(this);
+    const auto received = buffer_.data();
+    const int status = head_read_status(ec, parser_->get(),
+                                        std::string_view(static_cast<const char*>(received.data()), received.size()));
+    if (status == 0) {
+      stop();
+      server_.forget(this);
+      return;
+    }
+    version_ = 11;
+    keep_alive_ = false;
+    head_ = false;
+    complete_ = false;
+    respond(static_cast<http::status>(status), std::string(http::obsolete_reason(static_cast<http::status>(status))) + "\n",
+            kPlainText);
     return;
   }
   const UpgradeRequest& req = parser_->get();
-  version_ = req.version();
+  version_ = req.version() == 10 ? 10 : 11;
   keep_alive_ = req.keep_alive();
   head_ = req.method() == http::verb::head;
   complete_ = parser_->is_done();
+  if (const int status = head_status(req); status != 0) {
+    complete_ = false;  // its framing is not to be trusted: the connection ends
+    respond(static_cast<http::status>(status), std::string(http::obsolete_reason(static_cast<http::status>(status))) + "\n",
+            kPlainText);
+    return;
+  }
   if (!check_host()) return;
   const std::string_view path = target_path(view(req.target()));
   if (server_.pages_ != nullptr && path_is_under(path, server_.pages_->prefix())) {
     serve_handler(*server_.pages_);
     return;
   }
-  if (!parser_->is_done()) {
-    // A body where none belongs: the connection ends without another word.
-    stop();
-    server_.forget(this);
-    return;
-  }
   const bool get = req.method() == http::verb::get;
   const bool head = req.method() == http::verb::head;
+  if ((path == kPagePath || path == kGamePath) && !get && !head) {
+    respond(http::status::method_not_allowed, "Method Not Allowed\n", kPlainText);
+    return;
+  }
+  if (!parser_->is_done()) {
+    // A body where none belongs: it is not read, and the connection ends.
+    respond(http::status::payload_too_large, "Payload Too Large\n", kPlainText);
+    return;
+  }
   if (path == kGamePath && websocket::is_upgrade(req)) {
     if (!get || !origin_matches(view(req[http::field::origin]), origin_)) {
       respond(http::status::forbidden, "Forbidden\n", kPlainText);
@@ -374,9 +459,7 @@ void HttpSession::on_request(beast::error_code ec) {
     return;
   }
   if (path == kPagePath || path == kGamePath) {
-    if (!get && !head) {
-      respond(http::status::method_not_allowed, "Method Not Allowed\n", kPlainText);
-    } else if (path == kGamePath) {
+    if (path == kGamePath) {
       respond(http::status::upgrade_required, "Upgrade Required\n", kPlainText);
     } else {
       serve_page();
@@ -386,38 +469,23 @@ void HttpSession::on_request(beast::error_code ec) {
   respond(http::status::not_found, "Not Found\n", kPlainText);
 }
 
-void HttpSession::serve_handler(RouteHandler& handler) {
-  if (over_share_) {
-    respond(http::status::service_unavailable, std::string(kTooManyConnections) + "\n", kPlainText);
-    return;
+// The handler's answer; 500 when it throws, which is logged.
+HandlerResponse answer_of(RouteHandler& handler, const HandlerRequest& request) {
+  try {
+    return handler.handle(request);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "gridwit-web: %s %s failed: %s\n", request.method.c_str(), request.path.c_str(), e.what());
+  } catch (...) {
+    std::fprintf(stderr, "gridwit-web: %s %s failed\n", request.method.c_str(), request.path.c_str());
   }
-  const auto length = parser_->content_length();
-  if (length && *length > handler.body_limit()) {
-    respond(http::status::payload_too_large, "Payload Too Large\n", kPlainText);
-    return;
-  }
-  body_parser_.emplace(std::move(*parser_));
-  parser_.reset();
-  body_parser_->body_limit(handler.body_limit());
-  stream_.expires_after(kRequestTime);
-  http::async_read(stream_, buffer_, *body_parser_,
-                   [self = shared_from_this(), &handler](beast::error_code ec, size_t) {
-                     self->on_handler_body(handler, ec);
-                   });
+  HandlerResponse failed;
+  failed.status = static_cast<int>(http::status::internal_server_error);
+  failed.body = "Internal Server Error\n";
+  return failed;
 }
 
-void HttpSession::on_handler_body(RouteHandler& handler, beast::error_code ec) {
-  if (ec == http::error::body_limit) {
-    respond(http::status::payload_too_large, "Payload Too Large\n", kPlainText);
-    return;
-  }
-  if (ec) {
-    stop();
-    server_.forget(this);
-    return;
-  }
-  complete_ = true;
-  const auto& req = body_parser_->get();
+// What a handler sees of a request before its body is read.
+HandlerRequest handler_head(const RequestHead& req, const RequestOrigin& origin) {
   HandlerRequest request;
   request.method = std::string(view(req.method_string()));
   const std::string_view target = view(req.target());
@@ -437,9 +505,64 @@ void HttpSession::on_handler_body(RouteHandler& handler, beast::error_code ec) {
     }
     if (!joined_to_earlier) request.headers.emplace_back(name, std::string(view(field.value())));
   }
-  request.body = req.body();
-  request.origin = origin_;
-  respond(handler.handle(request));
+  // Cookies sent in several headers are one list of cookies.
+  for (auto& [name, value] : request.headers) {
+    if (name == "cookie") value = joined_cookies(req);
+  }
+  request.origin = origin;
+  return request;
+}
+
+void HttpSession::serve_handler(RouteHandler& handler) {
+  if (over_share_) {
+    respond(http::status::service_unavailable, std::string(kTooManyConnections) + "\n", kPlainText);
+    return;
+  }
+  // The body is judged by its head: nothing of it is read before the
+  // handler has said how much this request may carry.
+  request_ = handler_head(parser_->get(), origin_);
+  const size_t limit = handler.body_limit(request_);
+  const auto length = parser_->content_length();
+  if (length && *length > limit) {
+    if (limit == 0) {
+      answer_apart(handler);
+    } else {
+      respond(http::status::payload_too_large, "Payload Too Large\n", kPlainText);
+    }
+    return;
+  }
+  body_parser_.emplace(std::move(*parser_));
+  parser_.reset();
+  body_parser_->body_limit(limit);
+  stream_.expires_after(kRequestTime);
+  http::async_read(stream_, buffer_, *body_parser_,
+                   [self = shared_from_this(), &handler](beast::error_code ec, size_t) {
+                     self->on_handler_body(handler, ec);
+                   });
+}
+
+void HttpSession::on_handler_body(RouteHandler& handler, beast::error_code ec) {
+  if (ec == http::error::body_limit) {
+    respond(http::status::payload_too_large, "Payload Too Large\n", kPlainText);
+    return;
+  }
+  if (ec) {
+    stop();
+    server_.forget(this);
+    return;
+  }
+  complete_ = true;
+  request_.body = body_parser_->release().body();
+  answer_apart(handler);
+}
+
+// The handler answers on a thread of its own; the answer comes back to this
+// session's strand.
+void HttpSession::answer_apart(RouteHandler& handler) {
+  HandlerRequest request = std::move(request_);
+  request_ = HandlerRequest{};
+  server_.answer_apart(handler, std::move(request),
+                       [self = shared_from_this()](HandlerResponse answer) { self->respond(answer); });
 }
 
 void HttpSession::serve_game() {
@@ -481,7 +604,11 @@ void HttpSession::serve_page() {
   } else if (!server_.address_may_start_game(origin_.address)) {
     respond(http::status::service_unavailable, busy_page(kTooManyGames), kHtml);
   } else {
-    respond(http::status::ok, server_.page(), kHtml);
+    HandlerResponse answer;
+    answer.content_type = kHtml;
+    answer.body = server_.page();
+    answer.headers.emplace_back("Content-Security-Policy", server_.page_policy());
+    respond(answer);
   }
 }
 
@@ -512,6 +639,20 @@ void Server::forget(HttpSession* session) {
     accept_paused_ = false;
     accept();
   }
+}
+
+void on_lock_ring(int) {}
+
+// A wait for the data folder's lock is ended by a timer signal to its
+// thread, whose catcher it sets up and then puts back as it was. With
+// handler threads waiting at once, one may put back the catcher another set
+// while that one still waits: a catcher set here first means that what is
+// put back always catches, and a ring never ends the process.
+void keep_lock_rings_caught() {
+  struct sigaction catcher {};
+  catcher.sa_handler = on_lock_ring;
+  sigemptyset(&catcher.sa_mask);
+  sigaction(SIGRTMIN, &catcher, nullptr);
 }
 
 void raise_open_file_limit() {
@@ -546,7 +687,12 @@ bool Server::listen(std::string& error, std::vector<std::string>& addresses) {
     error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port) + ": " + ec.message();
     return false;
   }
-  addresses = served_addresses(options_.host, acceptor_.local_endpoint().port(), machine_ipv4_addresses());
+  const tcp::endpoint bound = acceptor_.local_endpoint(ec);
+  if (ec) {
+    error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port) + ": " + ec.message();
+    return false;
+  }
+  addresses = served_addresses(options_.host, bound.port(), machine_ipv4_addresses());
   allowed_hosts_ = options_.hosts;
   allowed_hosts_.push_back(options_.host);
   return true;
@@ -592,60 +738,138 @@ void Server::admit(tcp::socket socket, const std::string& peer) {
 }
 
 void Server::start_game(tcp::socket& socket, const UpgradeRequest& request, const std::string& address) {
-  const int fd = socket.native_handle();
-  const bool ipv6 = socket.local_endpoint().address().is_v6();
-  const GameRunner& run = run_game_;
-  LinkTimes times;
-  ResumeSetup resume;
+  beast::error_code ec;
+  const tcp::endpoint local = socket.local_endpoint(ec);
+  if (ec) return;
+  const uint64_t id = games_.add(address);
+  if (id == 0) return;
+  Game& game = *games_.find(id);
+  StarterMessage order;
+  order.id = id;
+  order.ipv6 = local.address().is_v6();
+  order.folder = game.folder;
+  std::ostringstream text;
+  text << request;
+  order.request = text.str();
   int channel[2] = {-1, -1};
-  if (options_.resume_seconds > 0 && make_game_token(resume.token) &&
+  if (options_.resume_seconds > 0 && make_game_token(game.token) &&
       socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, channel) == 0) {
-    resume.channel = channel[1];
-    resume.grace_seconds = options_.resume_seconds;
+    game.resume_channel = channel[0];
+    order.token = game.token;
+    order.grace_seconds = options_.resume_seconds;
   }
-  const pid_t pid = games_.start([&](const std::string&) { run_child_game(fd, ipv6, request, run, times, resume); });
+  limits_.game_started(address, AddressLimits::Clock::now());
+  channel_.start(order, socket.native_handle(), channel[1]);
   if (channel[1] >= 0) close(channel[1]);
-  if (pid > 0) {
-    limits_.game_started(address, AddressLimits::Clock::now());
-    game_addresses_[pid] = address;
-    if (channel[0] >= 0) resumable_[pid] = Resumable{resume.token, channel[0]};
-  } else if (channel[0] >= 0) {
-    close(channel[0]);
-  }
+}
+
+void Server::answer_apart(RouteHandler& handler, HandlerRequest request, std::function<void(HandlerResponse)> done) {
+  if (!handler_threads_) handler_threads_.emplace(kHandlerThreads);
+  net::post(*handler_threads_, [this, &handler, request = std::move(request), done = std::move(done)]() mutable {
+    HandlerResponse answer = answer_of(handler, request);
+    net::post(ioc_, [done = std::move(done), answer = std::move(answer)]() mutable { done(std::move(answer)); });
+  });
+}
+
+void Server::game_started(uint64_t id, pid_t pid) { games_.started(id, pid); }
+
+void Server::game_ended(uint64_t id) {
+  Game* game = games_.find(id);
+  if (game == nullptr) return;
+  limits_.game_ended(game->address);
+  games_.remove(id);
+  finish_if_done();
 }
 
 bool Server::resume_game(const GameToken& token, tcp::socket& socket, const UpgradeRequest& request) {
   // Every game's token is compared, all the way, whichever matches.
-  const Resumable* found = nullptr;
-  for (const auto& [pid, game] : resumable_) {
-    if (same_token(game.token, token)) found = &game;
+  const Game* found = nullptr;
+  for (const auto& [id, game] : games_.all()) {
+    if (game.resume_channel >= 0 && same_token(game.token, token)) found = &game;
   }
   if (found == nullptr) return false;
   std::ostringstream text;
   text << request;
-  return send_connection(found->channel, socket.native_handle(), text.str());
+  return send_connection(found->resume_channel, socket.native_handle(), text.str());
 }
 
 void Server::watch_signals() {
   signals_.async_wait([this](beast::error_code ec, int sig) {
     if (ec) return;
     if (sig == SIGCHLD) {
-      for (pid_t pid : games_.reap()) {
-        if (auto r = resumable_.find(pid); r != resumable_.end()) {
-          close(r->second.channel);
-          resumable_.erase(r);
-        }
-        auto it = game_addresses_.find(pid);
-        if (it == game_addresses_.end()) continue;
-        limits_.game_ended(it->second);
-        game_addresses_.erase(it);
-      }
-      finish_if_done();
+      reap_children();
     } else {
       begin_stop();
     }
     watch_signals();
   });
+}
+
+void Server::reap_children() {
+  for (;;) {
+    int status = 0;
+    const pid_t pid = waitpid(-1, &status, WNOHANG);
+    if (pid <= 0) break;
+    if (pid == starter_.pid()) {
+      starter_lost(status);
+    } else {
+      // A game of a starter that died (an unknown process is a game's
+      // own child, left to the server when its game ended).
+      const uint64_t id = games_.of_process(pid);
+      if (id != 0) game_ended(id);
+    }
+  }
+  finish_if_done();
+}
+
+void Server::starter_lost(int status) {
+  if (WIFSIGNALED(status))
+    std::fprintf(stderr, "gridwit-web: the game starter (process %d) was ended by signal %d; starting another\n",
+                 static_cast<int>(starter_.pid()), WTERMSIG(status));
+  else
+    std::fprintf(stderr, "gridwit-web: the game starter (process %d) ended with status %d; starting another\n",
+                 static_cast<int>(starter_.pid()), WEXITSTATUS(status));
+  // What it said before it died counts; the starts it never answered are
+  // lost with their connections.
+  channel_.detach();
+  starter_.lost();
+  // Its games live on as the server's children; one that it reaped
+  // before it could say so is no longer anyone's child.
+  std::vector<uint64_t> gone;
+  for (auto& [id, game] : games_.all()) {
+    if (game.pid <= 0 || game.adopted) continue;
+    game.adopted = true;
+    const pid_t got = waitpid(game.pid, nullptr, WNOHANG);
+    if (got == game.pid || (got < 0 && errno == ECHILD)) gone.push_back(id);
+  }
+  for (uint64_t id : gone) game_ended(id);
+  const auto since = std::chrono::steady_clock::now() - starter_since_;
+  restart_timer_.expires_after(since >= kStarterRestartPause ? std::chrono::steady_clock::duration::zero()
+                                                             : kStarterRestartPause - since);
+  restart_timer_.async_wait([this](beast::error_code ec) {
+    if (!ec) restart_starter();
+  });
+}
+
+void Server::restart_starter() {
+  if (stopping_ && games_.count() == 0) return;
+  starter_since_ = std::chrono::steady_clock::now();
+  std::string error;
+  if (!starter_.relaunch(error)) {
+    std::fprintf(stderr, "gridwit-web: %s; trying again\n", error.c_str());
+    restart_timer_.expires_after(kStarterRestartPause);
+    restart_timer_.async_wait([this](beast::error_code ec) {
+      if (!ec) restart_starter();
+    });
+    return;
+  }
+  channel_.attach(starter_.channel());
+}
+
+void Server::signal_games(int signal) {
+  channel_.signal_games(signal);
+  for (auto& [id, game] : games_.all())
+    if (game.adopted) kill(game.pid, signal);
 }
 
 void Server::begin_stop() {
@@ -657,16 +881,21 @@ void Server::begin_stop() {
   std::set<HttpSession*> waiting = sessions_;
   waiting.insert(refusals_.begin(), refusals_.end());
   for (HttpSession* s : waiting) s->stop();
-  games_.signal_all(SIGTERM);
+  signal_games(SIGTERM);
   stop_timer_.expires_after(kStopGrace);
   stop_timer_.async_wait([this](beast::error_code ec) {
-    if (!ec) games_.signal_all(SIGKILL);
+    if (!ec) signal_games(SIGKILL);
   });
   finish_if_done();
 }
 
 void Server::finish_if_done() {
-  if (stopping_ && games_.count() == 0) ioc_.stop();
+  if (!stopping_ || games_.count() != 0 || finished_) return;
+  finished_ = true;
+  stop_timer_.cancel();
+  restart_timer_.cancel();
+  channel_.detach();
+  ioc_.stop();
 }
 
 void Server::take_signals() {
@@ -676,26 +905,40 @@ void Server::take_signals() {
 }
 
 int Server::run() {
+  channel_.attach(starter_.channel());
   watch_signals();
   accept();
-  ioc_.run();
-  return 0;
+  // A handler that throws loses its own connection, not the server: the
+  // error is logged and the others are served on.
+  for (;;) {
+    try {
+      ioc_.run();
+      return 0;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "gridwit-web: %s; serving on\n", e.what());
+    } catch (...) {
+      std::fprintf(stderr, "gridwit-web: an unknown error; serving on\n");
+    }
+  }
 }
 
 }  // namespace
 
-int serve_games(const ServerOptions& options, const GameRunner& run_game,
+int serve_games(const ServerOptions& options, GameStarter& starter,
                 const std::function<void(const std::string& address)>& on_listening, std::string& error,
                 RouteHandler* pages) {
   signal(SIGPIPE, SIG_IGN);
   raise_open_file_limit();
-  Server server(options, run_game, pages);
+  if (pages != nullptr) keep_lock_rings_caught();
+  Server server(options, starter, pages);
   std::vector<std::string> addresses;
   if (!server.listen(error, addresses)) return 1;
   // A stop that comes as soon as the address is out is a stop, not a kill.
   server.take_signals();
   for (const std::string& address : addresses) on_listening(address);
-  return server.run();
+  const int code = server.run();
+  starter.finish();
+  return code;
 }
 
 }  // namespace web

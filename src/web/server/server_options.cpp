@@ -65,8 +65,8 @@ bool parse_server_options(const std::vector<std::string>& args, ServerOptions& o
       }
     } else if (a == "--games") {
       if (!value(v)) return false;
-      if (!parse_number(v, 1, 1000, n)) {
-        error = "--games wants a number from 1 to 1000, not " + v;
+      if (!parse_number(v, 1, kMostGames, n)) {
+        error = "--games wants a number from 1 to " + std::to_string(kMostGames) + ", not " + v;
         return false;
       }
       options.games = static_cast<int>(n);

@@ -6,6 +6,10 @@
 
 namespace web {
 
+// The most games --games allows: each is a process (see gridwit-web(6) for
+// the limits on processes that go with it).
+inline constexpr int kMostGames = 10000;
+
 struct ServerOptions {
   std::string host = "127.0.0.1";
   unsigned short port = 8080;

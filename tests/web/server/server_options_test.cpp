@@ -28,6 +28,9 @@ TEST(ServerOptionsTest, DefaultsAndEveryOption) {
   EXPECT_EQ(o.resume_seconds, 0);
   EXPECT_EQ(o.printer, "|lp");
   EXPECT_EQ(o.data_directory, "quizzes");
+  ServerOptions many;
+  ASSERT_TRUE(parse_server_options({"--games", "10000"}, many, error)) << error;
+  EXPECT_EQ(many.games, 10000);
   EXPECT_EQ(o.address_connections, 16);
   EXPECT_EQ(o.address_games, 4);
   EXPECT_EQ(o.address_starts, 12);
@@ -51,6 +54,7 @@ TEST(ServerOptionsTest, UsageErrors) {
   const std::vector<std::vector<std::string>> bad = {
       {"--listen"},          {"--listen", "8080"},      {"--listen", "host:"},  {"--listen", ":80"},
       {"--listen", "h:99999"}, {"--listen", "::1:80"},  {"--games", "0"},       {"--games", "x"},
+      {"--games", "10001"},
       {"--idle", "-1"},      {"--printer", ""},          {"--colour"},           {"a", "b"},
       {"--per-address-games", "0"}, {"--per-address-starts", "x"}, {"--per-address-connections"},
       {"--host", ""},        {"--host", "quiz.example:80"}, {"--host", "a/b"},   {"--trust-proxy", "nginx"},
