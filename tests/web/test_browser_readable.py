@@ -66,7 +66,7 @@ class BrowserReadable(gwweb.WebTestCase):
 
     def test_no_hairlines_at_any_device_pixel_ratio(self):
         for scale in (1, 2, 2.625, 3):
-            emulate(self.driver, 900, 600, scale, False)
+            emulate(self.driver, 1280, 800, scale, False)  # the window's own size: no zoom
             page = gwweb.open_page(self, self.driver, self.server.url)
             gwweb.play(self, page, [("<Enter>", "Select Quiz")])
             self.assertTrue(wait_until(lambda: page.attr(7, 23) == 0x70))
