@@ -12,9 +12,9 @@ CMAKE_OPTIONS ?=
 # compiler, CMake, ncurses, Boost.Beast (header-only) for the web server,
 # nlohmann-json (header-only) for the quiz workshop's requests, Nettle for
 # the SHA-256 of the pages' scripts, libzip and libxml2 for the spreadsheet
-# files (.xlsx, .ods) that quizzes come from, and rsvg-convert for the menu
-# icon's PNGs.
-PLAY_PACKAGES = g++ cmake pkg-config libncurses-dev libboost-dev nlohmann-json3-dev nettle-dev libzip-dev libxml2-dev librsvg2-bin
+# files (.xlsx, .ods) that quizzes come from, libarchive for the quiz tool's
+# backups, and rsvg-convert for the menu icon's PNGs.
+PLAY_PACKAGES = g++ cmake pkg-config libncurses-dev libboost-dev nlohmann-json3-dev nettle-dev libzip-dev libxml2-dev libarchive-dev librsvg2-bin
 # The Debian package (make deb): its dependencies found by dpkg-shlibdeps.
 PACKAGE_PACKAGES = dpkg-dev file
 # Only the tests (make test) and the benchmarks: GoogleTest, Google
@@ -26,10 +26,11 @@ PACKAGE_PACKAGES = dpkg-dev file
 # would; nginx and openssl for the tests behind a reverse proxy
 # with TLS; lintian, man-db, the menu entry's and metadata's checkers,
 # systemd-analyze (systemd) and debootstrap for the package tests;
+# systemd-nspawn (systemd-container) to boot the service in a container;
 # openpyxl and odfpy to write the spreadsheet files the tests read.
 TEST_PACKAGES = libgtest-dev libbenchmark-dev tmux procps strace clang libclang-rt-14-dev
 TEST_PACKAGES += chromium chromium-driver python3-selenium python3-websockets python3-dbf nginx-light openssl
-TEST_PACKAGES += lintian man-db desktop-file-utils appstream debootstrap systemd
+TEST_PACKAGES += lintian man-db desktop-file-utils appstream debootstrap systemd systemd-container
 TEST_PACKAGES += python3-openpyxl python3-odf
 # Everything, for `make test`.
 DEB_PACKAGES = $(PLAY_PACKAGES) $(PACKAGE_PACKAGES) $(TEST_PACKAGES)

@@ -57,6 +57,27 @@ def memory_of(pid):
     return figures["Rss"], figures["Pss"]
 
 
+def cpu_seconds(pid):
+    """(own, of its reaped children) CPU seconds of a process, user and system."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    tick = os.sysconf("SC_CLK_TCK")
+    return (int(fields[11]) + int(fields[12])) / tick, (int(fields[13]) + int(fields[14])) / tick
+
+
+def cpu_report(server, pages, before):
+    """The CPU time of the server, the game starter and the games (which
+    the starter reaps) since `before` (None: since they started)."""
+    now = (cpu_seconds(server.pid), cpu_seconds(server.starter()))
+    (server_own, _), (starter_own, games) = now
+    if before:
+        (b_server, _), (b_starter, b_games) = before
+        server_own, starter_own, games = server_own - b_server, starter_own - b_starter, games - b_games
+    print("CPU per game: the server %.2f ms, the game starter %.2f ms, the game itself %.2f ms (%d games)"
+          % (server_own * 1000 / pages, starter_own * 1000 / pages, games * 1000 / pages, pages))
+    return now
+
+
 def percentile(values, p):
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(round(p / 100 * (len(ordered) - 1))))]
@@ -96,9 +117,11 @@ async def idle_first_frames(server, count):
 FOLDER_STEPS = {"the introduction", "the board", "the next game's board"}
 
 
-def page_worker(url, origin, pages, cpus, on_board, go, results):
+def page_worker(url, origin, pages, cpus, on_board, go, results, spread=0.0, first_index=0, all_pages=1):
     """One client process: `pages` pages playing whole runs; all of them
-    wait on their first board until every process's pages are there."""
+    wait on their first board until every process's pages are there. With
+    `spread`, the pages of every process connect one after another, evenly
+    over that many seconds."""
     if cpus:
         os.sched_setaffinity(0, cpus)
 
@@ -111,11 +134,15 @@ def page_worker(url, origin, pages, cpus, on_board, go, results):
         players = [wp.Player(url, origin) for _ in range(pages)]
         gathering = wp.Gathering(pages, everyone_on_board)
 
+        async def one(i, p):
+            await asyncio.sleep(spread * (first_index + i) / all_pages)
+            await wp.play_gathered(p, gathering)
+
         try:
-            await asyncio.gather(*(wp.play_gathered(p, gathering) for p in players))
+            await asyncio.gather(*(one(i, p) for i, p in enumerate(players)))
         finally:
             await asyncio.gather(*(p.close() for p in players))
-        return [(p.connect_to_first_frame, list(zip(p.latencies, p.steps))) for p in players]
+        return [(p.connect_to_first_frame, list(zip(p.latencies, p.steps)), p.connect_to_open) for p in players]
 
     try:
         results.put(("ok", asyncio.run(run())))
@@ -125,20 +152,24 @@ def page_worker(url, origin, pages, cpus, on_board, go, results):
         results.put(("failed", "%s: %s" % (type(e).__name__, e)))
 
 
-def many_at_once(server, pages, processes, cpus):
+def many_at_once(server, pages, processes, cpus, spread=0.0):
     """Every page plays a whole run, spread over client processes; the game
     processes' memory is read while all of them are on their first board."""
     on_board = multiprocessing.Barrier(processes + 1)
     go = multiprocessing.Barrier(processes + 1)
     results = multiprocessing.Queue()
     shares = [pages // processes + (1 if i < pages % processes else 0) for i in range(processes)]
+    # The pages connect in turns across the processes: page k of all of
+    # them at k * spread / pages.
+    firsts = [sum(shares[:i]) for i in range(processes)]
     workers = [multiprocessing.Process(target=page_worker,
-                                       args=(server.url, server.origin, n, cpus, on_board, go, results))
-               for n in shares]
+                                       args=(server.url, server.origin, n, cpus, on_board, go, results,
+                                             spread, first, pages))
+               for n, first in zip(shares, firsts)]
     for w in workers:
         w.start()
     try:
-        on_board.wait(wp.STEP_SECONDS * 4)
+        on_board.wait(wp.STEP_SECONDS * 4 + spread)
         children = server.children()
         wp.check(len(children) == pages, "%d game processes for %d pages" % (len(children), pages))
         memory = [memory_of(pid) for pid in children]
@@ -275,7 +306,7 @@ def in_step_worker(url, origin, pages, cpus, barrier, results):
             await asyncio.gather(*(one(p) for p in players))
         finally:
             await asyncio.gather(*(p.close() for p in players))
-        return [(p.connect_to_first_frame, list(zip(p.latencies, p.steps))) for p in players]
+        return [(p.connect_to_first_frame, list(zip(p.latencies, p.steps)), p.connect_to_open) for p in players]
 
     try:
         results.put(("ok", asyncio.run(run())))
@@ -321,27 +352,36 @@ def first_quiz(server):
     return server.quizzes_in_menu_order()[0]
 
 
+def start_server(build, scratch, pages, where, extra=None):
+    """The server on CPUs 0 and 1; with `where`, with bench/lock_times.c
+    preloaded, recording into the file named second."""
+    times = os.path.join(scratch, "lock-times")
+    if where:
+        shim = os.path.join(scratch, "lock_times.so")
+        subprocess.run(["cc", "-O2", "-shared", "-fPIC", "-o", shim, os.path.join(HERE, "lock_times.c"), "-ldl"],
+                       check=True)
+        os.environ.update(LD_PRELOAD=shim, LOCK_TIMES_FILE=times)
+    try:
+        return wp.Server(build, scratch, games=pages, cpus=SERVER_CPUS, extra=extra), times
+    finally:
+        os.environ.pop("LD_PRELOAD", None)
+        os.environ.pop("LOCK_TIMES_FILE", None)
+
+
 def in_step_main(build, pages, rounds, others, processes, where):
-    firsts, keys, memory, alone, places = [], [], [], None, []
+    firsts, opens, keys, memory, alone, places = [], [], [], [], None, []
     with wp.scratch_folder("gw-web-bench-") as scratch:
-        times = os.path.join(scratch, "lock-times")
-        if where:
-            shim = os.path.join(scratch, "lock_times.so")
-            subprocess.run(["cc", "-O2", "-shared", "-fPIC", "-o", shim, os.path.join(HERE, "lock_times.c"), "-ldl"],
-                           check=True)
-            os.environ.update(LD_PRELOAD=shim, LOCK_TIMES_FILE=times)
-        try:
-            server = wp.Server(build, scratch, games=pages, cpus=SERVER_CPUS)
-        finally:
-            os.environ.pop("LD_PRELOAD", None)
-            os.environ.pop("LOCK_TIMES_FILE", None)
+        server, times = start_server(build, scratch, pages, where)
         try:
             quiz, record = first_quiz(server)
             _, alone = asyncio.run(idle_first_frames(server, 1))
+            server.wait_no_games()
+            before = (cpu_seconds(server.pid), cpu_seconds(server.starter()))
             for r in range(rounds):
                 played, per_game, server_memory = in_step(server, pages, processes, others)
-                firsts += [first for first, _ in played]
-                keys += [step for _, steps in played for step in steps]
+                firsts += [first for first, *_ in played]
+                opens += [opened for *_, opened in played]
+                keys += [step for _, steps, _ in played for step in steps]
                 memory += per_game
                 server.wait_no_games()
                 order = wp.live_order(os.path.join(server.data, quiz + "1.DBF"))
@@ -350,6 +390,7 @@ def in_step_main(build, pages, rounds, others, processes, where):
                 if got != want:
                     places.append("after round %d NEXT_ITEM of %s is %d, the deals left it at %d"
                                   % (r + 1, quiz, got, want))
+            cpu_report(server, pages * rounds, before)
             indexes = server.check_indexes()
             wp.check(server.stop() == 0, "the server's exit status")
         finally:
@@ -366,9 +407,11 @@ def in_step_main(build, pages, rounds, others, processes, where):
                                                      else "LOST: " + "; ".join(places)))
     print()
     print("%-50s %10s %10s %10s  %s" % ("", "median", "99th", "max", "goal (99th)"))
-    rows = [("connect to first frame, %d at once (%d)" % (pages, len(firsts)), firsts, "500 ms")]
+    rows = [("connect to first frame, %d at once (%d)" % (pages, len(firsts)), firsts, "300 ms"),
+            ("  of it, to the handshake (the game's process)", opens, ""),
+            ("  of it, the handshake to the first frame", [f - o for f, o in zip(firsts, opens)], "")]
     screen = [t for t, what in keys if what not in IN_STEP_FOLDER_STEPS]
-    rows.append(("keys of the screen alone (%d)" % len(screen), screen, "50 ms"))
+    rows.append(("keys of the screen alone (%d)" % len(screen), screen, "20 ms"))
     for what, name in (("the introduction", "opening the quiz"), ("the board", "the deal"),
                        ("the end", "Quit's write-back")):
         values = [t for t, w in keys if w == what]
@@ -385,7 +428,8 @@ def in_step_main(build, pages, rounds, others, processes, where):
     print("%-44s %10d %10d" % ("a game alone, title screen", alone[0], alone[1]))
     print("%-44s %10d %10d" % ("per game, %d on the board, median" % pages, statistics.median(rss),
                                statistics.median(pss)))
-    print("%-44s %10d %10d  goal: PSS 512" % ("per game, %d on the board, max" % pages, max(rss), max(pss)))
+    print("%-44s %10d %10d  goal: PSS 256" % ("per game, %d on the board, max" % pages, max(rss), max(pss)))
+    print("%-44s %10d %10d" % ("all games, %d on the board, sum" % pages, sum(rss) // rounds, sum(pss) // rounds))
     print("%-44s %10d %10d" % ("the server itself, %d games running" % pages, server_memory[0], server_memory[1]))
 
 
@@ -419,7 +463,98 @@ def where_the_time_goes(path, pages):
     for kind, values in sorted(syncs.items()):
         row("fsync of %s files" % kind, values)
     if forks:
-        row("fork of a game by the server", forks)
+        row("fork of a game by the game starter", forks)
+
+
+def blocked_on(path):
+    """True while some process waits for a flock on `path` (/proc/locks)."""
+    st = os.stat(path)
+    device = "%02x:%02x:%d" % (os.major(st.st_dev), os.minor(st.st_dev), st.st_ino)
+    with open("/proc/locks") as f:
+        return any("->" in line and "FLOCK" in line and device in line for line in f)
+
+
+def page_loads(teacher, count):
+    """The times of `count` loads of the game's page, each on a connection
+    of its own."""
+    times = []
+    for _ in range(count):
+        t0 = time.monotonic()
+        status, _, _ = teacher.request("GET", "/", cookie=False, origin=False, csrf=False)
+        times.append(time.monotonic() - t0)
+        wp.check(status == 200, "the game's page: %d" % status)
+    return times
+
+
+def new_games(server, count):
+    """(to the handshake, to the first frame) of `count` games, one after
+    another, each closed at once."""
+    async def run():
+        figures = []
+        for _ in range(count):
+            p = wp.Player(server.url, server.origin)
+            await p.connect()
+            figures.append((p.connect_to_open, p.connect_to_first_frame))
+            p.ws.transport.abort()
+        return figures
+    return asyncio.run(run())
+
+
+def publish_waits_main(build, pages, rounds):
+    """Page loads and new games while a workshop publish waits 2 s for the
+    data folder's lock (held here), beside the same on an idle server."""
+    import fcntl
+    import workshop_client as wc
+    key = "bench-" + os.urandom(24).hex()
+    idle_loads, idle_games, loads, games, answers = [], [], [], [], []
+    with wp.scratch_folder("gw-web-bench-") as scratch:
+        key_file = os.path.join(scratch, "key")
+        with open(key_file, "w") as f:
+            f.write(key + "\n")
+        os.chmod(key_file, 0o600)
+        server, _ = start_server(build, scratch, 64, False,
+                                 extra=wp.OPEN_ADDRESS_LIMITS + ("--workshop-key-file", key_file))
+        try:
+            teacher = wc.Workshop(server.origin + "/")
+            wp.check(teacher.open_session(key) == 200, "no workshop session")
+            lock = os.path.join(server.data, "GW.LCK")
+            for r in range(rounds):
+                idle_loads += page_loads(teacher, pages)
+                idle_games += new_games(server, 10)
+                server.wait_no_games()
+                with open(lock, "a+") as held:
+                    fcntl.flock(held, fcntl.LOCK_EX)
+                    t0 = time.monotonic()
+                    publish = threading.Thread(target=lambda: answers.append(teacher.json(
+                        "POST", "publish", {"quiz": wc.quiz_form("Waiting", "WAITING%d" % r)})))
+                    publish.start()
+                    wp.wait_until(lambda: blocked_on(lock), wp.STEP_SECONDS, "the publish to wait")
+                    loads += page_loads(teacher, pages)
+                    games += new_games(server, 10)
+                    wp.check(blocked_on(lock), "the publish stopped waiting before the loads were done")
+                    while time.monotonic() - t0 < 2.0:
+                        time.sleep(0.05)
+                    fcntl.flock(held, fcntl.LOCK_UN)
+                publish.join(wp.STEP_SECONDS)
+                server.wait_no_games()
+            wp.check(server.stop() == 0, "the server's exit status")
+        finally:
+            server.kill()
+    print("Machine: %s; load average %s" % (machine(), load_average()))
+    print("gridwit-web on CPUs %s; %d rounds of %d page loads and 10 new games, one at a time, with a workshop"
+          " publish waiting 2 s for the data folder's lock (held by the benchmark) and without; the publishes"
+          " answered %s" % (SERVER_CPUS, rounds, pages, sorted(set(a[0] for a in answers))))
+    print()
+    print("%-50s %10s %10s %10s  %s" % ("", "median", "99th", "max", "goal (99th)"))
+    for name, values, goal in (
+            ("page load, idle (%d)" % len(idle_loads), idle_loads, ""),
+            ("page load, a publish waiting (%d)" % len(loads), loads, "50 ms"),
+            ("new game to its handshake, idle (%d)" % len(idle_games), [o for o, _ in idle_games], ""),
+            ("new game to its handshake, a publish waiting", [o for o, _ in games], ""),
+            ("new game to its first frame, idle", [f for _, f in idle_games], ""),
+            ("new game to its first frame, a publish waiting", [f for _, f in games], "")):
+        print("%-50s %s %s %s  %s" % (name, ms(statistics.median(values)), ms(percentile(values, 99)),
+                                      ms(max(values)), goal))
 
 
 def load_average():
@@ -428,7 +563,13 @@ def load_average():
 
 
 def main():
-    args = [a for a in sys.argv[1:] if a not in ("--in-step", "--where")]
+    flags = ("--in-step", "--where", "--publish-waits")
+    spread = 0.0
+    if "--spread" in sys.argv:
+        at = sys.argv.index("--spread")
+        spread = float(sys.argv[at + 1])
+        del sys.argv[at:at + 2]
+    args = [a for a in sys.argv[1:] if a not in flags]
     build = args[0] if len(args) > 0 else os.path.join(HERE, "..", "build")
     pages = int(args[1]) if len(args) > 1 else 64
     rounds = int(args[2]) if len(args) > 2 else 3
@@ -438,38 +579,53 @@ def main():
     if "--in-step" in sys.argv[1:]:
         in_step_main(build, pages, rounds, others, max(1, min(12, len(others) or 1)), "--where" in sys.argv[1:])
         return
+    if "--publish-waits" in sys.argv[1:]:
+        publish_waits_main(build, pages, rounds)
+        return
     if others:
         os.sched_setaffinity(0, others)
 
-    firsts, keys, memory = [], [], []
+    firsts, opens, keys, memory = [], [], [], []
     processes = max(1, min(8, len(others) or 1))
+    where = "--where" in sys.argv[1:]
     with wp.scratch_folder("gw-web-bench-") as scratch:
-        server = wp.Server(build, scratch, games=pages, cpus=SERVER_CPUS)
+        server, times = start_server(build, scratch, pages, where)
         try:
             idle, alone = asyncio.run(idle_first_frames(server, 30))
+            server.wait_no_games()
+            before = (cpu_seconds(server.pid), cpu_seconds(server.starter()))
             for _ in range(rounds):
-                played, per_game, server_memory = many_at_once(server, pages, processes, others)
-                firsts += [first for first, _ in played]
-                keys += [step for _, steps in played for step in steps]
+                played, per_game, server_memory = many_at_once(server, pages, processes, others, spread)
+                firsts += [first for first, *_ in played]
+                opens += [opened for *_, opened in played]
+                keys += [step for _, steps, _ in played for step in steps]
                 memory += per_game
                 server.wait_no_games()
+            cpu_report(server, pages * rounds, before)
             server.check_indexes()
             wp.check(server.stop() == 0, "the server's exit status")
         finally:
             server.kill()
+        if where:
+            where_the_time_goes(times, pages)
+            print()
 
     print("Machine: %s; load average %s" % (machine(), load_average()))
-    print("gridwit-web on CPUs %s; %d pages at once, %d rounds; the pages in %d processes on CPUs %s"
-          % (SERVER_CPUS, pages, rounds, processes, ",".join(map(str, others)) or "(the same)"))
+    print("gridwit-web on CPUs %s; %d pages %s, %d rounds; the pages in %d processes on CPUs %s"
+          % (SERVER_CPUS, pages, "connecting over %g s" % spread if spread else "at once", rounds, processes,
+             ",".join(map(str, others)) or "(the same)"))
     print()
     print("%-44s %10s %10s %10s  %s" % ("", "median", "99th", "max", "goal"))
     screen = [t for t, what in keys if what not in FOLDER_STEPS]
     folder = [t for t, what in keys if what in FOLDER_STEPS]
+    # Thousands of games connecting over a few seconds have goals of their own.
+    many = pages > 1000
     for name, values, goal in (
             ("connect to first frame, one page (%d)" % len(idle), idle, "50 ms"),
-            ("connect to first frame, %d at once (%d)" % (pages, len(firsts)), firsts, "50 ms"),
+            ("connect to first frame, %d pages (%d)" % (pages, len(firsts)), firsts, "500 ms" if many else "50 ms"),
+            ("  of it, to the handshake (the game's process)", opens, ""),
             ("key to its frame, %d games (%d keys)" % (pages, len(keys)), [t for t, _ in keys], "100 ms"),
-            ("  keys of the screen alone (%d)" % len(screen), screen, "100 ms"),
+            ("  keys of the screen alone (%d)" % len(screen), screen, "20 ms" if many else "100 ms"),
             ("  keys that take the folder's lock (%d)" % len(folder), folder, "100 ms")):
         print("%-44s %s %s %s  %s" % (name, ms(statistics.median(values)), ms(percentile(values, 99)),
                                       ms(max(values)), goal))
@@ -479,7 +635,9 @@ def main():
     print("%-44s %10s %10s" % ("memory (KiB)", "RSS", "PSS"))
     print("%-44s %10d %10d" % ("a game alone, title screen", alone[0], alone[1]))
     print("%-44s %10d %10d" % ("per game, %d at once, median" % pages, statistics.median(rss), statistics.median(pss)))
-    print("%-44s %10d %10d" % ("per game, %d at once, max" % pages, max(rss), max(pss)))
+    print("%-44s %10d %10d  goal: PSS %d" % ("per game, %d at once, max" % pages, max(rss), max(pss),
+                                              256 if many else 5 * 1024))
+    print("%-44s %10d %10d" % ("all games, %d at once, sum" % pages, sum(rss) // rounds, sum(pss) // rounds))
     print("%-44s %10d %10d" % ("the server itself, %d games running" % pages, server_memory[0], server_memory[1]))
 
 

@@ -1,13 +1,16 @@
 // gridwit-web [--listen HOST:PORT] [--games N] [--idle MINUTES]
 //             [--resume SECONDS] [--printer DEST] [--host NAME]... [--trust-proxy ADDRESS]...
 //             [--per-address-...] [DATA_DIRECTORY]: the game in browser pages.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/main_routine.h"
@@ -17,6 +20,8 @@
 #include "platform/printer/system_printer.h"
 #include "web/game/web_printer.h"
 #include "web/server/game_server.h"
+#include "web/server/server_events.h"
+#include "xbase/folder_lock.h"
 #include "xbase/table_kit.h"
 #include "workshop/workshop_access.h"
 #include "workshop/workshop_routes.h"
@@ -30,7 +35,8 @@ constexpr const char* kUsage =
     "                   [--resume SECONDS] [--printer DEST] [--host NAME]... [--trust-proxy ADDRESS]...\n"
     "                   [--per-address-connections N] [--per-address-games N]\n"
     "                   [--per-address-starts N] [--workshop]\n"
-    "                   [--workshop-key-file FILE] [DATA_DIRECTORY]\n"
+    "                   [--workshop-key-file FILE] [--metrics-from ADDRESS]...\n"
+    "                   [--quiet] [DATA_DIRECTORY]\n"
     "Serves the quiz game to web browsers: every browser tab that opens the\n"
     "page plays a game of its own on the quizzes of DATA_DIRECTORY, which\n"
     "holds the catalogue GW.DBF. Without it, the current directory is served\n"
@@ -60,6 +66,10 @@ constexpr const char* kUsage =
     "                      printed at start\n"
     "  --workshop-key-file FILE  the workshop's key from FILE (mode 0600, one\n"
     "                      line of 32 or more of A-Z a-z 0-9 - _) instead\n"
+    "  --metrics-from ADDRESS  answer GET /metrics to ADDRESS too (loopback\n"
+    "                      always may; repeatable)\n"
+    "  --quiet             no lines on standard error for the server's events\n"
+    "                      (games, refusals, workshop logins and changes)\n"
     "  --help              show this text and exit\n"
     "  --version           show the version and exit\n"
     "\n"
@@ -77,6 +87,19 @@ std::string absolute_folder(const std::string& dir) {
   return s;
 }
 
+// The folder lock's waits are counted in memory the games share with the
+// server, so that /metrics shows every process's.
+void count_lock_waits_of_every_game() {
+  void* shared = mmap(nullptr, sizeof(xbase::LockWaitCounts), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) return;
+  auto* counts = new (shared) xbase::LockWaitCounts();
+  xbase::count_lock_waits_in(counts);
+  web::server_events().set_lock_figures([counts] {
+    return web::LockFigures{counts->waits.load(), static_cast<double>(counts->wait_microseconds.load()) / 1e6,
+                            counts->timeouts.load()};
+  });
+}
+
 // A printer destination that names a file is taken from where the server
 // was started.
 std::string absolute_destination(const std::string& dest) {
@@ -87,9 +110,13 @@ std::string absolute_destination(const std::string& dest) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A game starter run again by the server after one died: its channel on
+  // descriptor 3, the server's own arguments after the flag.
+  const bool game_starter = argc > 1 && std::string_view(argv[1]) == web::kGameStarterFlag;
+  const std::vector<std::string> args(argv + (game_starter ? 2 : 1), argv + argc);
   web::ServerOptions options;
   std::string error;
-  if (!web::parse_server_options(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+  if (!web::parse_server_options(args, options, error)) {
     std::fprintf(stderr, "gridwit-web: %s\nTry 'gridwit-web --help'.\n", error.c_str());
     return 2;
   }
@@ -110,6 +137,8 @@ int main(int argc, char** argv) {
     if (!own.note.empty()) std::fprintf(stderr, "%s\n", own.note.c_str());
     options.data_directory = own.data_directory;
   }
+  web::server_events().set_quiet(options.quiet);
+  count_lock_waits_of_every_game();
   const std::string folder = absolute_folder(options.data_directory);
   const std::string catalogue = (options.data_directory.empty() ? std::string() : folder + "/") + "GW.DBF";
   if (!xbase::file_exists(folder + "/GW.DBF", xbase::real_disk())) {
@@ -126,6 +155,8 @@ int main(int argc, char** argv) {
     console::WebConsoleOptions console_options;
     console_options.colour = colour;
     console_options.idle_limit_ms = idle_ms;
+    bool idle = false;
+    console_options.on_idle = [&idle] { idle = true; };
     std::unique_ptr<console::Console> console = console::make_web_console(link, console_options);
     auto page_there = [&link] { return !link.gone(); };
     std::unique_ptr<printer::Printer> printer =
@@ -140,8 +171,18 @@ int main(int argc, char** argv) {
       link.close();
       _exit(1);
     };
-    return main_routine(run, *console, *printer);
+    const int code = main_routine(run, *console, *printer);
+    return idle ? web::kGameExitIdle : code;
   };
+  if (game_starter) web::run_game_starter(web::kGameStarterChannel, run_game);
+
+  // The games' starter is made now, while this process holds no key, no
+  // session and no connection: every game is a copy of it.
+  web::GameStarter starter(args);
+  if (!starter.launch(run_game, error)) {
+    std::fprintf(stderr, "gridwit-web: %s\n", error.c_str());
+    return 1;
+  }
 
   std::unique_ptr<workshop::WorkshopRoutes> workshop_routes;
   std::string workshop_key;
@@ -163,7 +204,7 @@ int main(int argc, char** argv) {
 
   // The key is printed once, to the one who started the server, in the
   // address's fragment: a browser never sends that part in a request.
-  const int code = web::serve_games(options, run_game, [&](const std::string& address) {
+  const int code = web::serve_games(options, starter, [&](const std::string& address) {
     std::printf("Gridwit is served at %s\n", address.c_str());
     // A key kept in a file stays there: a service's output goes to its log.
     if (workshop_routes && options.workshop_key_file.empty())

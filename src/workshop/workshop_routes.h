@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "web/server/route_handler.h"
@@ -35,6 +36,10 @@ class WorkshopRoutes : public web::RouteHandler {
   std::string folder_;
   std::string key_;
   xbase::PosixFileSystem disk_;
+  // Requests are answered on several threads at once: the sessions and
+  // the wrong keys are taken in turn; the data folder's own lock orders
+  // the rest.
+  std::mutex access_;
   Sessions sessions_;
   WrongKeys wrong_keys_;
 };

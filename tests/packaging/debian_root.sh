@@ -1,8 +1,8 @@
 #!/bin/sh
 # A clean Debian root made by debootstrap, once per cache folder, for the
 # package tests: the essential packages, apt, and those the package needs
-# beyond them (adduser, the ncurses, zip and XML libraries). Prints the
-# root's path; exits 77,
+# beyond them (adduser, libncursesw6, libarchive13, libzip4, libxml2). A root made for
+# another list is made again. Prints the root's path; exits 77,
 # saying why on standard error, when it cannot be made (not root, no
 # debootstrap, no Debian release, no mirror). GRIDWIT_DEBIAN_MIRROR names
 # another mirror than debootstrap's own.
@@ -19,18 +19,17 @@ cannot() {
 command -v debootstrap > /dev/null || cannot "debootstrap is not installed"
 suite=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release)
 [ -n "$suite" ] || cannot "not a Debian release with a code name"
-includes=adduser,libncursesw6,libzip4,libxml2
-# A root per list of packages: a list that grows makes a new one.
-base="$cache/debootstrap-$suite-$(echo "$includes" | cksum | cut -d ' ' -f 1)"
-if [ ! -e "$base/.complete" ]; then
+base="$cache/debootstrap-$suite"
+packages=adduser,libncursesw6,libarchive13,libzip4,libxml2
+if [ ! -e "$base/.complete" ] || [ "$(cat "$base/.complete")" != "$packages" ]; then
   rm -rf "$base"
   mkdir -p "$cache" || cannot "cannot make $cache"
   # shellcheck disable=SC2086
-  if ! debootstrap --variant=minbase --include="$includes" "$suite" "$base" ${GRIDWIT_DEBIAN_MIRROR:-} \
+  if ! debootstrap --variant=minbase --include="$packages" "$suite" "$base" ${GRIDWIT_DEBIAN_MIRROR:-} \
     > "$cache/debootstrap.log" 2>&1; then
     rm -rf "$base"
     cannot "debootstrap $suite could not make a root: $(tail -n 3 "$cache/debootstrap.log")"
   fi
-  : > "$base/.complete"
+  printf '%s' "$packages" > "$base/.complete"
 fi
 echo "$base"

@@ -110,6 +110,15 @@ class Dbf:
             return int(text) if text else 0
         return raw.rstrip(b" ")
 
+    def text(self, record, field):
+        """The field as code page 437 text, blanks at both ends removed."""
+        kind, start, width = self._place(record, field)
+        return bytes(self.data[start:start + width]).decode("cp437").strip()
+
+    def deleted(self, record):
+        """Whether the record is marked deleted."""
+        return self.data[self.header_length + (record - 1) * self.record_length] == ord("*")
+
     def put_number(self, record, field, value):
         kind, start, width = self._place(record, field)
         assert kind == "N"
@@ -187,7 +196,7 @@ def index_faults(path):
 class Server:
     """gridwit-web on a free loopback port, its private folders under `tmp`."""
 
-    def __init__(self, data, tmp, extra=()):
+    def __init__(self, data, tmp, extra=(), quiet=True):
         os.makedirs(tmp, exist_ok=True)
         self.tmp = tmp
         env = dict(os.environ, TMPDIR=tmp)
@@ -196,6 +205,8 @@ class Server:
         # A dropped page ends its game at once unless a test asks otherwise.
         if "--resume" not in extra:
             limits += ["--resume", "0"]
+        if quiet:
+            limits += ["--quiet"]
         self.process = subprocess.Popen([WEB_BINARY, "--listen", "127.0.0.1:0", *limits, *extra, data],
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
                                         start_new_session=True)
@@ -227,9 +238,23 @@ class Server:
             put(raw.decode(errors="replace"))
 
     def game_pids(self):
-        """The server's children: one process per game."""
-        done = subprocess.run(["pgrep", "-P", str(self.process.pid)], capture_output=True, timeout=60)
-        return [int(p) for p in done.stdout.split()]
+        """One process per game: the game starter's children (and the
+        server's own but the starter, games of a starter that died)."""
+        def children(pid):
+            done = subprocess.run(["pgrep", "-P", str(pid)], capture_output=True, timeout=60)
+            return [int(p) for p in done.stdout.split()]
+
+        def name(pid):
+            try:
+                with open("/proc/%d/comm" % pid) as f:
+                    return f.read().strip()
+            except FileNotFoundError:
+                return None
+
+        games = []
+        for pid in children(self.process.pid):
+            games += children(pid) if name(pid) == "gw-web-starter" else [pid]
+        return games
 
     def terminate(self):
         """SIGTERM; the exit status once it has ended."""
@@ -252,8 +277,8 @@ class Server:
         self.process.stderr.close()
 
 
-def start_server(test, data, tmp, extra=()):
-    server = Server(data, tmp, extra)
+def start_server(test, data, tmp, extra=(), quiet=True):
+    server = Server(data, tmp, extra, quiet)
     test.addCleanup(server.stop)
     return server
 

@@ -19,6 +19,10 @@ if(TARGET gridwit-web AND TARGET gwdb)
   # address and forwarded headers, with clients on 127.0.0.2, 127.0.0.3 ...
   add_test(NAME web_server_serving
            COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/serving_test.py ${CMAKE_BINARY_DIR})
+  # The game starter killed and replaced while games play; the workshop's
+  # key and sessions in no game's memory.
+  add_test(NAME web_server_processes
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/processes_test.py ${CMAKE_BINARY_DIR})
   # Behind Debian's nginx with TLS (skipped with a message without nginx).
   add_test(NAME web_server_proxy
            COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/proxy_test.py ${CMAKE_BINARY_DIR})
@@ -29,6 +33,6 @@ if(TARGET gridwit-web AND TARGET gwdb)
   set_tests_properties(web_server_durable_renames PROPERTIES LABELS web_server TIMEOUT 600
                        ENVIRONMENT "${web_server_env};GRIDWIT_BINARY_DIR=${CMAKE_BINARY_DIR}")
   set_tests_properties(web_server_load web_server_results_at_once web_server_bad_input web_server_shared_folder web_server_serving
-                       web_server_proxy PROPERTIES
+                       web_server_processes web_server_proxy PROPERTIES
                        LABELS web_server TIMEOUT 600 ENVIRONMENT "${web_server_env}")
 endif()

@@ -19,6 +19,9 @@ import time
 
 import websockets
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gwweb  # noqa: E402
+
 ROWS, COLUMNS = 25, 80
 
 # Game key codes as the page sends them.
@@ -84,14 +87,35 @@ OPEN_ADDRESS_LIMITS = ("--per-address-connections", "1000", "--per-address-games
 RESULTS_INDEXES = {"GWRQUIZ": "GWRESULT", "GWRPLAY": "GWRESULT", "GWBGAME": "GWBLOCKS", "GWBITEM": "GWBLOCKS"}
 
 
+# The game starter's name (/proc/PID/comm); the games are called gridwit-web.
+STARTER_NAME = "gw-web-starter"
+
+
+def children_of(pid):
+    try:
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+            return [int(p) for p in f.read().split()]
+    except FileNotFoundError:
+        return []
+
+
+def process_name(pid):
+    try:
+        with open("/proc/%d/comm" % pid) as f:
+            return f.read().strip()
+    except FileNotFoundError:
+        return None
+
+
 class Server:
     """gridwit-web on a scratch copy of the sample quizzes, with its own
     TMPDIR so that its private folder can be looked into; `extra` options
     (the open address limits when None)."""
 
-    def __init__(self, build, scratch, games=None, cpus=None, extra=None, data=None):
+    def __init__(self, build, scratch, games=None, cpus=None, extra=None, data=None, quiet=True):
         """`data`: a data folder to serve, shared with another server;
-        else a copy of the sample quizzes in `scratch`."""
+        else a copy of the sample quizzes in `scratch`. `quiet`: without
+        the event lines on stderr."""
         self.build = build
         self.data = data or os.path.join(scratch, "data")
         self.tmp = os.path.join(scratch, "tmp")
@@ -101,6 +125,8 @@ class Server:
             shutil.copytree(os.path.join(build, "sample-data"), self.data)
         os.makedirs(self.tmp)
         argv = [os.path.join(build, "gridwit-web"), "--listen", "127.0.0.1:0"]
+        if quiet:
+            argv += ["--quiet"]
         if games is not None:
             argv += ["--games", str(games)]
         argv += list(OPEN_ADDRESS_LIMITS if extra is None else extra)
@@ -116,7 +142,8 @@ class Server:
         # taskset execs the server in its own process, so the pid is the server's.
         self.pid = self.proc.pid
         line = wait_until(self._address_line, STEP_SECONDS, "the server's address line")
-        m = re.fullmatch(r"Gridwit is served at http://127\.0\.0\.1:(\d+)/\n", line)
+        # The first line; the workshop's may follow.
+        m = re.fullmatch(r"Gridwit is served at http://127\.0\.0\.1:(\d+)/\n", line.splitlines(True)[0])
         check(m is not None, "unexpected first line: %r" % line)
         self.port = int(m.group(1))
         self.origin = "http://127.0.0.1:%d" % self.port
@@ -138,12 +165,20 @@ class Server:
             return f.read()
 
     def children(self):
-        """The server's live child processes (zombies not yet reaped count)."""
-        try:
-            with open("/proc/%d/task/%d/children" % (self.pid, self.pid)) as f:
-                return [int(p) for p in f.read().split()]
-        except FileNotFoundError:
-            return []
+        """The server's game processes (zombies not yet reaped count): the
+        game starter's children, and the server's own but the starter (the
+        games of a starter that died)."""
+        games = []
+        for pid in children_of(self.pid):
+            games += children_of(pid) if pid == self.starter() else [pid]
+        return games
+
+    def starter(self):
+        """The game starter's process, or None."""
+        for pid in children_of(self.pid):
+            if process_name(pid) == STARTER_NAME:
+                return pid
+        return None
 
     def private_folders(self):
         return [os.path.join(self.tmp, n) for n in os.listdir(self.tmp)]
@@ -226,45 +261,16 @@ class Server:
 
 def read_dbf_field(path, field):
     """The values of one field of a dBASE III table, as stripped text."""
-    with open(path, "rb") as f:
-        data = f.read()
-    count, header, record = struct.unpack_from("<IHH", data, 4)
-    offset, fields = 1, {}
-    pos = 32
-    while data[pos] != 0x0D:
-        name = data[pos:pos + 11].split(b"\0")[0].decode("ascii")
-        width = data[pos + 16]
-        fields[name] = (offset, width)
-        offset += width
-        pos += 32
-    start, width = fields[field]
-    values = []
-    for i in range(count):
-        rec = header + i * record
-        values.append(data[rec + start:rec + start + width].decode("cp437").strip())
-    return values
+    table = gwweb.Dbf(path)
+    return [table.text(record, field) for record in range(1, table.count + 1)]
 
 
 def live_order(path):
     """The record numbers of the live records of a quiz data table in the
     order of its SEQUENCE index (equal keys in record order)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    count, header, record = struct.unpack_from("<IHH", data, 4)
-    offset, pos, where = 1, 32, None
-    while data[pos] != 0x0D:
-        name = data[pos:pos + 11].split(b"\0")[0].decode("ascii")
-        if name == "SEQUENCE":
-            where = (offset, data[pos + 16])
-        offset += data[pos + 16]
-        pos += 32
-    keyed = []
-    for i in range(count):
-        rec = header + i * record
-        if data[rec:rec + 1] == b"*":
-            continue
-        text = data[rec + where[0]:rec + where[0] + where[1]].decode("ascii").strip()
-        keyed.append((int(text or "0"), i + 1))
+    table = gwweb.Dbf(path)
+    keyed = [(table.get(record, "SEQUENCE"), record) for record in range(1, table.count + 1)
+             if not table.deleted(record)]
     return [n for _, n in sorted(keyed)]
 
 
@@ -351,6 +357,7 @@ class Player:
         self.tones = []
         self.sheets = []
         self.connect_to_first_frame = None
+        self.connect_to_open = None  # the handshake, which the game's own process answers
         self.latencies = []  # seconds from a key sent to the frame that answers it
         self.steps = []  # what each of them waited for
 
@@ -363,6 +370,7 @@ class Player:
                                **({"local_addr": (self.source, 0)} if self.source else {}),
                                **({"ssl": self.ssl_context} if self.ssl_context else {})),
             STEP_SECONDS)
+        self.connect_to_open = time.monotonic() - t0
         await self.ws.send(start_message(colour))
         await self._next_message(STEP_SECONDS)
         while self.screen.frames == 0:
@@ -390,6 +398,9 @@ class Player:
         elif kind == b"E":
             self.end_reason = m[1:].decode("utf-8")
             self.ended = True
+        elif kind == b"A":
+            check(len(m) == 5, "a taken count of %d bytes" % len(m))
+            self.taken = struct.unpack("<I", m[1:])[0]
         else:
             raise Failure("unknown message from the server: %r" % m[:8])
         return kind
@@ -548,13 +559,21 @@ def turn_of(player):
     return lambda s: s.attr(23, col) & 0x80 and not s.attr(23, 65 - col) & 0x80
 
 
+def quit_row(s):
+    """The row of the menu's last line, Quit, below however many quizzes."""
+    for r in range(8, 24):
+        if s.row(r)[24:28] == "Quit":
+            return r
+    return None
+
+
 def menu_settled(s):
-    # The menu is up with its bar on the first quiz, the second quiz plain.
-    return s.has("Select Quiz") and s.row(12)[24:28] == "Quit" and s.attr(7, 25) != s.attr(8, 25)
+    # The menu is up with its bar on the first quiz, the second line plain.
+    return s.has("Select Quiz") and quit_row(s) is not None and s.attr(7, 25) != s.attr(8, 25)
 
 
 def bar_on_quit(bar_attr):
-    return lambda s: s.attr(12, 25) == bar_attr and s.attr(7, 25) != bar_attr
+    return lambda s: quit_row(s) is not None and s.attr(quit_row(s), 25) == bar_attr and s.attr(7, 25) != bar_attr
 
 
 class Run:

@@ -4,14 +4,14 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <memory>
-#include <vector>
+#include <iterator>
 
-#include "web/game/web_protocol.h"
+#include "web/game/inherited_descriptors.h"
 #include "web/game/resumable_link.h"
+#include "web/game/web_protocol.h"
+#include "web/game/game_exit.h"
 
 namespace web {
 
@@ -25,21 +25,6 @@ void on_stop_signal(int) {
   const int saved = errno;
   [[maybe_unused]] ssize_t n = write(g_stop_write_fd, &byte, 1);
   errno = saved;
-}
-
-// The parent's listening socket, its other connections and its own I/O
-// are none of this game's business.
-void close_all_but(std::vector<int> keep) {
-  keep.push_back(0);
-  keep.push_back(1);
-  keep.push_back(2);
-  std::sort(keep.begin(), keep.end());
-  int from = 0;
-  for (int fd : keep) {
-    if (fd > from) close_range(static_cast<unsigned>(from), static_cast<unsigned>(fd - 1), 0);
-    from = fd + 1;
-  }
-  close_range(static_cast<unsigned>(from), UINT_MAX, 0);
 }
 
 void take_stop_signals(int write_fd) {
@@ -73,28 +58,42 @@ bool wait_for_start(WebSocketLink& link, int within_ms, bool& colour) {
   return true;
 }
 
+// The exit code tells the server how the game ended: a game that returned
+// normally over a link that was stopped or lost did not end by its menu.
+template <typename Link>
+int exit_code_of(int code, const Link& link) {
+  if (code != 0) return code;
+  if (link.stopped()) return kGameExitStopped;
+  if (link.gone()) return kGameExitClosed;
+  return 0;
+}
+
 }  // namespace
 
 void run_child_game(int socket_fd, bool ipv6, const UpgradeRequest& request, const GameRunner& run_game,
                     const LinkTimes& times, const ResumeSetup& resume) {
   int stop_pipe[2];
   if (pipe2(stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) _exit(1);
-  close_all_but({socket_fd, stop_pipe[0], stop_pipe[1], resume.channel});
+  // The parent's listening socket, its other connections and its own I/O
+  // are none of this game's business.
+  const int keep[] = {socket_fd, stop_pipe[0], stop_pipe[1], resume.channel};
+  close_inherited_descriptors(keep, std::size(keep));
   take_stop_signals(stop_pipe[1]);
 
   int code = 0;
   auto first = std::make_unique<WebSocketLink>(socket_fd, ipv6, stop_pipe[0], times, resume.channel);
   bool colour = true;
   if (!first->accept(request) || !wait_for_start(*first, times.start_ms, colour)) {
+    code = kGameExitNotStarted;
     first->finish(2000);
   } else if (resume.channel < 0) {
-    code = run_game(*first, colour);
+    code = exit_code_of(run_game(*first, colour), *first);
     first->finish(2000);
   } else {
     first->send(console::encode_resume(resume.token, resume.grace_seconds));
     ResumableLink link(std::move(first), stop_pipe[0], resume.channel, resume.token, times,
                        resume.grace_seconds * 1000);
-    code = run_game(link, colour);
+    code = exit_code_of(run_game(link, colour), link);
     link.refuse_new_pages();
     link.finish(2000);
   }

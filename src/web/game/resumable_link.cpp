@@ -24,15 +24,6 @@ constexpr size_t kMostHeldSheets = 8;
 // Time the page that is replaced gets to hear why.
 constexpr int kReplacedCloseMs = 500;
 
-bool parse_request(const std::string& text, UpgradeRequest& request) {
-  http::request_parser<http::empty_body> parser;
-  boost::beast::error_code ec;
-  parser.put(boost::asio::buffer(text), ec);
-  if (ec || !parser.is_header_done()) return false;
-  request = parser.release();
-  return true;
-}
-
 bool is_ipv6_socket(int fd) {
   sockaddr_storage address{};
   socklen_t length = sizeof(address);
@@ -70,7 +61,7 @@ bool ResumableLink::take_new_page() {
   UpgradeRequest request;
   GameToken token{};
   std::string offered;
-  if (!parse_request(text, request) ||
+  if (!parse_upgrade_request(text, request) ||
       !find_resume_token(std::string_view(request[http::field::sec_websocket_protocol].data(),
                                           request[http::field::sec_websocket_protocol].size()),
                          token, offered) ||
@@ -161,7 +152,7 @@ void ResumableLink::refuse_new_pages() {
     UpgradeRequest request;
     GameToken token{};
     std::string offered;
-    if (!parse_request(text, request) ||
+    if (!parse_upgrade_request(text, request) ||
         !find_resume_token(std::string_view(request[http::field::sec_websocket_protocol].data(),
                                             request[http::field::sec_websocket_protocol].size()),
                            token, offered)) {

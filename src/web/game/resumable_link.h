@@ -29,6 +29,7 @@ class ResumableLink : public console::MessageLink {
   void close() override;
   int64_t now_ms() const override;
   uint64_t page_count() const override { return pages_; }
+  bool stopped() const { return stopped_; }
 
   // As WebSocketLink::finish, on the page there is.
   void finish(int ms);

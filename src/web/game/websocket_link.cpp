@@ -2,6 +2,7 @@
 
 #include <boost/asio/read.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/http/parser.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 
@@ -32,6 +33,15 @@ bool is_drop(const beast::error_code& ec) {
   return ec == websocket::error::closed || ec == net::error::eof || ec == net::error::connection_reset ||
          ec == net::error::broken_pipe || ec == net::error::connection_aborted || ec == beast::error::timeout ||
          ec == net::error::timed_out || ec == net::error::network_unreachable || ec == net::error::host_unreachable;
+}
+
+bool parse_upgrade_request(const std::string& text, UpgradeRequest& request) {
+  beast::http::request_parser<beast::http::empty_body> parser;
+  beast::error_code ec;
+  parser.put(net::buffer(text), ec);
+  if (ec || !parser.is_header_done()) return false;
+  request = parser.release();
+  return true;
 }
 
 WebSocketLink::WebSocketLink(int socket_fd, bool ipv6, int stop_fd, const LinkTimes& times, int wake_fd)

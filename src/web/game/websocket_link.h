@@ -20,6 +20,10 @@ namespace web {
 
 using UpgradeRequest = boost::beast::http::request<boost::beast::http::empty_body>;
 
+// An upgrade request as the server wrote it out (operator<<); false when
+// the text is not a whole request head.
+bool parse_upgrade_request(const std::string& text, UpgradeRequest& request);
+
 struct LinkTimes {
   int handshake_ms = 10'000;
   int start_ms = 5'000;  // the page's start message must come this soon after the upgrade

@@ -1,8 +1,6 @@
 #include "web/server/game_processes.h"
 
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,12 +36,7 @@ void remove_folder(const std::string& folder) {
 }  // namespace
 
 GameProcesses::~GameProcesses() {
-  signal_all(SIGKILL);
-  for (auto& [pid, folder] : children_) {
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    remove_folder(folder);
-  }
+  while (!games_.empty()) remove(games_.begin()->first);
   if (!root_.empty()) remove_folder(root_);
 }
 
@@ -57,46 +50,40 @@ bool GameProcesses::make_root(std::string& error) {
   return true;
 }
 
-pid_t GameProcesses::start(const std::function<void(const std::string& folder)>& child) {
-  std::string folder;
-  if (!make_private_folder(root_ + "/game.XXXXXX", folder)) return -1;
-  // A stop that comes during the fork waits until the child has its own
-  // handlers.
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &before);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(1);
-    child(folder);
-    _exit(0);
-  }
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  if (pid < 0) {
-    remove_folder(folder);
-    return -1;
-  }
-  children_[pid] = folder;
-  return pid;
+uint64_t GameProcesses::add(const std::string& address) {
+  Game game;
+  if (!make_private_folder(root_ + "/game.XXXXXX", game.folder)) return 0;
+  game.address = address;
+  const uint64_t id = ++last_id_;
+  games_.emplace(id, std::move(game));
+  return id;
 }
 
-std::vector<pid_t> GameProcesses::reap() {
-  std::vector<pid_t> ended;
-  for (;;) {
-    int status = 0;
-    const pid_t pid = waitpid(-1, &status, WNOHANG);
-    if (pid <= 0) return ended;
-    auto it = children_.find(pid);
-    if (it == children_.end()) continue;
-    remove_folder(it->second);
-    children_.erase(it);
-    ended.push_back(pid);
-  }
+Game* GameProcesses::find(uint64_t id) {
+  auto it = games_.find(id);
+  return it == games_.end() ? nullptr : &it->second;
 }
 
-void GameProcesses::signal_all(int signal) {
-  for (auto& [pid, folder] : children_) kill(pid, signal);
+uint64_t GameProcesses::of_process(pid_t pid) const {
+  auto it = by_process_.find(pid);
+  return it == by_process_.end() ? 0 : it->second;
+}
+
+void GameProcesses::started(uint64_t id, pid_t pid) {
+  Game* game = find(id);
+  if (game == nullptr || pid <= 0) return;
+  game->pid = pid;
+  by_process_[pid] = id;
+}
+
+void GameProcesses::remove(uint64_t id) {
+  auto it = games_.find(id);
+  if (it == games_.end()) return;
+  Game& game = it->second;
+  if (game.pid > 0) by_process_.erase(game.pid);
+  if (game.resume_channel >= 0) close(game.resume_channel);
+  remove_folder(game.folder);
+  games_.erase(it);
 }
 
 }  // namespace web

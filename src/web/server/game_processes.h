@@ -1,42 +1,64 @@
-// The server's children, one per game, each with a working folder of its
-// own inside the server's private temporary folder. A child's folder is
-// removed when the child has ended, however it ended.
+// The server's games, each known by a number of its own from the moment
+// its connection is handed on, and by its process once the game starter
+// has forked it: the client's address it counts against, its working folder
+// inside the server's private temporary folder, and the channel that hands
+// it a returning page. A game's folder is removed when the game has ended,
+// however it ended.
 #pragma once
+
+#include <chrono>
 
 #include <sys/types.h>
 
-#include <functional>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "web/game/resume_channel.h"
+
 namespace web {
+
+struct Game {
+  std::string address;
+  std::string folder;
+  pid_t pid = -1;           // -1 until the starter has said
+  int resume_channel = -1;  // the server's end; -1: the game cannot be taken back
+  GameToken token{};
+  // The starter that forked it has died: the game is the server's child.
+  bool adopted = false;
+  std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+};
 
 class GameProcesses {
  public:
   GameProcesses() = default;
   GameProcesses(const GameProcesses&) = delete;
   GameProcesses& operator=(const GameProcesses&) = delete;
+  // Removes every folder left, closes every channel.
   ~GameProcesses();
 
   // Makes the private folder (mode 0700) in TMPDIR; false with `error` set.
   bool make_root(std::string& error);
 
-  // Forks a child that runs `child` in a new working folder (its current
-  // directory) and must not return. Signals stay blocked across the fork;
-  // the child unblocks what it wants. -1 when no child could be made.
-  pid_t start(const std::function<void(const std::string& folder)>& child);
+  // A new game with a working folder of its own (mode 0700); 0 when no
+  // folder could be made.
+  uint64_t add(const std::string& address);
+  Game* find(uint64_t id);
+  // The game of a process; 0 when none.
+  uint64_t of_process(pid_t pid) const;
+  void started(uint64_t id, pid_t pid);
+  // The game has ended or was never started: its folder and channel go.
+  void remove(uint64_t id);
 
-  // Collects every child that has ended and removes its folder; the ones
-  // collected.
-  std::vector<pid_t> reap();
-  // Sends `signal` to every child.
-  void signal_all(int signal);
-  size_t count() const { return children_.size(); }
+  size_t count() const { return games_.size(); }
+  std::map<uint64_t, Game>& all() { return games_; }
 
  private:
   std::string root_;
-  std::map<pid_t, std::string> children_;  // pid -> working folder
+  uint64_t last_id_ = 0;
+  std::map<uint64_t, Game> games_;
+  std::map<pid_t, uint64_t> by_process_;
 };
 
 }  // namespace web

@@ -3,15 +3,19 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <limits>
 #include <cctype>
@@ -19,20 +23,25 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <set>
 #include <vector>
 
+#include "web/game/game_stream.h"
+#include "web/game/resume_channel.h"
+#include "web/game/websocket_link.h"
 #include "web/server/address_limits.h"
-#include "web/game/child_game.h"
 #include "web/server/game_processes.h"
 #include "web/server/page.h"
 #include "web/server/page_policy.h"
 #include "web/server/request_head.h"
 #include "web/server/request_origin.h"
 #include "web/server/request_rules.h"
-#include "web/game/resume_channel.h"
 #include "web/server/served_addresses.h"
+#include "web/server/starter_channel.h"
+#include "web/server/server_events.h"
+#include "web/server/service_notify.h"
 
 namespace web {
 
@@ -65,6 +74,13 @@ constexpr auto kLingerTime = std::chrono::seconds(2);
 constexpr size_t kMostLingeringBytes = 8 * 1024 * 1024;
 // After a stop, games that have not ended in this time are killed.
 constexpr auto kStopGrace = std::chrono::seconds(20);
+// A game starter that died is replaced at once, and then at most once in
+// this time.
+constexpr auto kStarterRestartPause = std::chrono::seconds(1);
+// The page handler's requests are answered on threads of their own, so that
+// one waiting for the data folder's lock (a publish, up to 2.5 s) holds up
+// neither the accept loop nor the games; this many at once.
+constexpr size_t kHandlerThreads = 4;
 
 constexpr const char* kPlainText = "text/plain; charset=utf-8";
 constexpr const char* kHtml = "text/html; charset=utf-8";
@@ -84,6 +100,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         from_proxy_(from_proxy),
         counted_(counted),
         over_share_(over_share) {}
+  // However a session ends, even by an exception out of one of its
+  // handlers, the server stops counting it.
+  ~HttpSession();
   void start() { read_request(); }
   void stop() {
     beast::error_code ignored;
@@ -100,6 +119,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   bool check_host();
   void serve_game();
   void serve_page();
+  // The server's counts, for loopback and the --metrics-from addresses.
+  void serve_metrics();
   void respond(http::status status, std::string body, const char* content_type);
   void respond(const HandlerResponse& answer);
   void refuse_game(const char* reason, uint16_t code = static_cast<uint16_t>(websocket::close_code::try_again_later));
@@ -107,6 +128,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   // the handler's limit, and the handler answers.
   void serve_handler(RouteHandler& handler);
   void on_handler_body(RouteHandler& handler, beast::error_code ec);
+  void answer_apart(RouteHandler& handler);
   void linger_and_close();
 
   GameStream stream_;
@@ -133,14 +155,26 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
 class Server {
  public:
-  Server(const ServerOptions& options, const GameRunner& run_game, RouteHandler* pages)
+  Server(const ServerOptions& options, GameStarter& starter, RouteHandler* pages)
       : options_(options),
-        run_game_(run_game),
+        starter_(starter),
         pages_(pages),
+        limits_(options.address_connections, options.address_games, options.address_starts),
         acceptor_(ioc_),
         signals_(ioc_),
         stop_timer_(ioc_),
-        limits_(options.address_connections, options.address_games, options.address_starts) {}
+        restart_timer_(ioc_),
+        channel_(ioc_, StarterChannel::Reports{
+                           [this](uint64_t id, pid_t pid) { game_started(id, pid); },
+                           [this](uint64_t id) { game_ended(id); },
+                           [this](pid_t pid, int status) { game_ended(games_.of_process(pid), status); },
+                       }) {}
+  // The sessions still held by pending handlers end with the I/O context;
+  // they find the server stopping. A handler still at work is waited for.
+  ~Server() {
+    stopping_ = true;
+    if (handler_threads_) handler_threads_->join();
+  }
 
   bool listen(std::string& error, std::vector<std::string>& addresses);
   // Takes SIGTERM, SIGINT and SIGCHLD from now on; run() answers them.
@@ -148,11 +182,26 @@ class Server {
   int run();
 
   bool stopping() const { return stopping_; }
+  // HOST:PORT, the port as the system gave it.
+  std::string listening_on() const {
+    beast::error_code ec;
+    const tcp::endpoint e = acceptor_.local_endpoint(ec);
+    if (ec) return options_.host;
+    const std::string a = e.address().to_string();
+    return (e.address().is_v6() ? "[" + a + "]" : a) + ":" + std::to_string(e.port());
+  }
   bool games_full() const { return games_.count() >= static_cast<size_t>(options_.games); }
+  // The starter has forked game `id` as `pid`; game `id` has ended (0:
+  // none).
+  void game_started(uint64_t id, pid_t pid);
+  // The game is gone; `wait_status` is its process's, when it had one.
+  void game_ended(uint64_t id, std::optional<int> wait_status = std::nullopt);
   bool address_may_start_game(const std::string& address) {
     return limits_.may_start_game(address, AddressLimits::Clock::now());
   }
   bool is_trusted_proxy(const std::string& address) const;
+  bool may_read_metrics(const std::string& address) const;
+  void update_gauges();
   // True when `host` names this server, for a connection that came to
   // `local` (its local endpoint).
   bool host_allowed(std::string_view host, const tcp::endpoint& local) const;
@@ -163,6 +212,9 @@ class Server {
   // Hands the socket of an accepted upgrade request to a new game process,
   // counted against the client's address.
   void start_game(tcp::socket& socket, const UpgradeRequest& request, const std::string& address);
+  // Answers `request` with `handler` on a thread of the handler's, then
+  // calls `done` with the answer on the server's own.
+  void answer_apart(RouteHandler& handler, HandlerRequest request, std::function<void(HandlerResponse)> done);
   // Hands the socket of a page that came back with `token` to its game's
   // process; false when no game has that token.
   bool resume_game(const GameToken& token, tcp::socket& socket, const UpgradeRequest& request);
@@ -171,35 +223,39 @@ class Server {
   void accept();
   void admit(tcp::socket socket, const std::string& peer);
   void watch_signals();
+  void reap_children();
+  // The starter died: its games become the server's, and another starts.
+  void starter_lost(int status);
+  void restart_starter();
+  void signal_games(int signal);
   void begin_stop();
   void finish_if_done();
 
   ServerOptions options_;
-  GameRunner run_game_;
+  GameStarter& starter_;
   RouteHandler* pages_;
+  // What a session's end touches comes before the I/O context, which
+  // outlives it here.
+  AddressLimits limits_;
+  std::set<HttpSession*> sessions_;
+  std::set<HttpSession*> refusals_;
+  // No accept is pending: the waiting connections are at their limit.
+  bool accept_paused_ = false;
+  bool stopping_ = false;
+  bool finished_ = false;
   net::io_context ioc_;
   tcp::acceptor acceptor_;
   net::signal_set signals_;
   net::steady_timer stop_timer_;
+  net::steady_timer restart_timer_;
+  std::chrono::steady_clock::time_point starter_since_ = std::chrono::steady_clock::now();
   GameProcesses games_;
-  AddressLimits limits_;
-  std::map<pid_t, std::string> game_addresses_;
-  // Games that a dropped page may take back: their token and the channel
-  // their process takes new connections from.
-  struct Resumable {
-    GameToken token;
-    int channel;
-  };
-  std::map<pid_t, Resumable> resumable_;
-  std::set<HttpSession*> sessions_;
-  // No accept is pending: the waiting connections are at their limit.
-  bool accept_paused_ = false;
-  std::set<HttpSession*> refusals_;
+  StarterChannel channel_;
+  std::optional<net::thread_pool> handler_threads_;
   std::vector<std::string> allowed_hosts_;
   std::string page_ = game_page();
   std::string page_policy_ = content_security_policy(page_);
   std::string plain_policy_ = content_security_policy();
-  bool stopping_ = false;
   friend class HttpSession;
 };
 
@@ -234,6 +290,8 @@ std::string joined(const UpgradeRequest& req, beast::string_view name) {
   }
   return out;
 }
+
+HttpSession::~HttpSession() { server_.forget(this); }
 
 void HttpSession::read_request() {
   parser_.emplace();
@@ -353,6 +411,7 @@ bool HttpSession::check_host() {
   beast::error_code ec;
   const tcp::endpoint local = stream_.socket().local_endpoint(ec);
   if (ec || !server_.host_allowed(origin_.host, local)) {
+    server_events().refused(Refusal::kHost, origin_.address);
     respond(http::status::misdirected_request, "Misdirected Request\n", kPlainText);
     return false;
   }
@@ -398,7 +457,7 @@ void HttpSession::on_request(beast::error_code ec) {
   }
   const bool get = req.method() == http::verb::get;
   const bool head = req.method() == http::verb::head;
-  if ((path == kPagePath || path == kGamePath) && !get && !head) {
+  if ((path == kPagePath || path == kGamePath || path == kMetricsPath) && !get && !head) {
     respond(http::status::method_not_allowed, "Method Not Allowed\n", kPlainText);
     return;
   }
@@ -407,8 +466,13 @@ void HttpSession::on_request(beast::error_code ec) {
     respond(http::status::payload_too_large, "Payload Too Large\n", kPlainText);
     return;
   }
+  if (path == kMetricsPath) {
+    serve_metrics();
+    return;
+  }
   if (path == kGamePath && websocket::is_upgrade(req)) {
     if (!get || !origin_matches(view(req[http::field::origin]), origin_)) {
+      if (get) server_events().refused(Refusal::kOrigin, origin_.address);
       respond(http::status::forbidden, "Forbidden\n", kPlainText);
     } else {
       serve_game();
@@ -424,6 +488,21 @@ void HttpSession::on_request(beast::error_code ec) {
     return;
   }
   respond(http::status::not_found, "Not Found\n", kPlainText);
+}
+
+// The handler's answer; 500 when it throws, which is logged.
+HandlerResponse answer_of(RouteHandler& handler, const HandlerRequest& request) {
+  try {
+    return handler.handle(request);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "gridwit-web: %s %s failed: %s\n", request.method.c_str(), request.path.c_str(), e.what());
+  } catch (...) {
+    std::fprintf(stderr, "gridwit-web: %s %s failed\n", request.method.c_str(), request.path.c_str());
+  }
+  HandlerResponse failed;
+  failed.status = static_cast<int>(http::status::internal_server_error);
+  failed.body = "Internal Server Error\n";
+  return failed;
 }
 
 // What a handler sees of a request before its body is read.
@@ -457,6 +536,7 @@ HandlerRequest handler_head(const RequestHead& req, const RequestOrigin& origin)
 
 void HttpSession::serve_handler(RouteHandler& handler) {
   if (over_share_) {
+    server_events().refused(Refusal::kAddressConnections, peer_);
     respond(http::status::service_unavailable, std::string(kTooManyConnections) + "\n", kPlainText);
     return;
   }
@@ -467,8 +547,9 @@ void HttpSession::serve_handler(RouteHandler& handler) {
   const auto length = parser_->content_length();
   if (length && *length > limit) {
     if (limit == 0) {
-      respond(handler.handle(request_));
+      answer_apart(handler);
     } else {
+      server_events().refused(Refusal::kTooLarge, origin_.address);
       respond(http::status::payload_too_large, "Payload Too Large\n", kPlainText);
     }
     return;
@@ -485,6 +566,7 @@ void HttpSession::serve_handler(RouteHandler& handler) {
 
 void HttpSession::on_handler_body(RouteHandler& handler, beast::error_code ec) {
   if (ec == http::error::body_limit) {
+    server_events().refused(Refusal::kTooLarge, origin_.address);
     respond(http::status::payload_too_large, "Payload Too Large\n", kPlainText);
     return;
   }
@@ -495,8 +577,16 @@ void HttpSession::on_handler_body(RouteHandler& handler, beast::error_code ec) {
   }
   complete_ = true;
   request_.body = body_parser_->release().body();
-  respond(handler.handle(request_));
+  answer_apart(handler);
+}
+
+// The handler answers on a thread of its own; the answer comes back to this
+// session's strand.
+void HttpSession::answer_apart(RouteHandler& handler) {
+  HandlerRequest request = std::move(request_);
   request_ = HandlerRequest{};
+  server_.answer_apart(handler, std::move(request),
+                       [self = shared_from_this()](HandlerResponse answer) { self->respond(answer); });
 }
 
 void HttpSession::serve_game() {
@@ -504,8 +594,10 @@ void HttpSession::serve_game() {
   if (!websocket_key_is_sound(view(req[http::field::sec_websocket_key]))) {
     respond(http::status::bad_request, "Bad Request\n", kPlainText);
   } else if (server_.stopping()) {
+    server_events().refused(Refusal::kStopping, origin_.address);
     respond(http::status::service_unavailable, "The server is stopping.\n", kPlainText);
   } else if (over_share_) {
+    server_events().refused(Refusal::kAddressConnections, peer_);
     refuse_game(kTooManyConnections);
   } else if (GameToken token{}; find_resume_token(view(req[http::field::sec_websocket_protocol]), token,
                                                   resume_protocol_)) {
@@ -519,8 +611,10 @@ void HttpSession::serve_game() {
       refuse_game(kNoSuchGame, kCloseNoSuchGame);
     }
   } else if (server_.games_full()) {
+    server_events().refused(Refusal::kGamesFull, origin_.address);
     refuse_game(kAllGamesInUse);
   } else if (!server_.address_may_start_game(origin_.address)) {
+    server_events().refused(Refusal::kAddressGames, origin_.address);
     refuse_game(kTooManyGames);
   } else {
     stream_.expires_never();
@@ -532,10 +626,13 @@ void HttpSession::serve_game() {
 
 void HttpSession::serve_page() {
   if (over_share_) {
+    server_events().refused(Refusal::kAddressConnections, peer_);
     respond(http::status::service_unavailable, busy_page(kTooManyConnections), kHtml);
   } else if (server_.games_full()) {
+    server_events().refused(Refusal::kGamesFull, origin_.address);
     respond(http::status::service_unavailable, all_games_in_use_page(), kHtml);
   } else if (!server_.address_may_start_game(origin_.address)) {
+    server_events().refused(Refusal::kAddressGames, origin_.address);
     respond(http::status::service_unavailable, busy_page(kTooManyGames), kHtml);
   } else {
     HandlerResponse answer;
@@ -544,6 +641,35 @@ void HttpSession::serve_page() {
     answer.headers.emplace_back("Content-Security-Policy", server_.page_policy());
     respond(answer);
   }
+}
+
+void HttpSession::serve_metrics() {
+  // A request that came through a proxy the server does not trust may be
+  // anyone's, whatever address it came from; through a trusted one it is
+  // the client's address that must be allowed.
+  const UpgradeRequest& req = parser_->get();
+  const bool forwarded = !joined(req, "Forwarded").empty() || !joined(req, "X-Forwarded-For").empty();
+  if ((forwarded && !from_proxy_) || !server_.may_read_metrics(origin_.address)) {
+    respond(http::status::not_found, "Not Found\n", kPlainText);
+    return;
+  }
+  server_.update_gauges();
+  respond(http::status::ok, server_events().metrics_text(), "text/plain; version=0.0.4; charset=utf-8");
+}
+
+bool Server::may_read_metrics(const std::string& address) const {
+  beast::error_code ec;
+  const net::ip::address a = net::ip::make_address(address, ec);
+  if (!ec && a.is_loopback()) return true;
+  for (const std::string& allowed : options_.metrics_from) {
+    if (allowed == address) return true;
+  }
+  return false;
+}
+
+void Server::update_gauges() {
+  server_events().games_running(games_.count());
+  server_events().waiting_connections(sessions_.size());
 }
 
 bool Server::is_trusted_proxy(const std::string& address) const {
@@ -569,10 +695,25 @@ bool Server::host_allowed(std::string_view host, const tcp::endpoint& local) con
 void Server::forget(HttpSession* session) {
   if (sessions_.erase(session) == 0 && refusals_.erase(session) == 0) return;
   if (session->counted()) limits_.disconnected(session->peer());
+  server_events().waiting_connections(sessions_.size());
   if (accept_paused_ && !stopping_ && sessions_.size() < kMostWaitingConnections) {
     accept_paused_ = false;
     accept();
   }
+}
+
+void on_lock_ring(int) {}
+
+// A wait for the data folder's lock is ended by a timer signal to its
+// thread, whose catcher it sets up and then puts back as it was. With
+// handler threads waiting at once, one may put back the catcher another set
+// while that one still waits: a catcher set here first means that what is
+// put back always catches, and a ring never ends the process.
+void keep_lock_rings_caught() {
+  struct sigaction catcher {};
+  catcher.sa_handler = on_lock_ring;
+  sigemptyset(&catcher.sa_mask);
+  sigaction(SIGRTMIN, &catcher, nullptr);
 }
 
 void raise_open_file_limit() {
@@ -607,7 +748,12 @@ bool Server::listen(std::string& error, std::vector<std::string>& addresses) {
     error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port) + ": " + ec.message();
     return false;
   }
-  addresses = served_addresses(options_.host, acceptor_.local_endpoint().port(), machine_ipv4_addresses());
+  const tcp::endpoint bound = acceptor_.local_endpoint(ec);
+  if (ec) {
+    error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port) + ": " + ec.message();
+    return false;
+  }
+  addresses = served_addresses(options_.host, bound.port(), machine_ipv4_addresses());
   allowed_hosts_ = options_.hosts;
   allowed_hosts_.push_back(options_.host);
   return true;
@@ -644,64 +790,85 @@ void Server::admit(tcp::socket socket, const std::string& peer) {
     auto session = std::make_shared<HttpSession>(std::move(socket), *this, peer, proxy, !proxy, false);
     if (!proxy) limits_.connected(peer);
     sessions_.insert(session.get());
+    server_events().waiting_connections(sessions_.size());
     session->start();
   } else if (refusals_.size() < kMostRefusals) {
     auto session = std::make_shared<HttpSession>(std::move(socket), *this, peer, false, false, true);
     refusals_.insert(session.get());
     session->start();
+  } else {
+    // Closed unheard: the refusal pool is full.
+    server_events().refused(Refusal::kAddressConnections, peer);
   }
 }
 
 void Server::start_game(tcp::socket& socket, const UpgradeRequest& request, const std::string& address) {
-  const int fd = socket.native_handle();
-  const bool ipv6 = socket.local_endpoint().address().is_v6();
-  const GameRunner& run = run_game_;
-  LinkTimes times;
-  ResumeSetup resume;
+  beast::error_code ec;
+  const tcp::endpoint local = socket.local_endpoint(ec);
+  if (ec) return;
+  const uint64_t id = games_.add(address);
+  if (id == 0) return;
+  Game& game = *games_.find(id);
+  StarterMessage order;
+  order.id = id;
+  order.ipv6 = local.address().is_v6();
+  order.folder = game.folder;
+  std::ostringstream text;
+  text << request;
+  order.request = text.str();
   int channel[2] = {-1, -1};
-  if (options_.resume_seconds > 0 && make_game_token(resume.token) &&
+  if (options_.resume_seconds > 0 && make_game_token(game.token) &&
       socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, channel) == 0) {
-    resume.channel = channel[1];
-    resume.grace_seconds = options_.resume_seconds;
+    game.resume_channel = channel[0];
+    order.token = game.token;
+    order.grace_seconds = options_.resume_seconds;
   }
-  const pid_t pid = games_.start([&](const std::string&) { run_child_game(fd, ipv6, request, run, times, resume); });
+  limits_.game_started(address, AddressLimits::Clock::now());
+  game.since = AddressLimits::Clock::now();
+  server_events().game_started(address, games_.count());
+  channel_.start(order, socket.native_handle(), channel[1]);
   if (channel[1] >= 0) close(channel[1]);
-  if (pid > 0) {
-    limits_.game_started(address, AddressLimits::Clock::now());
-    game_addresses_[pid] = address;
-    if (channel[0] >= 0) resumable_[pid] = Resumable{resume.token, channel[0]};
-  } else if (channel[0] >= 0) {
-    close(channel[0]);
-  }
+}
+
+void Server::answer_apart(RouteHandler& handler, HandlerRequest request, std::function<void(HandlerResponse)> done) {
+  if (!handler_threads_) handler_threads_.emplace(kHandlerThreads);
+  net::post(*handler_threads_, [this, &handler, request = std::move(request), done = std::move(done)]() mutable {
+    HandlerResponse answer = answer_of(handler, request);
+    net::post(ioc_, [done = std::move(done), answer = std::move(answer)]() mutable { done(std::move(answer)); });
+  });
+}
+
+void Server::game_started(uint64_t id, pid_t pid) { games_.started(id, pid); }
+
+void Server::game_ended(uint64_t id, std::optional<int> wait_status) {
+  Game* game = games_.find(id);
+  if (game == nullptr) return;
+  limits_.game_ended(game->address);
+  const std::string address = game->address;
+  const auto length = AddressLimits::Clock::now() - game->since;
+  games_.remove(id);
+  // A game that never had a process was never started: nothing to tell.
+  if (wait_status) server_events().game_ended(address, length, game_end_of_status(*wait_status), games_.count());
+  finish_if_done();
 }
 
 bool Server::resume_game(const GameToken& token, tcp::socket& socket, const UpgradeRequest& request) {
   // Every game's token is compared, all the way, whichever matches.
-  const Resumable* found = nullptr;
-  for (const auto& [pid, game] : resumable_) {
-    if (same_token(game.token, token)) found = &game;
+  const Game* found = nullptr;
+  for (const auto& [id, game] : games_.all()) {
+    if (game.resume_channel >= 0 && same_token(game.token, token)) found = &game;
   }
   if (found == nullptr) return false;
   std::ostringstream text;
   text << request;
-  return send_connection(found->channel, socket.native_handle(), text.str());
+  return send_connection(found->resume_channel, socket.native_handle(), text.str());
 }
 
 void Server::watch_signals() {
   signals_.async_wait([this](beast::error_code ec, int sig) {
     if (ec) return;
     if (sig == SIGCHLD) {
-      for (pid_t pid : games_.reap()) {
-        if (auto r = resumable_.find(pid); r != resumable_.end()) {
-          close(r->second.channel);
-          resumable_.erase(r);
-        }
-        auto it = game_addresses_.find(pid);
-        if (it == game_addresses_.end()) continue;
-        limits_.game_ended(it->second);
-        game_addresses_.erase(it);
-      }
-      finish_if_done();
+      reap_children();
     } else {
       begin_stop();
     }
@@ -709,25 +876,101 @@ void Server::watch_signals() {
   });
 }
 
+void Server::reap_children() {
+  for (;;) {
+    int status = 0;
+    const pid_t pid = waitpid(-1, &status, WNOHANG);
+    if (pid <= 0) break;
+    if (pid == starter_.pid()) {
+      starter_lost(status);
+    } else {
+      // A game of a starter that died (an unknown process is a game's
+      // own child, left to the server when its game ended).
+      const uint64_t id = games_.of_process(pid);
+      if (id != 0) game_ended(id, status);
+    }
+  }
+  finish_if_done();
+}
+
+void Server::starter_lost(int status) {
+  if (WIFSIGNALED(status))
+    std::fprintf(stderr, "gridwit-web: the game starter (process %d) was ended by signal %d; starting another\n",
+                 static_cast<int>(starter_.pid()), WTERMSIG(status));
+  else
+    std::fprintf(stderr, "gridwit-web: the game starter (process %d) ended with status %d; starting another\n",
+                 static_cast<int>(starter_.pid()), WEXITSTATUS(status));
+  // What it said before it died counts; the starts it never answered are
+  // lost with their connections.
+  channel_.detach();
+  starter_.lost();
+  // Its games live on as the server's children; one that it reaped
+  // before it could say so is no longer anyone's child.
+  std::vector<std::pair<uint64_t, int>> gone;
+  for (auto& [id, game] : games_.all()) {
+    if (game.pid <= 0 || game.adopted) continue;
+    game.adopted = true;
+    int game_status = 0;
+    const pid_t got = waitpid(game.pid, &game_status, WNOHANG);
+    if (got == game.pid) gone.emplace_back(id, game_status);
+    if (got < 0 && errno == ECHILD) gone.emplace_back(id, 0);
+  }
+  for (const auto& [id, game_status] : gone) game_ended(id, game_status);
+  const auto since = std::chrono::steady_clock::now() - starter_since_;
+  restart_timer_.expires_after(since >= kStarterRestartPause ? std::chrono::steady_clock::duration::zero()
+                                                             : kStarterRestartPause - since);
+  restart_timer_.async_wait([this](beast::error_code ec) {
+    if (!ec) restart_starter();
+  });
+}
+
+void Server::restart_starter() {
+  if (stopping_ && games_.count() == 0) return;
+  starter_since_ = std::chrono::steady_clock::now();
+  std::string error;
+  if (!starter_.relaunch(error)) {
+    std::fprintf(stderr, "gridwit-web: %s; trying again\n", error.c_str());
+    restart_timer_.expires_after(kStarterRestartPause);
+    restart_timer_.async_wait([this](beast::error_code ec) {
+      if (!ec) restart_starter();
+    });
+    return;
+  }
+  channel_.attach(starter_.channel());
+}
+
+void Server::signal_games(int signal) {
+  channel_.signal_games(signal);
+  for (auto& [id, game] : games_.all())
+    if (game.adopted) kill(game.pid, signal);
+}
+
 void Server::begin_stop() {
   if (stopping_) return;
   stopping_ = true;
+  server_events().server_stopping(games_.count());
+  notify_service_manager("STOPPING=1");
   beast::error_code ignored;
   acceptor_.close(ignored);
   // Sessions forget themselves as they end; copy first.
   std::set<HttpSession*> waiting = sessions_;
   waiting.insert(refusals_.begin(), refusals_.end());
   for (HttpSession* s : waiting) s->stop();
-  games_.signal_all(SIGTERM);
+  signal_games(SIGTERM);
   stop_timer_.expires_after(kStopGrace);
   stop_timer_.async_wait([this](beast::error_code ec) {
-    if (!ec) games_.signal_all(SIGKILL);
+    if (!ec) signal_games(SIGKILL);
   });
   finish_if_done();
 }
 
 void Server::finish_if_done() {
-  if (stopping_ && games_.count() == 0) ioc_.stop();
+  if (!stopping_ || games_.count() != 0 || finished_) return;
+  finished_ = true;
+  stop_timer_.cancel();
+  restart_timer_.cancel();
+  channel_.detach();
+  ioc_.stop();
 }
 
 void Server::take_signals() {
@@ -737,26 +980,43 @@ void Server::take_signals() {
 }
 
 int Server::run() {
+  channel_.attach(starter_.channel());
   watch_signals();
   accept();
-  ioc_.run();
-  return 0;
+  // A handler that throws loses its own connection, not the server: the
+  // error is logged and the others are served on.
+  for (;;) {
+    try {
+      ioc_.run();
+      return 0;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "gridwit-web: %s; serving on\n", e.what());
+    } catch (...) {
+      std::fprintf(stderr, "gridwit-web: an unknown error; serving on\n");
+    }
+  }
 }
 
 }  // namespace
 
-int serve_games(const ServerOptions& options, const GameRunner& run_game,
+int serve_games(const ServerOptions& options, GameStarter& starter,
                 const std::function<void(const std::string& address)>& on_listening, std::string& error,
                 RouteHandler* pages) {
   signal(SIGPIPE, SIG_IGN);
   raise_open_file_limit();
-  Server server(options, run_game, pages);
+  if (pages != nullptr) keep_lock_rings_caught();
+  Server server(options, starter, pages);
   std::vector<std::string> addresses;
   if (!server.listen(error, addresses)) return 1;
   // A stop that comes as soon as the address is out is a stop, not a kill.
   server.take_signals();
   for (const std::string& address : addresses) on_listening(address);
-  return server.run();
+  server_events().server_started(server.listening_on(), options.games, pages != nullptr);
+  notify_service_manager("READY=1");
+  const int code = server.run();
+  starter.finish();
+  server_events().server_stopped();
+  return code;
 }
 
 }  // namespace web

@@ -65,8 +65,8 @@ bool parse_server_options(const std::vector<std::string>& args, ServerOptions& o
       }
     } else if (a == "--games") {
       if (!value(v)) return false;
-      if (!parse_number(v, 1, 1000, n)) {
-        error = "--games wants a number from 1 to 1000, not " + v;
+      if (!parse_number(v, 1, kMostGames, n)) {
+        error = "--games wants a number from 1 to " + std::to_string(kMostGames) + ", not " + v;
         return false;
       }
       options.games = static_cast<int>(n);
@@ -106,6 +106,17 @@ bool parse_server_options(const std::vector<std::string>& args, ServerOptions& o
         return false;
       }
       options.trusted_proxies.push_back(address);
+    } else if (a == "--metrics-from") {
+      if (!value(v)) return false;
+      const std::string address = normal_address(v);
+      if (address.empty() || v.find_first_of("[]") != std::string::npos ||
+          (v.find(':') != std::string::npos && v.find(':') == v.rfind(':'))) {
+        error = "--metrics-from wants an IP address, not " + v;
+        return false;
+      }
+      options.metrics_from.push_back(address);
+    } else if (a == "--quiet") {
+      options.quiet = true;
     } else if (a == "--resume") {
       if (!value(v)) return false;
       if (!parse_number(v, 0, 3600, n)) {

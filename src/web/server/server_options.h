@@ -6,6 +6,10 @@
 
 namespace web {
 
+// The most games --games allows: each is a process (see gridwit-web(6) for
+// the limits on processes that go with it).
+inline constexpr int kMostGames = 10000;
+
 struct ServerOptions {
   std::string host = "127.0.0.1";
   unsigned short port = 8080;
@@ -22,6 +26,9 @@ struct ServerOptions {
   std::vector<std::string> trusted_proxies;  // --trust-proxy: addresses whose forwarded headers are believed
   bool workshop = false;            // --workshop: the quiz workshop at /workshop
   std::string workshop_key_file;    // --workshop-key-file: its key from this file (implies --workshop)
+  // --metrics-from: addresses besides loopback that may read /metrics
+  std::vector<std::string> metrics_from;
+  bool quiet = false;               // --quiet: no event lines on standard error
   std::string data_directory;
   bool help = false;
   bool version = false;

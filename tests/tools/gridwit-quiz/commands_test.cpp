@@ -39,7 +39,7 @@ TEST_F(CommandsTest, BadUsageExitsWithTwo) {
     std::vector<std::string> args;
     std::string first_line;
   } cases[] = {
-      {{}, "usage: gridwit-quiz samples DIR"},
+      {{}, "usage: gridwit-quiz samples DIR [--if-empty]"},
       {{"frobnicate", "x"}, "gridwit-quiz: unknown command frobnicate"},
       {{"new"}, "gridwit-quiz: new takes 1 argument"},
       {{"add", "d"}, "gridwit-quiz: add takes 2 arguments"},

@@ -28,6 +28,9 @@ TEST(ServerOptionsTest, DefaultsAndEveryOption) {
   EXPECT_EQ(o.resume_seconds, 0);
   EXPECT_EQ(o.printer, "|lp");
   EXPECT_EQ(o.data_directory, "quizzes");
+  ServerOptions many;
+  ASSERT_TRUE(parse_server_options({"--games", "10000"}, many, error)) << error;
+  EXPECT_EQ(many.games, 10000);
   EXPECT_EQ(o.address_connections, 16);
   EXPECT_EQ(o.address_games, 4);
   EXPECT_EQ(o.address_starts, 12);
@@ -51,10 +54,12 @@ TEST(ServerOptionsTest, UsageErrors) {
   const std::vector<std::vector<std::string>> bad = {
       {"--listen"},          {"--listen", "8080"},      {"--listen", "host:"},  {"--listen", ":80"},
       {"--listen", "h:99999"}, {"--listen", "::1:80"},  {"--games", "0"},       {"--games", "x"},
+      {"--games", "10001"},
       {"--idle", "-1"},      {"--printer", ""},          {"--colour"},           {"a", "b"},
       {"--per-address-games", "0"}, {"--per-address-starts", "x"}, {"--per-address-connections"},
       {"--host", ""},        {"--host", "quiz.example:80"}, {"--host", "a/b"},   {"--trust-proxy", "nginx"},
-      {"--trust-proxy", "127.0.0.1:80"}, {"--trust-proxy", "[::1]"},
+      {"--trust-proxy", "127.0.0.1:80"}, {"--trust-proxy", "[::1]"}, {"--metrics-from", "prometheus"},
+      {"--metrics-from", "10.0.0.1:9090"}, {"--metrics-from"},
       {"--resume"},          {"--resume", "-1"},        {"--resume", "3601"},   {"--resume", "2m"},
   };
   for (const auto& args : bad) {
@@ -63,6 +68,19 @@ TEST(ServerOptionsTest, UsageErrors) {
     EXPECT_FALSE(parse_server_options(args, o, error)) << args[0];
     EXPECT_FALSE(error.empty());
   }
+}
+
+TEST(ServerOptionsTest, MetricsAddressesAndQuiet) {
+  ServerOptions o;
+  std::string error;
+  ASSERT_TRUE(parse_server_options({}, o, error));
+  EXPECT_TRUE(o.metrics_from.empty());
+  EXPECT_FALSE(o.quiet);
+  ASSERT_TRUE(parse_server_options({"--metrics-from", "10.0.0.5", "--metrics-from", "::ffff:10.0.0.6", "--quiet"}, o,
+                                   error))
+      << error;
+  EXPECT_EQ(o.metrics_from, (std::vector<std::string>{"10.0.0.5", "10.0.0.6"}));
+  EXPECT_TRUE(o.quiet);
 }
 
 TEST(ServerOptionsTest, ListenAddresses) {
