@@ -1,7 +1,7 @@
 #!/bin/sh
 # A clean Debian root made by debootstrap, once per cache folder, for the
-# package tests: the essential packages, apt, and the five the package
-# needs beyond them (adduser, libncursesw6, libarchive13, libzip4, libxml2). A root made for
+# package tests: the essential packages, apt, and those the package needs
+# beyond them (adduser, libncursesw6, libarchive13, libzip4, libxml2). A root made for
 # another list is made again. Prints the root's path; exits 77,
 # saying why on standard error, when it cannot be made (not root, no
 # debootstrap, no Debian release, no mirror). GRIDWIT_DEBIAN_MIRROR names
