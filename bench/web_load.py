@@ -286,8 +286,34 @@ IN_STEP_STEPS_TO_BOARD = 1 + 1 + 1 + 1 + 6 + 5 + 1
 IN_STEP_STEPS = IN_STEP_STEPS_TO_BOARD + 4 + 1 + 1 + 1
 
 
-def in_step_worker(url, origin, pages, cpus, barrier, results):
-    """One client process of the in-step run."""
+class SpreadSteps:
+    """The steps of one page of a spread run: it connects `delay` seconds
+    after the start, takes every step as soon as its screen is there, and
+    meets every other page only on its board, twice: when all are there
+    (their memory is read) and to go on, `delay` seconds after which it
+    plays on."""
+
+    def __init__(self, lockstep, delay):
+        self.lockstep, self.delay, self.taken = lockstep, delay, 0
+
+    async def step(self):
+        self.taken += 1
+        if self.taken == 1:
+            await asyncio.sleep(self.delay)
+        elif self.taken == IN_STEP_STEPS_TO_BOARD + 1:
+            await self.lockstep.step()
+            await self.lockstep.step()
+            # And on from the board in the same turns.
+            await asyncio.sleep(self.delay)
+
+    def give_up(self, error):
+        self.lockstep.give_up(error)
+
+
+def in_step_worker(url, origin, pages, cpus, barrier, results, spread=0.0, first_index=0, all_pages=1):
+    """One client process of the in-step run; with `spread`, of the spread
+    run, the pages of every process connecting in turns over that many
+    seconds."""
     if cpus:
         os.sched_setaffinity(0, cpus)
 
@@ -295,15 +321,16 @@ def in_step_worker(url, origin, pages, cpus, barrier, results):
         lockstep = Lockstep(pages, barrier)
         players = [wp.Player(url, origin) for _ in range(pages)]
 
-        async def one(p):
+        async def one(i, p):
+            steps = SpreadSteps(lockstep, spread * (first_index + i) / all_pages) if spread else lockstep
             try:
-                await in_step_run(p, lockstep)
+                await in_step_run(p, steps)
             except BaseException as e:
                 lockstep.give_up(e)
                 raise
 
         try:
-            await asyncio.gather(*(one(p) for p in players))
+            await asyncio.gather(*(one(i, p) for i, p in enumerate(players)))
         finally:
             await asyncio.gather(*(p.close() for p in players))
         return [(p.connect_to_first_frame, list(zip(p.latencies, p.steps)), p.connect_to_open) for p in players]
@@ -315,26 +342,29 @@ def in_step_worker(url, origin, pages, cpus, barrier, results):
         results.put(("failed", "%s: %s" % (type(e).__name__, e)))
 
 
-def in_step(server, pages, processes, cpus):
-    """Every page plays the in-step run; the game processes' memory is read
-    while all of them are on their board."""
+def in_step(server, pages, processes, cpus, spread=0.0):
+    """Every page plays the in-step run (or with `spread`, the spread run);
+    the game processes' memory is read while all of them are on their
+    board."""
     barrier = multiprocessing.Barrier(processes + 1)
     results = multiprocessing.Queue()
     shares = [pages // processes + (1 if i < pages % processes else 0) for i in range(processes)]
+    firsts = [sum(shares[:i]) for i in range(processes)]
     workers = [multiprocessing.Process(target=in_step_worker,
-                                       args=(server.url, server.origin, n, cpus, barrier, results))
-               for n in shares]
+                                       args=(server.url, server.origin, n, cpus, barrier, results, spread, first,
+                                             pages))
+               for n, first in zip(shares, firsts)]
     for w in workers:
         w.start()
     memory, server_memory = [], (0, 0)
     try:
-        for step in range(IN_STEP_STEPS_TO_BOARD):
-            barrier.wait(wp.STEP_SECONDS * 4)
+        for step in range(1 if spread else IN_STEP_STEPS_TO_BOARD):
+            barrier.wait(wp.STEP_SECONDS * 4 + spread)
         children = server.children()
         wp.check(len(children) == pages, "%d game processes for %d pages" % (len(children), pages))
         memory = [memory_of(pid) for pid in children]
         server_memory = memory_of(server.pid)
-        for step in range(IN_STEP_STEPS - IN_STEP_STEPS_TO_BOARD):
+        for step in range(1 if spread else IN_STEP_STEPS - IN_STEP_STEPS_TO_BOARD):
             barrier.wait(wp.STEP_SECONDS * 4)
     except threading.BrokenBarrierError:
         pass  # every process is past its last step, or one failed
@@ -361,6 +391,10 @@ def start_server(build, scratch, pages, where, extra=None):
         subprocess.run(["cc", "-O2", "-shared", "-fPIC", "-o", shim, os.path.join(HERE, "lock_times.c"), "-ldl"],
                        check=True)
         os.environ.update(LD_PRELOAD=shim, LOCK_TIMES_FILE=times)
+    if extra is None:
+        # One client address for every page: its shares as large as the run.
+        extra = ("--per-address-connections", "1000", "--per-address-games", str(max(1000, pages)),
+                 "--per-address-starts", "10000")
     try:
         return wp.Server(build, scratch, games=pages, cpus=SERVER_CPUS, extra=extra), times
     finally:
@@ -368,7 +402,7 @@ def start_server(build, scratch, pages, where, extra=None):
         os.environ.pop("LOCK_TIMES_FILE", None)
 
 
-def in_step_main(build, pages, rounds, others, processes, where):
+def in_step_main(build, pages, rounds, others, processes, where, spread=0.0):
     firsts, opens, keys, memory, alone, places = [], [], [], [], None, []
     with wp.scratch_folder("gw-web-bench-") as scratch:
         server, times = start_server(build, scratch, pages, where)
@@ -378,7 +412,7 @@ def in_step_main(build, pages, rounds, others, processes, where):
             server.wait_no_games()
             before = (cpu_seconds(server.pid), cpu_seconds(server.starter()))
             for r in range(rounds):
-                played, per_game, server_memory = in_step(server, pages, processes, others)
+                played, per_game, server_memory = in_step(server, pages, processes, others, spread)
                 firsts += [first for first, *_ in played]
                 opens += [opened for *_, opened in played]
                 keys += [step for _, steps, _ in played for step in steps]
@@ -400,14 +434,16 @@ def in_step_main(build, pages, rounds, others, processes, where):
             print()
 
     print("Machine: %s; load average %s" % (machine(), load_average()))
-    print("gridwit-web on CPUs %s; %d pages in step, %d rounds, on %s; the pages in %d processes on CPUs %s"
-          % (SERVER_CPUS, pages, rounds, quiz, processes, ",".join(map(str, others)) or "(the same)"))
+    how = "connecting one after another over %g s" % spread if spread else "in step"
+    print("gridwit-web on CPUs %s; %d pages %s, %d rounds, on %s; the pages in %d processes on CPUs %s"
+          % (SERVER_CPUS, pages, how, rounds, quiz, processes, ",".join(map(str, others)) or "(the same)"))
     print("every game ended, none said \"Quiz In Use\", %d indexes passed gwdb check" % indexes)
     print("the quiz's place in the catalogue: %s" % ("as the last deal left it" if not places
                                                      else "LOST: " + "; ".join(places)))
     print()
     print("%-50s %10s %10s %10s  %s" % ("", "median", "99th", "max", "goal (99th)"))
-    rows = [("connect to first frame, %d at once (%d)" % (pages, len(firsts)), firsts, "300 ms"),
+    rows = [("connect to first frame, %d %s (%d)" % (pages, "spread" if spread else "at once", len(firsts)), firsts,
+             "500 ms" if spread else "300 ms"),
             ("  of it, to the handshake (the game's process)", opens, ""),
             ("  of it, the handshake to the first frame", [f - o for f, o in zip(firsts, opens)], "")]
     screen = [t for t, what in keys if what not in IN_STEP_FOLDER_STEPS]
@@ -577,7 +613,8 @@ def main():
     if others:
         os.sched_setaffinity(0, others)
     if "--in-step" in sys.argv[1:]:
-        in_step_main(build, pages, rounds, others, max(1, min(12, len(others) or 1)), "--where" in sys.argv[1:])
+        in_step_main(build, pages, rounds, others, max(1, min(12, len(others) or 1)), "--where" in sys.argv[1:],
+                     spread)
         return
     if "--publish-waits" in sys.argv[1:]:
         publish_waits_main(build, pages, rounds)

@@ -156,7 +156,7 @@ class Server {
         restart_timer_(ioc_),
         channel_(ioc_, StarterChannel::Reports{
                            [this](uint64_t id, pid_t pid) { game_started(id, pid); },
-                           [this](uint64_t id) { game_ended(id); },
+                           [this](uint64_t id) { game_ended(id, false); },
                            [this](pid_t pid) { game_ended(games_.of_process(pid)); },
                        }) {}
   // The sessions still held by pending handlers end with the I/O context;
@@ -173,10 +173,11 @@ class Server {
 
   bool stopping() const { return stopping_; }
   bool games_full() const { return games_.count() >= static_cast<size_t>(options_.games); }
-  // The starter has forked game `id` as `pid`; game `id` has ended (0:
-  // none).
+  // The starter has forked game `id` as `pid`.
   void game_started(uint64_t id, pid_t pid);
-  void game_ended(uint64_t id);
+  // `id` has ended (0: none); `seen` when its process was seen to end,
+  // so that its working folder may serve another game.
+  void game_ended(uint64_t id, bool seen = true);
   bool address_may_start_game(const std::string& address) {
     return limits_.may_start_game(address, AddressLimits::Clock::now());
   }
@@ -673,7 +674,6 @@ void Server::start_game(tcp::socket& socket, const UpgradeRequest& request, cons
   const tcp::endpoint local = socket.local_endpoint(ec);
   if (ec) return;
   const uint64_t id = games_.add(address);
-  if (id == 0) return;
   Game& game = *games_.find(id);
   StarterMessage order;
   order.id = id;
@@ -704,11 +704,11 @@ void Server::answer_apart(RouteHandler& handler, HandlerRequest request, std::fu
 
 void Server::game_started(uint64_t id, pid_t pid) { games_.started(id, pid); }
 
-void Server::game_ended(uint64_t id) {
+void Server::game_ended(uint64_t id, bool seen) {
   Game* game = games_.find(id);
   if (game == nullptr) return;
   limits_.game_ended(game->address);
-  games_.remove(id);
+  games_.remove(id, seen);
   finish_if_done();
 }
 
