@@ -1,14 +1,18 @@
 """The web server's figures, from outside, on the real binary:
 
 - the time from connecting to the first frame, on an idle server and with
-  many pages connecting at once;
+  many pages connecting at once, and of it the time to the handshake (which
+  the game's own process answers, once the server has handed the
+  connection to the game starter and the starter has forked the game);
 - the memory of a game process (RSS and PSS from /proc/PID/smaps_rollup),
   alone and with many games at once;
 - with many games at once on two CPUs (the server under taskset), the time
-  from a key sent to the frame that answers it.
+  from a key sent to the frame that answers it;
+- the CPU time per game of the server, the game starter and the games.
 
     /usr/bin/python3 bench/web_load.py [BUILD_DIR] [PAGES] [ROUNDS]
-    /usr/bin/python3 bench/web_load.py [BUILD_DIR] [PAGES] [ROUNDS] --in-step
+    /usr/bin/python3 bench/web_load.py [BUILD_DIR] [PAGES] [ROUNDS] --in-step [--spread SECONDS] [--where]
+    /usr/bin/python3 bench/web_load.py [BUILD_DIR] [LOADS] [ROUNDS] --publish-waits
 
 PAGES (64) play the scripted run of tests/web together, ROUNDS (3) times,
 from several client processes on the other CPUs when there are any. Goals:
@@ -21,13 +25,23 @@ moment as every other page, as a class does when the teacher says "go";
 all of them play the first quiz. Goals at 1,000 pages: every game ends,
 none sees "Quiz In Use", every index passes gwdb check and the catalogue
 holds the quiz's place as the last deal left it; keys that take the data
-folder's lock within 100 ms and keys of the screen alone within 50 ms at
-the 99th percentile; the first frame within 500 ms at the 99th percentile
-with all connecting at once; at most 0.5 MiB PSS per game. The server
-needs a process per game: run it where the limits allow (ulimit -u). With --where as well, the server
+folder's lock within 100 ms and keys of the screen alone within 20 ms at
+the 99th percentile; the first frame within 300 ms at the 99th percentile
+with all connecting at once; at most 0.25 MiB PSS per game. With --spread
+the pages connect one after another over SECONDS instead, take each step as
+soon as their screen is there, meet only on their board (where the memory
+is read) and go on from there in the same turns: goals at 5,000 pages over
+a few seconds: every game ends, lock keys within 100 ms, the first frame
+within 500 ms, 0.25 MiB PSS per game. The server needs a process per game:
+run it where the limits allow (ulimit -u). With --where as well, the server
 runs with bench/lock_times.c preloaded, and the figures say where the time
 goes: how long the data folder's lock was waited for and held, shared and
-alone, and the fsyncs and forks.
+alone, and the fsyncs and the game starter's forks.
+
+With --publish-waits, LOADS (50) loads of the game's page and ten new games,
+one at a time, while a workshop publish waits 2 s for the data folder's
+lock, which the benchmark holds, and the same on an idle server, ROUNDS
+times: a page load within 50 ms at the 99th percentile.
 """
 import asyncio
 import multiprocessing
