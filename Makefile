@@ -10,9 +10,11 @@ CMAKE_OPTIONS ?=
 # and `make deps` install them (scripts/ensure-packages).
 # Building and playing (make play, make play-web, make install): the
 # compiler, CMake, ncurses, Boost.Beast (header-only) for the web server,
-# nlohmann-json (header-only) for the quiz workshop's requests, and
-# rsvg-convert for the menu icon's PNGs.
-PLAY_PACKAGES = g++ cmake pkg-config libncurses-dev libboost-dev nlohmann-json3-dev librsvg2-bin
+# nlohmann-json (header-only) for the quiz workshop's requests, Nettle for
+# the SHA-256 of the pages' scripts, libzip and libxml2 for the spreadsheet
+# files (.xlsx, .ods) that quizzes come from, and rsvg-convert for the menu
+# icon's PNGs.
+PLAY_PACKAGES = g++ cmake pkg-config libncurses-dev libboost-dev nlohmann-json3-dev nettle-dev libzip-dev libxml2-dev librsvg2-bin
 # The Debian package (make deb): its dependencies found by dpkg-shlibdeps.
 PACKAGE_PACKAGES = dpkg-dev file
 # Only the tests (make test) and the benchmarks: GoogleTest, Google
@@ -20,12 +22,15 @@ PACKAGE_PACKAGES = dpkg-dev file
 # strace for the order in which renames and fsyncs reach the disk;
 # clang and its runtime for the fuzz targets (make fuzz; CI runs them
 # briefly); Chromium, its driver, Selenium and a WebSocket client for the
-# browser tests; nginx and openssl for the tests behind a reverse proxy
+# browser tests; python3-dbf to read the class results as another program
+# would; nginx and openssl for the tests behind a reverse proxy
 # with TLS; lintian, man-db, the menu entry's and metadata's checkers,
-# systemd-analyze (systemd) and debootstrap for the package tests.
+# systemd-analyze (systemd) and debootstrap for the package tests;
+# openpyxl and odfpy to write the spreadsheet files the tests read.
 TEST_PACKAGES = libgtest-dev libbenchmark-dev tmux procps strace clang libclang-rt-14-dev
-TEST_PACKAGES += chromium chromium-driver python3-selenium python3-websockets nginx-light openssl
+TEST_PACKAGES += chromium chromium-driver python3-selenium python3-websockets python3-dbf nginx-light openssl
 TEST_PACKAGES += lintian man-db desktop-file-utils appstream debootstrap systemd
+TEST_PACKAGES += python3-openpyxl python3-odf
 # Everything, for `make test`.
 DEB_PACKAGES = $(PLAY_PACKAGES) $(PACKAGE_PACKAGES) $(TEST_PACKAGES)
 
@@ -80,16 +85,15 @@ test: build-all
 	$(MAKE) test-asan || status=1; \
 	exit $$status
 
-# The table kit's and the text codec's tests again under AddressSanitizer and UBSan.
-ASAN_TESTS = text_tests xbase_tests
-# And the whole program on damaged folders and failing disks.
-ASAN_TESTS += stress_tests
-# And the quiz rules and the workshop, which read what a browser sends.
-ASAN_TESTS += quizrules_tests workshop_tests
+# Every test program again under AddressSanitizer and UBSan (the browser,
+# server and package tests run the programs of the normal tree).
+ASAN_TESTS = text_tests xbase_tests console_tests screen_tests printer_tests web_tests game_tests
+ASAN_TESTS += e2e_tests quizrules_tests quiztool_tests workshop_tests screendemo_tests stress_tests
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DGRIDWIT_SANITIZE=ON -DGRIDWIT_BENCH=OFF $(CMAKE_OPTIONS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target $(ASAN_TESTS)
-	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300 -L '^($(subst $(eval) ,|,$(ASAN_TESTS)))$$'
+	cd $(ASAN_BUILD) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp \
+	  ctest --output-on-failure -j $(JOBS) --timeout 300 -L '^($(subst $(eval) ,|,$(ASAN_TESTS)))$$'
 
 
 bench: build-all

@@ -15,6 +15,7 @@
 #include "frame/error_window.h"
 #include "frame/quiz_menu.h"
 #include "frame/window_set.h"
+#include "play/board.h"
 #include "platform/console/headless_console.h"
 #include "platform/printer/memory_printer.h"
 #include "play/deal.h"
@@ -79,16 +80,17 @@ class Game {
  public:
   explicit Game(bool colour)
       : console_(colour), wk_(console_), reporter_(wk_), kit_(reporter_), s_(kit_, wk_, console_, printer_) {
-    s_.data_directory = data_folder();
+    s_.data.folder = data_folder();
     kit_.table_kit_init();
     wk_.screen_clear();
     wk_.cursor_set(-1, -1);
-    colour_scheme_set(s_);
-    open_catalogue(s_);
-    quiz_menu_build(s_);
-    create_window_set(s_);
+    frame::colour_scheme_set(s_.frame.colours, console_);
+    quizdata::open_catalogue(kit_, wk_, s_.data.folder, s_.data.quizzes);
+    frame::quiz_menu_build(wk_, s_.frame.colours, quizdata::menu_titles(s_.data.quizzes), s_.frame.windows);
+    frame::create_window_set(wk_, s_.frame.colours, s_.frame.windows);
+    define_block_windows(wk_, s_.game);
     console_.add_key(console::kKeyEnter);
-    opened_ = choose_and_open_quiz(s_) && s_.quizzes.chosen_quiz == 0;
+    opened_ = quizdata::choose_and_open_quiz(kit_, wk_, s_.frame, s_.data) && s_.data.quizzes.chosen_quiz == 0;
   }
   ~Game() { kit_.table_close_all(); }
 
@@ -99,7 +101,7 @@ class Game {
  private:
   console::HeadlessConsole console_;
   screen::WindowKit wk_;
-  KitErrorWindow reporter_;
+  frame::KitErrorWindow reporter_;
   xbase::TableKit kit_;
   printer::MemoryPrinter printer_;
   ProgramState s_;
@@ -117,7 +119,7 @@ void BM_SelectItemsWithShuffle(benchmark::State& state) {
   check(state, game);
   ProgramState& s = game.state();
   for (auto _ : state) {
-    s.quizzes.quiz_next_items[0] = 0;
+    s.data.quizzes.quiz_next_items[0] = 0;
     deal_onto_board(s);
   }
   check(state, game);
@@ -130,11 +132,11 @@ void BM_SelectItemsDealOnly(benchmark::State& state) {
   Game game(true);
   check(state, game);
   ProgramState& s = game.state();
-  s.quizzes.quiz_next_items[0] = 0;
+  s.data.quizzes.quiz_next_items[0] = 0;
   deal_onto_board(s);
-  const int16_t middle = s.quizzes.quiz_next_items[0];
+  const int16_t middle = s.data.quizzes.quiz_next_items[0];
   for (auto _ : state) {
-    s.quizzes.quiz_next_items[0] = middle;
+    s.data.quizzes.quiz_next_items[0] = middle;
     deal_onto_board(s);
   }
   check(state, game);

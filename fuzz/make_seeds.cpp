@@ -164,6 +164,24 @@ int main(int argc, char** argv) {
     corpus.add("key_decoder", "paused-" + std::to_string(n), all_pauses + s);
   }
   corpus.add("key_decoder", "nul", no_pauses + std::string("a\0\x1b\0[A", 6));
+  const std::string upgrade =
+      "GET /game HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+      "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nOrigin: http://127.0.0.1:8080\r\n";
+  const char* requests[] = {
+      "GET / HTTP/1.1\r\nHost: 127.0.0.1:8080\r\n\r\n",
+      "GET http://[::1]:8080/?mono=1 HTTP/1.0\r\nHost: [::1]:8080\r\nCookie: a=1\r\nCookie: gw_workshop=ab\r\n\r\n",
+      "POST /workshop/api/session HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: gzip, chunked\r\n\r\n",
+      "POST /workshop/api/publish HTTP/1.1\r\nHost: quiz.example\r\nContent-Length: 12\r\n"
+      "Forwarded: for=192.0.2.60;proto=https;host=quiz.example, for=\"[2001:db8::1]:4711\"\r\n\r\n",
+      "GET / HTTP/1.1\r\nHost: 10.0.0.1\r\nX-Forwarded-For: 203.0.113.9, ::ffff:10.1.2.3\r\n"
+      "X-Forwarded-Proto: HTTPS\r\nX-Forwarded-Host: quiz.example:443\r\n\r\n",
+      "GET / HTTP/1.2\r\nHost: 127.0.0.1:99999\r\n\r\n",
+  };
+  n = 0;
+  for (const char* r : requests) corpus.add("request_checks", "request-" + std::to_string(++n), "\x3f" + std::string(r));
+  corpus.add("request_checks", "upgrade", "\x07" + upgrade + "\r\n");
+  corpus.add("request_checks", "resume",
+             "\x00" + upgrade + "Sec-WebSocket-Protocol: gridwit-resume.00112233445566778899aabbccddeeff\r\n\r\n");
   std::printf("fuzz_seeds: %d seed files in %s\n", corpus.written(), argv[1]);
   return 0;
 }

@@ -44,7 +44,7 @@ int intro_layout(const uint8_t* data, size_t size) {
   const std::string path = write_scratch_file("INTRO.TXT", bytes);
 
   std::string text;
-  FUZZ_CHECK(read_intro_text(xbase::real_disk(), path, text));
+  FUZZ_CHECK(quizdata::read_intro_text(xbase::real_disk(), path, text));
   FUZZ_CHECK(text.find('\r') == std::string::npos);
   FUZZ_CHECK(text.find('\x1A') == std::string::npos);
   FUZZ_CHECK(text.size() <= bytes.size());
@@ -67,7 +67,7 @@ int intro_layout(const uint8_t* data, size_t size) {
 
   std::string title = " " + xbase::strip_trailing_blanks(text.substr(0, std::min(text.size(), kMaxTitle))) + " ";
   const size_t frames_before = console.frames().size();
-  show_intro_text(s, text, title);
+  quizdata::show_intro_text(s.wk, s.frame.colours, text, title);
   FUZZ_CHECK(console.keys_left() == 0);
   FUZZ_CHECK(console.frames().size() > frames_before);
 

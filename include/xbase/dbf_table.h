@@ -66,6 +66,9 @@ class DbfTable {
   Status write_record(int32_t record_number, std::string_view record);
   // Whole records from record `first` on, in one write.
   Status write_records(int32_t first, std::string_view records);
+  // Sets the record's deletion byte to '*', as every xBase program marks a
+  // deleted record; the rest of the record is left as it is.
+  Status mark_deleted(int32_t record_number);
   // Writes the record and the end byte, then the new count into the header.
   Status append_record(std::string_view record, int32_t* record_number);
   // Writes the header when the table was changed since it was opened.

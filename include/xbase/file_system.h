@@ -60,6 +60,15 @@ class FileSystem {
 // that relies on the rename never reaches the disk before it.
 bool rename_durably(FileSystem& fs, const std::string& from, const std::string& to);
 
+// fs.open and fs.create, with a path that meets ESTALE looked up afresh. On a
+// network file system another host may just have renamed a new file over
+// the path, and this host's entry for it still names the old, removed one:
+// the folder and the path are looked at again (which renews the entry) and
+// the call repeated, a few times and for as long as the failover time
+// (xbase/failover.h). Any other failure is answered at once.
+std::unique_ptr<File> open_fresh(FileSystem& fs, const std::string& path, bool writable);
+std::unique_ptr<File> create_fresh(FileSystem& fs, const std::string& path, unsigned mode);
+
 // The real disk, through POSIX calls.
 class PosixFileSystem : public FileSystem {
  public:
@@ -105,6 +114,15 @@ class FaultyFileSystem : public FileSystem {
   // Makes every open of a file whose path ends in suffix fail, while the
   // file is still there to be found and looked at.
   void refuse_open(const std::string& suffix) { refused_.push_back(suffix); }
+  // Makes the next `times` opens and creates of a file whose path ends in
+  // suffix fail with ESTALE, as on a network file system where another host
+  // has just renamed a new file over it.
+  void make_stale(const std::string& suffix, int times) {
+    stale_suffix_ = suffix;
+    stale_left_ = times;
+  }
+  // The opens and creates that failed with ESTALE.
+  int stale_failures() const { return stale_failures_; }
 
   int writes() const { return writes_; }
   int reads() const { return reads_; }
@@ -137,6 +155,9 @@ class FaultyFileSystem : public FileSystem {
   FileSystem& base_;
   int fail_write_ = 0, fail_sync_ = 0, fail_rename_ = 0, fail_read_ = 0, fail_create_ = 0, exhaust_open_ = 0;
   int writes_ = 0, reads_ = 0, syncs_ = 0, renames_ = 0, creates_ = 0, opens_ = 0;
+  std::string stale_suffix_;
+  int stale_left_ = 0, stale_failures_ = 0;
+  bool stale(const std::string& path);
   std::vector<WriteRecord> write_log_;
   std::vector<std::string> durability_log_;
   std::vector<std::string> hidden_;

@@ -23,15 +23,20 @@
 #include <cstdint>
 #include <string>
 
+#include "xbase/failover.h"
 #include "xbase/file_system.h"
 
 namespace xbase {
 
 inline constexpr const char* kFolderLockFile = "GW.LCK";
 inline constexpr const char* kFolderTurnstileFile = "GWTURN.LCK";
-// How long a process waits for another one before it gives up. The longest
-// change, the shuffle of a 32,767-item quiz, takes a fraction of a second.
+// How long a process waits for another one before it gives up on a local
+// disk. The longest change, the shuffle of a 32,767-item quiz, takes a
+// fraction of a second. On a network file system the failover time is
+// added (xbase/failover.h).
 inline constexpr int kFolderLockWaitMs = 2500;
+// A wait of acquire(): folder_lock_wait_ms().
+inline constexpr int kFolderLockUsualWait = -1;
 
 enum class LockKind {
   kShared,     // reading: many at once
@@ -54,9 +59,13 @@ class FolderLock {
   // folder without one), or whose file system has no locks, cannot be
   // guarded: the call then returns true without a lock, so that a lone
   // player is never refused. Without a usable turnstile file the lock is
-  // taken without the turnstile.
-  bool acquire(const std::string& prefix, int wait_ms = kFolderLockWaitMs, LockKind kind = LockKind::kExclusive);
-  bool acquire_shared(const std::string& prefix, int wait_ms = kFolderLockWaitMs) {
+  // taken without the turnstile. A lock refused for another reason (a
+  // network file system that lost a server, a stale file handle) is tried
+  // again, with the files opened anew, until the wait ends: a change is
+  // never made unguarded on a folder whose locks merely failed for a while.
+  bool acquire(const std::string& prefix, int wait_ms = kFolderLockUsualWait,
+               LockKind kind = LockKind::kExclusive);
+  bool acquire_shared(const std::string& prefix, int wait_ms = kFolderLockUsualWait) {
     return acquire(prefix, wait_ms, LockKind::kShared);
   }
   void release();
@@ -68,6 +77,11 @@ class FolderLock {
   int fd_ = -1;
   LockKind kind_ = LockKind::kExclusive;
 };
+
+// For the tests: the call that takes flock locks instead of ::flock (null:
+// ::flock again).
+using FlockCall = int (*)(int fd, int operation);
+void set_flock_for_tests(FlockCall call);
 
 // Which file a path names at this moment. A process that keeps a table or an
 // index open compares it, under the lock, with what it opened: another

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ namespace xbase {
 
 constexpr uint32_t kNtxPageSize = 1024;
 constexpr int kNtxMaxKeySize = 256;
+// One page of an index file as read, its length part of its type.
+using NtxPageBytes = std::span<const unsigned char, kNtxPageSize>;
 
 struct NtxHeader {
   uint16_t signature = 6;
@@ -51,7 +54,7 @@ int ntx_max_items(int key_size);
 NtxHeader new_ntx_header(const std::string& expression, int key_size, int decimals);
 
 // Checks and reads a header page (kNtxPageSize bytes) of a file of that size.
-Status decode_ntx_header(const unsigned char* page, uint64_t file_size, const std::string& path, NtxHeader* out);
+Status decode_ntx_header(NtxPageBytes page, uint64_t file_size, const std::string& path, NtxHeader* out);
 void encode_ntx_header(const NtxHeader& header, unsigned char* page);
 
 struct NtxItem {
@@ -86,7 +89,7 @@ struct NtxLayout {
 
 // Reads one tree page; children must be pages below file_end. A page with
 // no keys reads as an empty leaf.
-Status decode_ntx_page(const unsigned char* raw, uint32_t offset, const NtxLayout& layout, uint64_t file_end,
+Status decode_ntx_page(NtxPageBytes raw, uint32_t offset, const NtxLayout& layout, uint64_t file_end,
                        const std::string& path, NtxPage* out);
 // Writes a page of count items in slot order: item(i, &child, &record) gives
 // item i's child and record and returns its key (key size bytes); right is
@@ -112,7 +115,7 @@ void encode_ntx_items(const NtxLayout& layout, size_t count, uint32_t right, Ite
 void encode_ntx_page(const NtxPage& page, const NtxLayout& layout, unsigned char* raw);
 void encode_free_page(uint32_t next_free, const NtxLayout& layout, unsigned char* raw);
 // The next free page named by a free page.
-uint32_t free_page_next(const unsigned char* raw, const NtxLayout& layout);
+uint32_t free_page_next(NtxPageBytes raw, const NtxLayout& layout);
 
 // True when offset names a whole page of a file ending at file_end.
 inline bool ntx_page_in_file(uint64_t offset, uint64_t file_end) {

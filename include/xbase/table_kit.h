@@ -140,6 +140,9 @@ class TableKit {
 
   Reporter& reporter() { return reporter_; }
 
+  // The date the kit writes into the headers of the tables it changes.
+  DbfDate today() const;
+
   // The files behind open handles, for tools and checks (nullptr when not open).
   const DbfTable* table_file(TableHandle table) const;
   const NtxIndex* index_file(IndexHandle index) const;
@@ -149,7 +152,6 @@ class TableKit {
 
   void report(const Status& status);
   void report_memory_error();
-  DbfDate today() const;
   OpenTable* find_table(TableHandle handle) const;
   OpenTable* selected_table();  // reports when no table is selected
   TableHandle add_open_table(std::unique_ptr<DbfTable> dbf, const std::string& identity);

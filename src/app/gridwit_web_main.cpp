@@ -140,6 +140,7 @@ int main(int argc, char** argv) {
             : printer::make_printer_for(printer_destination, [&link] { return link.gone(); });
     RunOptions run;
     run.data_directory = folder;
+    run.played_at = "web";
     run.on_fatal = [&link] {
       link.close();
       _exit(1);

@@ -15,9 +15,9 @@ namespace {
 constexpr char kSelectionHint[] = "\x19 \x18   \x11\xD9 To Select  ";
 
 void close_quiz_tables(ProgramState& s) {
-  s.kit.table_select(s.quiz.quiz_data_table);
+  s.kit.table_select(s.data.quiz.quiz_data_table);
   s.kit.table_close();
-  s.kit.table_select(s.quiz.clue_table);
+  s.kit.table_select(s.data.quiz.clue_table);
   s.kit.table_close();
 }
 
@@ -25,26 +25,27 @@ void close_quiz_tables(ProgramState& s) {
 
 int main_routine(const RunOptions& options, console::Console& console, printer::Printer& printer) {
   screen::WindowKit wk(console);
-  KitErrorWindow reporter(wk, options.on_fatal);
+  frame::KitErrorWindow reporter(wk, options.on_fatal);
   xbase::KitOptions kit_options;
   kit_options.file_system = options.file_system;
   xbase::TableKit kit(reporter, kit_options);
   ProgramState s(kit, wk, console, printer);
 
   set_data_directory(s, options.data_directory);
+  s.played_at = options.played_at;
   if (!start_up(s)) {
     shut_down(s, false);
     return 0;
   }
   main_loop(s);
-  write_back_catalogue(s);
+  quizdata::write_back_catalogue(s.kit, s.wk, s.data.folder, s.data.quizzes);
   shut_down(s, true);
   return 0;
 }
 
 void set_data_directory(ProgramState& s, const std::string& folder) {
-  s.data_directory = folder;
-  if (!s.data_directory.empty() && s.data_directory.back() != '/') s.data_directory += '/';
+  s.data.folder = folder;
+  if (!s.data.folder.empty() && s.data.folder.back() != '/') s.data.folder += '/';
 }
 
 void main_loop(ProgramState& s) {
@@ -56,16 +57,16 @@ void main_loop(ProgramState& s) {
   s.keep_running = true;
 
   while (s.keep_running) {
-    wk.window_activate(s.windows.main_window);
-    if (s.quizzes.quiz_count + 10 < 24) {
-      wk.window_write_centred(s.quizzes.quiz_count + 10, kSelectionHint);
+    wk.window_activate(s.frame.windows.main_window);
+    if (s.data.quizzes.quiz_count + 10 < 24) {
+      wk.window_write_centred(s.data.quizzes.quiz_count + 10, kSelectionHint);
     }
-    if (choose_and_open_quiz(s)) {
-      if (s.quizzes.chosen_quiz == s.quizzes.quit_choice) {
+    if (quizdata::choose_and_open_quiz(s.kit, s.wk, s.frame, s.data)) {
+      if (s.data.quizzes.chosen_quiz == s.data.quizzes.quit_choice) {
         s.keep_running = false;
       } else {
         if (run_setup_screen(s)) {
-          wk.window_set_attribute(s.colours.attr_board);
+          wk.window_set_attribute(s.frame.colours.attr_board);
           draw_board_frame(s);
           for (int k = 1; k <= kBoardBlocks; ++k) {
             wk.window_select(g.blocks[k].window);
@@ -74,20 +75,20 @@ void main_loop(ProgramState& s) {
           }
           play_quiz(s);
         } else {
-          wk.window_activate(s.windows.main_window);
+          wk.window_activate(s.frame.windows.main_window);
           wk.window_clear(0);
         }
         close_quiz_tables(s);
       }
     }
-    header_redraw(s);
+    frame::header_redraw(s.wk, s.frame);
   }
 }
 
 void shut_down(ProgramState& s, bool window_set_exists) {
   screen::WindowKit& wk = s.wk;
   if (window_set_exists) {
-    wk.window_activate(s.windows.main_window);
+    wk.window_activate(s.frame.windows.main_window);
     wk.window_set_attribute(0x07);
     wk.window_clear(0);
   } else {

@@ -16,6 +16,8 @@ struct RunOptions {
   std::function<void()> on_fatal;
   // The table kit's way to the disk when given (tests make its writes fail).
   xbase::FileSystem* file_system = nullptr;
+  // Where the game is played, as the class results name it.
+  std::string played_at = "terminal";
 };
 
 // The options of a command line `program [DATA_DIRECTORY]`: its first

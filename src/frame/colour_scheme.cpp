@@ -1,10 +1,11 @@
 #include "frame/colour_scheme.h"
 
-int16_t colour_display_test(ProgramState& s) { return s.console.colour() ? 1 : 0; }
+namespace frame {
 
-void colour_scheme_set(ProgramState& s) {
-  ColourScheme& c = s.colours;
-  c.colour_display = colour_display_test(s);
+int16_t colour_display_test(const console::Console& console) { return console.colour() ? 1 : 0; }
+
+void colour_scheme_set(ColourScheme& c, const console::Console& console) {
+  c.colour_display = colour_display_test(console);
   const bool colour = c.colour_display != 0;
   c.attr_normal = colour ? 0x0F : 0x07;
   c.attr_player1 = colour ? 0x05 : 0x07;
@@ -24,3 +25,5 @@ void colour_scheme_set(ProgramState& s) {
   c.attr_form = colour ? 0x30 : 0x70;
   c.attr_form_field = colour ? 0x1E : 0x07;
 }
+
+}  // namespace frame

@@ -1,7 +1,14 @@
 // The colour or monochrome decision and the role attributes.
 #pragma once
 
-#include "state/program_state.h"
+#include <cstdint>
 
-int16_t colour_display_test(ProgramState& s);
-void colour_scheme_set(ProgramState& s);
+#include "frame/frame_state.h"
+#include "platform/console/console.h"
+
+namespace frame {
+
+int16_t colour_display_test(const console::Console& console);
+void colour_scheme_set(ColourScheme& c, const console::Console& console);
+
+}  // namespace frame

@@ -6,6 +6,7 @@
 
 #include "platform/text/path_text.h"
 
+namespace frame {
 namespace {
 
 constexpr int kTextColumn = 3;
@@ -64,3 +65,5 @@ void KitErrorWindow::show(const xbase::KitError& error) {
   wk_.window_close(w);
   if (previous != 0) wk_.window_select(previous);
 }
+
+}  // namespace frame

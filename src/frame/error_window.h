@@ -7,6 +7,8 @@
 #include "platform/screen/window_kit.h"
 #include "xbase/reporter.h"
 
+namespace frame {
+
 class KitErrorWindow : public xbase::Reporter {
  public:
   // Run after a memory error has been shown; it ends the program with
@@ -27,3 +29,5 @@ class KitErrorWindow : public xbase::Reporter {
   FatalHandler on_fatal_;
   int reports_ = 0;
 };
+
+}  // namespace frame

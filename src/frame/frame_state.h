@@ -6,6 +6,8 @@
 
 #include "platform/screen/window_kit.h"
 
+namespace frame {
+
 // The attribute bit that makes a cell blink; a blinking use of a role adds
 // it to the role's attribute.
 inline constexpr uint8_t kBlink = 0x80;
@@ -44,3 +46,12 @@ struct WindowSet {
   screen::WindowHandle indexing_window = 0;
   screen::WindowHandle quiz_menu_window = 0;
 };
+
+// What the frame keeps for the whole run, and what the other subsystems draw
+// with.
+struct FrameState {
+  ColourScheme colours;
+  WindowSet windows;
+};
+
+}  // namespace frame

@@ -1,6 +1,17 @@
 // The quiz selection menu.
 #pragma once
 
-#include "state/program_state.h"
+#include <span>
+#include <string>
 
-void quiz_menu_build(ProgramState& s);
+#include "frame/frame_state.h"
+
+namespace frame {
+
+// Builds the menu of `titles` (the quizzes, then Quit) into a new window,
+// windows.quiz_menu_window. The menu keeps a reference to each title: they
+// must stay unchanged until the program ends.
+void quiz_menu_build(screen::WindowKit& wk, const ColourScheme& c, std::span<const std::string> titles,
+                     WindowSet& windows);
+
+}  // namespace frame

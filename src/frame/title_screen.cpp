@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+namespace frame {
 namespace {
 
 constexpr std::string_view kTitleText = "G R I D W I T ";
@@ -45,13 +46,12 @@ constexpr std::array<uint8_t, 13> kMonoTitleColours = {0x0F, 0x0F, 0x0F, 0x70, 0
 
 }  // namespace
 
-void title_screen(ProgramState& s) {
-  screen::WindowKit& wk = s.wk;
-  const ColourScheme& c = s.colours;
+void title_screen(screen::WindowKit& wk, console::Random& random, const FrameState& frame) {
+  const ColourScheme& c = frame.colours;
   const bool colour = c.colour_display != 0;
   const std::array<uint8_t, 13>& title_colours = colour ? kColourTitleColours : kMonoTitleColours;
 
-  wk.window_activate(s.windows.main_window);
+  wk.window_activate(frame.windows.main_window);
   wk.window_set_attribute(c.attr_player2);
   for (int i = 0; i < 3; ++i) wk.window_write_centred(5 + i, publisher_lines()[i]);
 
@@ -70,9 +70,9 @@ void title_screen(ProgramState& s) {
   int row = 0;
   int column = 0;
   while (!wk.key_waiting()) {
-    wk.window_set_attribute(title_colours[s.random.next() % 13]);
+    wk.window_set_attribute(title_colours[random.next() % 13]);
     wk.window_write(row, column, kTitleText);
-    s.console.sleep_ms(50);
+    wk.console().sleep_ms(50);
     column += 14;
     if (column == 56) {
       column = 0;
@@ -83,19 +83,18 @@ void title_screen(ProgramState& s) {
 
   wk.window_deactivate(title_window);
   wk.window_close(title_window);
-  header_redraw(s);
+  header_redraw(wk, frame);
 }
 
-void header_redraw(ProgramState& s) {
-  screen::WindowKit& wk = s.wk;
-  const ColourScheme& c = s.colours;
+void header_redraw(screen::WindowKit& wk, const FrameState& frame) {
+  const ColourScheme& c = frame.colours;
   const bool colour = c.colour_display != 0;
 
-  wk.window_activate(s.windows.status_window);
+  wk.window_activate(frame.windows.status_window);
   wk.window_set_attribute(c.attr_normal);
   wk.window_clear(0);
 
-  wk.window_activate(s.windows.main_window);
+  wk.window_activate(frame.windows.main_window);
   wk.window_set_attribute(c.attr_normal);
   wk.window_clear(0);
 
@@ -104,3 +103,5 @@ void header_redraw(ProgramState& s) {
   wk.window_set_attribute(colour ? c.attr_player2 : c.attr_player1);
   for (int i = 0; i < 3; ++i) wk.window_write_centred(1 + i, publisher_lines()[i]);
 }
+
+}  // namespace frame

@@ -1,6 +1,10 @@
 // The windows created once at start-up.
 #pragma once
 
-#include "state/program_state.h"
+#include "frame/frame_state.h"
 
-void create_window_set(ProgramState& s);
+namespace frame {
+
+void create_window_set(screen::WindowKit& wk, const ColourScheme& c, WindowSet& w);
+
+}  // namespace frame

@@ -19,6 +19,11 @@ using console::kKeyF1;
 
 constexpr int kSpace = 32;
 constexpr int kAnswerWidth = 31;
+// The answer box's rectangle, its border included.
+constexpr int kAnswerTop = 22;
+constexpr int kAnswerLeft = 20;
+constexpr int kAnswerBottom = 24;
+constexpr int kAnswerRight = 61;
 
 // The windows of one block play; all save what they cover.
 struct PlayWindows {
@@ -29,7 +34,7 @@ struct PlayWindows {
 
 PlayWindows define_windows(ProgramState& s, const BlockRecord& b) {
   screen::WindowKit& wk = s.wk;
-  const ColourScheme& c = s.colours;
+  const frame::ColourScheme& c = s.frame.colours;
   PlayWindows w;
 
   // One row of ten cells on the board's top edge.
@@ -39,7 +44,7 @@ PlayWindows define_windows(ProgramState& s, const BlockRecord& b) {
   wk.window_activate(w.points);
 
   // Shown only while an answer is taken.
-  w.answer = wk.window_define(22, 20, 24, 61);
+  w.answer = wk.window_define(kAnswerTop, kAnswerLeft, kAnswerBottom, kAnswerRight);
   wk.window_save_under();
   wk.window_set_border(screen::kBorderSingle, c.attr_answer_box);
   wk.window_set_attribute(c.attr_answer_box);
@@ -55,6 +60,12 @@ PlayWindows define_windows(ProgramState& s, const BlockRecord& b) {
   return w;
 }
 
+bool in_answer_box(int point) {
+  const int row = console::point_row(point);
+  const int column = console::point_column(point);
+  return row >= kAnswerTop && row <= kAnswerBottom && column >= kAnswerLeft && column <= kAnswerRight;
+}
+
 // The answer box: the typed text, or the help list's entry for a blank one.
 std::string take_answer(ProgramState& s, screen::WindowHandle answer_window) {
   screen::WindowKit& wk = s.wk;
@@ -64,7 +75,7 @@ std::string take_answer(ProgramState& s, screen::WindowHandle answer_window) {
   wk.window_clear(0);
   wk.window_write(0, 1, "Answer: ");
   while (true) {
-    wk.field_set_attribute(s.colours.attr_answer_field);
+    wk.field_set_attribute(s.frame.colours.attr_answer_field);
     wk.field_define_text(0, 9, typed_answer);
     // Every key that ends the read submits the text, Esc included; F1 only
     // shows the help and the same text is edited again.
@@ -74,8 +85,8 @@ std::string take_answer(ProgramState& s, screen::WindowHandle answer_window) {
   wk.window_deactivate(answer_window);
 
   if (typed_answer == std::string(kAnswerWidth, ' ') && s.game.use_help_list) {
-    const int n = wk.menu_run(s.help.help_list_window);
-    if (n >= 1 && n <= kBoardBlocks) typed_answer = s.help.help_list[n];
+    const int n = wk.menu_run(s.data.help.help_list_window);
+    if (n >= 1 && n <= kBoardBlocks) typed_answer = s.data.help.help_list[n];
   }
   return xbase::strip_trailing_blanks(typed_answer);
 }
@@ -99,6 +110,7 @@ int16_t play_block(ProgramState& s) {
   screen::WindowKit& wk = s.wk;
   GameState& g = s.game;
   BlockRecord& b = g.blocks[g.cursor_block];
+  g.lines_shown = 0;
 
   if (b.clue_count == 0) {
     wk.message_box("", {"Error - No Clue Found For:", b.answer, "", "Press Any Key..."});
@@ -132,7 +144,13 @@ int16_t play_block(ProgramState& s) {
     bool cycle_ends = false;
     while (!cycle_ends) {
       // With the last line on the screen the answer box opens by itself.
-      const int key = lines_shown < b.clue_count ? wk.key_read() : kKeyEnter;
+      int key = lines_shown < b.clue_count ? wk.key_read() : kKeyEnter;
+      // Pointing at the answer box's place opens it, as Enter does; pointing
+      // anywhere else is no key at all (no beep).
+      if (console::is_point(key)) {
+        if (!in_answer_box(key)) continue;
+        key = kKeyEnter;
+      }
       switch (key) {
         case kKeyEnter: {
           cycle_ends = true;
@@ -182,18 +200,19 @@ int16_t play_block(ProgramState& s) {
 
   if (bonus_earned) {
     s.console.tone(700, 250);
-    const screen::WindowHandle bonus = s.windows.bonus_window;
+    const screen::WindowHandle bonus = s.frame.windows.bonus_window;
     // Its plain attribute back before it is shown, so that only the
     // message blinks.
     wk.window_select(bonus);
-    wk.window_set_attribute(s.colours.attr_message);
+    wk.window_set_attribute(s.frame.colours.attr_message);
     wk.window_activate(bonus);
-    wk.window_set_attribute(blinking(s.colours.attr_message));
+    wk.window_set_attribute(frame::blinking(s.frame.colours.attr_message));
     wk.window_write_centred(1, line_bonus_text());
     s.console.sleep_ms(3000);
     wk.window_deactivate(bonus);
   }
 
-  s.kit.table_select(s.quiz.quiz_data_table);
+  g.lines_shown = static_cast<int16_t>(lines_shown);
+  s.kit.table_select(s.data.quiz.quiz_data_table);
   return answered_right ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "xbase/table_kit.h"
+#include "quizdata/catalogue.h"
 
 namespace {
 
@@ -39,18 +40,25 @@ constexpr int kHighScoreColumn = 43;
 constexpr int kHighScoreWidth = 4;
 
 int16_t chosen_high_score(const ProgramState& s) {
-  const int quiz = s.quizzes.chosen_quiz;
-  if (quiz < 0 || quiz >= kMaxQuizzes) return 0;
-  return s.quizzes.quiz_high_scores[quiz];
-}
-
-std::string chosen_title(const ProgramState& s) {
-  const int quiz = s.quizzes.chosen_quiz;
-  if (quiz < 0 || quiz > kMaxQuizzes) return {};
-  return xbase::strip_trailing_blanks(s.quizzes.quiz_titles[quiz]);
+  const int quiz = s.data.quizzes.chosen_quiz;
+  if (quiz < 0 || quiz >= quizdata::kMaxQuizzes) return 0;
+  return s.data.quizzes.quiz_high_scores[quiz];
 }
 
 }  // namespace
+
+void define_block_windows(screen::WindowKit& wk, GameState& g) {
+  // Block k sits in board row (k-1)/kBoardSide and column (k-1)%kBoardSide,
+  // inside one cell of the board frame.
+  for (int k = 1; k <= kBoardBlocks; ++k) {
+    BlockRecord& b = g.blocks[k];
+    b.top_row = static_cast<int16_t>(1 + 5 * ((k - 1) / kBoardSide));
+    b.left_column = static_cast<int16_t>(5 + 18 * ((k - 1) % kBoardSide));
+    b.window = wk.window_define(b.top_row, b.left_column, b.top_row + 3, b.left_column + 16);
+    wk.window_keep_contents();
+    wk.window_set_attribute(static_cast<uint8_t>(b.attribute));
+  }
+}
 
 void draw_horizontal_line(ProgramState& s, int row, int from, int to, const char pieces[3]) {
   if (to < from) return;
@@ -96,7 +104,7 @@ void draw_block(ProgramState& s, int block, uint8_t attr, bool as_cursor) {
   if (b.state == BlockState::kOpen) return;  // an open block is a plain rectangle
 
   if (!as_cursor) {
-    const ColourScheme& c = s.colours;
+    const frame::ColourScheme& c = s.frame.colours;
     if (b.state == BlockState::kRevealed) {
       wk.window_set_attribute(c.attr_revealed_text);
     } else if (!c.colour_display) {
@@ -109,12 +117,12 @@ void draw_block(ProgramState& s, int block, uint8_t attr, bool as_cursor) {
 
 void draw_status_line(ProgramState& s) {
   screen::WindowKit& wk = s.wk;
-  const ColourScheme& c = s.colours;
+  const frame::ColourScheme& c = s.frame.colours;
   const GameState& g = s.game;
 
-  wk.window_activate(s.windows.status_window);
+  wk.window_activate(s.frame.windows.status_window);
   wk.window_set_attribute(c.attr_normal);
-  wk.window_write_centred(0, chosen_title(s));
+  wk.window_write_centred(0, quizdata::chosen_title(s.data.quizzes));
   wk.window_write(kNameRow, kHighScoreLabelColumn, "High Score");
   wk.window_write_int(kNameRow, kHighScoreColumn, chosen_high_score(s), kHighScoreWidth);
 
@@ -135,12 +143,12 @@ void draw_status_line(ProgramState& s) {
 
 void draw_scores(ProgramState& s) {
   screen::WindowKit& wk = s.wk;
-  const ColourScheme& c = s.colours;
+  const frame::ColourScheme& c = s.frame.colours;
   const GameState& g = s.game;
 
   // Only selected, not raised: the scores change on the screen even while
   // a pop-up of block play lies over the board.
-  wk.window_select(s.windows.status_window);
+  wk.window_select(s.frame.windows.status_window);
   if (g.player_count == 2) {
     wk.window_set_attribute(c.attr_player2);
     wk.window_write_int(kNameRow, g.score_column[2], g.score[2], kScoreWidth);

@@ -3,6 +3,8 @@
 
 #include "state/program_state.h"
 
+// The sixteen block windows, each inside its cell of the board frame.
+void define_block_windows(screen::WindowKit& wk, GameState& g);
 void draw_board_frame(ProgramState& s);
 void draw_horizontal_line(ProgramState& s, int row, int from, int to, const char pieces[3]);
 void draw_vertical_line(ProgramState& s, int column, int from, int to, const char pieces[3]);

@@ -1,25 +1,35 @@
 #include "play/deal.h"
 
+#include <utility>
+
 #include "play/board.h"
 #include "quizdata/item_selection.h"
 
 namespace {
 
 void draw_all_blocks(ProgramState& s) {
-  for (int k = 1; k <= kBoardBlocks; ++k) draw_block(s, k, s.colours.attr_board, true);
+  for (int k = 1; k <= kBoardBlocks; ++k) draw_block(s, k, s.frame.colours.attr_board, true);
 }
 
 }  // namespace
 
 bool deal_onto_board(ProgramState& s) {
   draw_all_blocks(s);
-  if (!select_items(s, [&s] { busy_flash(s); })) return false;
+  quizdata::Deal deal;
+  if (!quizdata::select_items(s.kit, s.wk, s.random, s.frame.colours, s.data, deal, [&s] { busy_flash(s); }))
+    return false;
+  for (int k = 1; k <= kBoardBlocks; ++k) {
+    BlockRecord& b = s.game.blocks[k];
+    static_cast<quizdata::DealtItem&>(b) = std::move(deal[static_cast<size_t>(k)]);
+    b.state = BlockState::kOpen;
+    b.attribute = s.frame.colours.attr_board;
+  }
   draw_all_blocks(s);
   return true;
 }
 
 void busy_flash(ProgramState& s) {
-  if (s.colours.colour_display == 0) return;
+  if (s.frame.colours.colour_display == 0) return;
   const int block = s.random.next() % kBoardBlocks + 1;
   const uint8_t attr = s.random.next() % 2 == 0 ? 0x30 : 0x50;
   // The block's cells are painted as activating and clearing its window

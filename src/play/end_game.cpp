@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "play/board.h"
+#include "quizdata/catalogue.h"
 #include "study/study_sheet.h"
 
 namespace {
@@ -21,12 +22,12 @@ std::string result_line(const GameState& g) {
 
 void end_game(ProgramState& s) {
   screen::WindowKit& wk = s.wk;
-  const ColourScheme& c = s.colours;
+  const frame::ColourScheme& c = s.frame.colours;
   GameState& g = s.game;
 
   // The player switch after the last turn has happened: rewrite the name of
   // the player who took that turn without its blink.
-  wk.window_activate(s.windows.status_window);
+  wk.window_activate(s.frame.windows.status_window);
   if (g.current_player == 1) {
     wk.window_set_attribute(c.attr_player2);
     wk.window_write(1, 62, g.player_name[2]);
@@ -41,9 +42,9 @@ void end_game(ProgramState& s) {
 
   if (g.score[1] <= 0 && g.score[2] <= 0) return;
 
-  const int quiz = s.quizzes.chosen_quiz;
-  if (quiz >= 0 && quiz < kMaxQuizzes) {
-    int16_t& high = s.quizzes.quiz_high_scores[quiz];
+  const int quiz = s.data.quizzes.chosen_quiz;
+  if (quiz >= 0 && quiz < quizdata::kMaxQuizzes) {
+    int16_t& high = s.data.quizzes.quiz_high_scores[quiz];
     high = std::max({high, g.score[1], g.score[2]});
   }
 
@@ -51,16 +52,19 @@ void end_game(ProgramState& s) {
 
   // The window gets its plain attribute back before it is shown, so that
   // only the text blinks, at this game's end and at every later one.
-  const screen::WindowHandle result = s.windows.result_window;
+  const screen::WindowHandle result = s.frame.windows.result_window;
   wk.window_select(result);
   wk.window_set_attribute(c.attr_message);
   wk.window_activate(result);
-  wk.window_set_attribute(blinking(c.attr_message));
+  wk.window_set_attribute(frame::blinking(c.attr_message));
   wk.window_write_centred(1, g.result_text);
   wk.key_read();
   wk.window_deactivate(result);
 }
 
 void offer_study_sheet(ProgramState& s) {
-  if (s.game.study_sheet_on && s.game.study_records_added > 0) print_study_sheet(s);
+  const GameState& g = s.game;
+  if (!g.study_sheet_on || g.study_records_added <= 0) return;
+  study::print_study_sheet(s.kit, s.wk, s.printer, s.frame.colours, s.data.quiz, s.study,
+                           {quizdata::chosen_title(s.data.quizzes), g.player_name});
 }

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "platform/screen/window_kit.h"
-
-inline constexpr int kMaxClueLines = 20;
+#include "quizdata/quiz_state.h"
 
 // The board: kBoardSide rows of kBoardSide blocks, numbered 1 to
-// kBoardBlocks row by row.
+// kBoardBlocks row by row, one block for each item of a deal.
 inline constexpr int kBoardSide = 4;
 inline constexpr int kBoardBlocks = kBoardSide * kBoardSide;
+static_assert(kBoardBlocks == quizdata::kItemsPerGame);
 
 // What has become of a block. A block won by a player has that player's
 // number as its value.
@@ -22,20 +22,23 @@ enum class BlockState : int16_t { kOpen = 0, kPlayer1 = 1, kPlayer2 = 2, kReveal
 // The state of a block won by `player` (1 or 2).
 constexpr BlockState won_by(int16_t player) { return player == 2 ? BlockState::kPlayer2 : BlockState::kPlayer1; }
 
-struct BlockRecord {
-  std::string name1;   // at most 15 characters
-  std::string name2;   // at most 15 characters
-  std::string answer;  // at most 31 characters
-  int16_t item_id = 0;
+// A block: the item dealt to it, where it lies on the board and what has
+// become of it.
+struct BlockRecord : quizdata::DealtItem {
   int16_t top_row = 0;
   int16_t left_column = 0;
   screen::WindowHandle window = 0;
   int32_t attribute = 0;
-  int32_t record_number = 0;
   BlockState state = BlockState::kOpen;
-  int16_t clue_count = 0;
-  int16_t clue_width = 0;
-  std::array<std::string, kMaxClueLines> clue_lines;  // at most 70 characters each
+};
+
+// What one player did with one block of the current game, kept for the
+// class results of the data folder.
+struct BlockPlays {
+  bool played = false;   // the player had the block's clues at least once
+  int16_t clues_seen = 0;  // the most clue lines shown in one of those plays
+  int16_t points = 0;      // what those plays changed the player's score by
+  int16_t bonus = 0;       // the four-in-a-row bonus among those points
 };
 
 struct GameState {
@@ -55,4 +58,8 @@ struct GameState {
   int16_t blocks_used = 0;
   std::string result_text;
   std::array<BlockRecord, kBoardBlocks + 1> blocks;  // 1..kBoardBlocks
+  // Clue lines shown by the last block play.
+  int16_t lines_shown = 0;
+  // Each player's (1, 2) plays of each block (1..kBoardBlocks) this game.
+  std::array<std::array<BlockPlays, kBoardBlocks + 1>, 3> plays{};
 };

@@ -101,7 +101,7 @@ void show_help(ProgramState& s, HelpContext context) {
   if (n < 1 || n > static_cast<int>(std::size(kScreens))) return;
   const HelpScreen& help = kScreens[n - 1];
   screen::WindowKit& wk = s.wk;
-  const uint8_t attr = s.colours.attr_menu;
+  const uint8_t attr = s.frame.colours.attr_menu;
 
   const screen::WindowHandle caller = wk.window_current();
   const screen::WindowHandle window =

@@ -21,7 +21,7 @@ bool is_blank(std::string_view name) {
 int read_setup_fields(ProgramState& s) {
   screen::WindowKit& wk = s.wk;
   GameState& g = s.game;
-  wk.field_set_attribute(s.colours.attr_form_field);
+  wk.field_set_attribute(s.frame.colours.attr_form_field);
   wk.field_define_text(1, 20, g.entered_name[1]);
   wk.field_set_picture(kNamePicture);
   wk.field_define_text(3, 20, g.entered_name[2]);
@@ -39,7 +39,7 @@ int read_setup_fields(ProgramState& s) {
 
 bool run_setup_screen(ProgramState& s) {
   screen::WindowKit& wk = s.wk;
-  const ColourScheme& c = s.colours;
+  const frame::ColourScheme& c = s.frame.colours;
   GameState& g = s.game;
 
   const screen::WindowHandle window = wk.window_define(4, 21, 19, 56);
@@ -67,7 +67,7 @@ bool run_setup_screen(ProgramState& s) {
   wk.window_clear(0);
   wk.window_deactivate(window);
   wk.window_close(window);
-  wk.window_activate(s.windows.main_window);
+  wk.window_activate(s.frame.windows.main_window);
 
   const bool blank1 = is_blank(g.entered_name[1]);
   const bool blank2 = is_blank(g.entered_name[2]);
@@ -77,6 +77,6 @@ bool run_setup_screen(ProgramState& s) {
   }
   g.player_count = (blank1 || blank2) ? 1 : 2;
 
-  if (g.study_sheet_on) create_study_table(s);
+  if (g.study_sheet_on && !study::create_study_table(s.kit, s.wk, s.frame, s.data.quiz, s.study)) g.study_sheet_on = 0;
   return true;
 }

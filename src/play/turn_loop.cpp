@@ -8,6 +8,7 @@
 #include "play/board_cursor.h"
 #include "play/deal.h"
 #include "play/end_game.h"
+#include "play/game_results.h"
 #include "play/help_screens.h"
 #include "study/study_table.h"
 
@@ -29,8 +30,8 @@ constexpr int kPlayer1NameColumn = 3;
 constexpr int kPlayer2NameColumn = 62;
 
 void write_name(ProgramState& s, int player, bool blink) {
-  const uint8_t attr = player == 1 ? s.colours.attr_player1 : s.colours.attr_player2;
-  s.wk.window_set_attribute(blink ? blinking(attr) : attr);
+  const uint8_t attr = player == 1 ? s.frame.colours.attr_player1 : s.frame.colours.attr_player2;
+  s.wk.window_set_attribute(blink ? frame::blinking(attr) : attr);
   s.wk.window_write(kNameRow, player == 1 ? kPlayer1NameColumn : kPlayer2NameColumn,
                     s.game.player_name[player]);
 }
@@ -39,14 +40,14 @@ void write_name(ProgramState& s, int player, bool blink) {
 // written in every turn.
 void show_player_to_move(ProgramState& s) {
   const GameState& g = s.game;
-  s.wk.window_activate(s.windows.status_window);
+  s.wk.window_activate(s.frame.windows.status_window);
   const int other = g.current_player == 1 ? 2 : 1;
   write_name(s, g.current_player, g.player_count == 2);
   write_name(s, other, false);
 }
 
 void draw_cursor_block(ProgramState& s) {
-  draw_block(s, s.game.cursor_block, s.colours.attr_normal, true);
+  draw_block(s, s.game.cursor_block, s.frame.colours.attr_normal, true);
 }
 
 }  // namespace
@@ -75,7 +76,7 @@ bool run_block_cursor(ProgramState& s) {
         // A block that is not open is left alone, without a beep.
         if (b.state == BlockState::kOpen) {
           b.state = BlockState::kRevealed;
-          b.attribute = s.colours.attr_board;
+          b.attribute = s.frame.colours.attr_board;
           ++g.blocks_used;
           if (g.blocks_used >= kBoardBlocks) end_key = key;
         }
@@ -95,8 +96,17 @@ bool run_block_cursor(ProgramState& s) {
       case kKeyRight:
         move_cursor(g, CursorMove::kRight);
         break;
-      default:
-        continue;  // ignored, and nothing is redrawn
+      default: {
+        // A block pointed at takes the cursor, and an open one is played at
+        // once, as with Enter there.
+        const int pointed = console::is_point(key)
+                                ? block_at_cell(g, console::point_row(key), console::point_column(key))
+                                : 0;
+        if (pointed == 0) continue;  // ignored, and nothing is redrawn
+        move_cursor_to(g, pointed);
+        if (g.blocks[pointed].state == BlockState::kOpen) end_key = kKeyEnter;
+        break;
+      }
     }
     const BlockRecord& left = g.blocks[remembered];
     draw_block(s, remembered, static_cast<uint8_t>(left.attribute), false);
@@ -105,12 +115,16 @@ bool run_block_cursor(ProgramState& s) {
 
   if (end_key == kKeyEnter) {
     BlockRecord& b = g.blocks[g.cursor_block];
-    if (play_block(s)) {
+    const int16_t score_before = g.score[g.current_player];
+    const bool won = play_block(s) != 0;
+    note_block_play(g, score_before, won);
+    if (won) {
       ++g.blocks_used;
-      b.attribute = g.current_player == 1 ? s.colours.attr_block_player1
-                                          : s.colours.attr_block_player2;
-    } else if (g.study_sheet_on) {
-      record_missed_block(s);
+      b.attribute = g.current_player == 1 ? s.frame.colours.attr_block_player1
+                                          : s.frame.colours.attr_block_player2;
+    } else if (g.study_sheet_on &&
+               study::record_missed_block(s.kit, s.data.quiz, s.study, g.current_player, b.record_number)) {
+      ++g.study_records_added;
     }
   }
   return end_key != kKeyEsc;
@@ -131,6 +145,7 @@ void play_quiz(ProgramState& s) {
     g.cursor_block = 1;
     g.cursor_row = 1;
     g.cursor_column = 1;
+    g.plays = {};
     draw_status_line(s);
     // Another player's program holds the quiz: back to the menu.
     if (!deal_onto_board(s)) break;
@@ -140,13 +155,14 @@ void play_quiz(ProgramState& s) {
       show_player_to_move(s);
       draw_cursor_block(s);
       quit = !run_block_cursor(s);
-      s.wk.window_activate(s.windows.status_window);
+      s.wk.window_activate(s.frame.windows.status_window);
       draw_scores(s);
       draw_cursor_block(s);
       g.current_player = g.current_player == 1 && g.player_count == 2 ? 2 : 1;
     }
 
     end_game(s);
+    record_game_result(s, g.blocks_used >= kBoardBlocks);
     if (quit) break;
   }
   offer_study_sheet(s);

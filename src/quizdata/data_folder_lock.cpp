@@ -1,13 +1,18 @@
 #include "quizdata/data_folder_lock.h"
 
-bool lock_data_folder(ProgramState& s, xbase::FolderLock& lock, int tries, xbase::LockKind kind) {
+namespace quizdata {
+
+bool lock_data_folder(screen::WindowKit& wk, const std::string& folder, xbase::FolderLock& lock, int tries,
+                      xbase::LockKind kind) {
   for (int attempt = 1;; ++attempt) {
-    if (lock.acquire(s.data_directory, xbase::kFolderLockWaitMs, kind)) return true;
-    show_quiz_in_use(s);
-    if (attempt >= tries || s.console.hung_up()) return false;
+    if (lock.acquire(folder, xbase::kFolderLockUsualWait, kind)) return true;
+    show_quiz_in_use(wk);
+    if (attempt >= tries || wk.console().hung_up()) return false;
   }
 }
 
-void show_quiz_in_use(ProgramState& s) {
-  s.wk.message_box("", {"Quiz In Use, Try Again Later.", "", "Press Any Key..."});
+void show_quiz_in_use(screen::WindowKit& wk) {
+  wk.message_box("", {"Quiz In Use, Try Again Later.", "", "Press Any Key..."});
 }
+
+}  // namespace quizdata

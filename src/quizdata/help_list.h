@@ -2,7 +2,10 @@
 // offers each distinct answer once.
 #pragma once
 
-#include "state/program_state.h"
+#include "frame/frame_state.h"
+#include "quizdata/quiz_state.h"
+
+namespace quizdata {
 
 // Sorts entries 0 to 16 by their bytes as unsigned values (code page 437
 // order, no locale); entry 0 is empty and stays first.
@@ -10,4 +13,6 @@ void sort_help_list(HelpList& help);
 
 // Closes the previous game's help list window and builds the new one from
 // the sorted entries.
-void build_help_list_menu(ProgramState& s);
+void build_help_list_menu(screen::WindowKit& wk, const frame::ColourScheme& c, HelpList& h);
+
+}  // namespace quizdata

@@ -4,6 +4,8 @@
 #include "quizdata/quiz_tables.h"
 #include "quizrules/intro_layout.h"
 
+namespace quizdata {
+
 bool read_intro_text(xbase::FileSystem& fs, const std::string& path, std::string& text) {
   text.clear();
   const std::string found = xbase::resolve_file_name(path, fs);
@@ -19,9 +21,9 @@ bool read_intro_text(xbase::FileSystem& fs, const std::string& path, std::string
 
 // The words where the layout puts them: eight lines of the window; what
 // does not fit is not shown.
-void show_intro_text(ProgramState& s, const std::string& text, const std::string& title) {
-  screen::WindowKit& wk = s.wk;
-  const uint8_t attr = s.colours.attr_title;
+void show_intro_text(screen::WindowKit& wk, const frame::ColourScheme& colours, const std::string& text,
+                     const std::string& title) {
+  const uint8_t attr = colours.attr_title;
   const screen::WindowHandle intro_window = wk.window_define(9, 12, 21, 66);
   wk.window_save_under();
   wk.window_set_attribute(attr);
@@ -38,3 +40,5 @@ void show_intro_text(ProgramState& s, const std::string& text, const std::string
   wk.window_deactivate(intro_window);
   wk.window_close(intro_window);
 }
+
+}  // namespace quizdata

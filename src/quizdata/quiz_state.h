@@ -1,5 +1,5 @@
 // The quiz data's state: the catalogue and its quiz list, the chosen quiz's
-// tables, and the help list of the current game.
+// tables, the items of a deal and the help list of the current game.
 #pragma once
 
 #include <array>
@@ -9,9 +9,13 @@
 #include "platform/screen/window_kit.h"
 #include "xbase/folder_lock.h"
 #include "xbase/table_kit.h"
-#include "play/game_state.h"
+
+namespace quizdata {
 
 inline constexpr int kMaxQuizzes = 100;
+// A deal is this many items, one for each block of the board.
+inline constexpr int kItemsPerGame = 16;
+inline constexpr int kMaxClueLines = 20;
 
 // The catalogue and the quiz list read from it.
 struct QuizList {
@@ -61,10 +65,36 @@ struct QuizTables {
   xbase::FileIdentity sequence_index_identity;
 };
 
-// The sorted answers of the current game (one for each block) and the menu
+// One item of a deal as read from the quiz's tables.
+struct DealtItem {
+  std::string name1;   // at most 15 characters
+  std::string name2;   // at most 15 characters
+  std::string answer;  // at most 31 characters
+  int16_t item_id = 0;
+  int32_t record_number = 0;
+  int16_t clue_count = 0;
+  int16_t clue_width = 0;
+  std::array<std::string, kMaxClueLines> clue_lines;  // at most 70 characters each
+};
+
+// The items of one deal, 1..kItemsPerGame (entry 0 is unused).
+using Deal = std::array<DealtItem, kItemsPerGame + 1>;
+
+// The sorted answers of the current game (one for each item) and the menu
 // that offers them.
 struct HelpList {
-  std::array<std::string, kBoardBlocks + 1> help_list;  // entry 0 is always empty
+  std::array<std::string, kItemsPerGame + 1> help_list;  // entry 0 is always empty
   int16_t entry_width = 13;
   screen::WindowHandle help_list_window = 0;
 };
+
+// What the quiz data keeps for the whole run: the data folder (with its
+// slash), the quiz list, the chosen quiz's tables and the help list.
+struct QuizData {
+  std::string folder;
+  QuizList quizzes;
+  QuizTables quiz;
+  HelpList help;
+};
+
+}  // namespace quizdata

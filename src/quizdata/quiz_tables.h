@@ -3,9 +3,16 @@
 
 #include <string>
 
-#include "state/program_state.h"
+#include "frame/frame_state.h"
+#include "xbase/table_kit.h"
+#include "quizdata/quiz_state.h"
 
-bool choose_and_open_quiz(ProgramState& s);
+namespace quizdata {
+
+// Runs the quiz menu and opens the chosen quiz's tables (Quit opens none);
+// false, after the program's message, when they cannot be opened.
+bool choose_and_open_quiz(xbase::TableKit& kit, screen::WindowKit& wk, const frame::FrameState& frame,
+                          QuizData& data);
 
 // A FILENAME that keeps every quiz file inside the data directory: no slash,
 // no NUL, not "." or "..".
@@ -18,4 +25,7 @@ bool read_intro_text(xbase::FileSystem& fs, const std::string& path, std::string
 
 // Shows the text (as read_intro_text gives it) in the introduction window
 // under the given title and waits for a key.
-void show_intro_text(ProgramState& s, const std::string& text, const std::string& title);
+void show_intro_text(screen::WindowKit& wk, const frame::ColourScheme& colours, const std::string& text,
+                     const std::string& title);
+
+}  // namespace quizdata

@@ -1,5 +1,7 @@
 #include "quizrules/data_directory.h"
 
+#include "xbase/dbf_table.h"
+
 
 #include <cctype>
 #include <cerrno>
@@ -8,10 +10,12 @@
 #include <memory>
 
 #include "quizrules/intro_text.h"
+#include "xbase/dbf_table.h"
 #include "xbase/file_names.h"
 #include "xbase/folder_lock.h"
 #include "quizrules/quiz_limits.h"
 #include "quizrules/quiz_rules.h"
+#include "quizrules/quiz_version.h"
 #include "quizrules/safe_files.h"
 
 namespace quizrules {
@@ -25,12 +29,6 @@ xbase::KitOptions kit_options(xbase::FileSystem& fs, bool read_only) {
 }
 
 bool same_file_name(std::string_view a, std::string_view b) { return upper_file_name(a) == upper_file_name(b); }
-
-const std::vector<xbase::FieldSpec> kCatalogueFields = {
-    {"TITLE", 'C', kMaxTitle, 0}, {"FILENAME", 'C', kMaxFileName, 0}, {"NEXT_ITEM", 'N', 5, 0}, {"HIGHSCORE", 'N', 5, 0}};
-const std::vector<xbase::FieldSpec> kDataFields = {
-    {"ID", 'N', 5, 0}, {"NAME1", 'C', kMaxName, 0}, {"NAME2", 'C', kMaxName, 0}, {"SEQUENCE", 'N', 3, 0}};
-const std::vector<xbase::FieldSpec> kClueFields = {{"ID", 'N', 5, 0}, {"CLUE", 'C', kMaxClue, 0}};
 
 bool is_live(xbase::TableKit& kit) {
   std::string_view record = kit.record_buffer();
@@ -47,11 +45,11 @@ std::string upper_file_name(std::string_view file_name) {
 
 QuizFileNames::QuizFileNames(std::string_view file_name) {
   const std::string f = upper_file_name(file_name);
-  data_table = f + "1.DBF";
-  data_index = f + "3.NTX";
-  clue_table = f + "4.DBF";
-  clue_index = f + "5.NTX";
-  intro = f + ".TXT";
+  data_table = f + kDataTableSuffix;
+  data_index = f + kSequenceIndexSuffix;
+  clue_table = f + kClueTableSuffix;
+  clue_index = f + kIdIndexSuffix;
+  intro = f + kIntroSuffix;
 }
 
 struct DataDirectory::CatalogueFields {
@@ -120,10 +118,10 @@ bool DataDirectory::open_catalogue_fields(CatalogueFields* fields, std::string* 
   struct Wanted {
     const char* name;
     xbase::FieldHandle* handle;
-  } wanted[] = {{"TITLE", &fields->title},
-                {"FILENAME", &fields->file_name},
-                {"NEXT_ITEM", &fields->next_item},
-                {"HIGHSCORE", &fields->high_score}};
+  } wanted[] = {{kTitleField, &fields->title},
+                {kFileNameField, &fields->file_name},
+                {kNextItemField, &fields->next_item},
+                {kHighScoreField, &fields->high_score}};
   for (const Wanted& w : wanted) {
     *w.handle = kit_.table_field(w.name);
     if (*w.handle <= 0) {
@@ -171,8 +169,8 @@ bool DataDirectory::write_quiz_tables(const Quiz& quiz, std::vector<std::string>
 
   kit_.table_create(data, kDataFields);
   if (kit_failed("cannot write " + data, error)) return false;
-  const xbase::FieldHandle id = kit_.table_field("ID"), name1 = kit_.table_field("NAME1"),
-                           name2 = kit_.table_field("NAME2"), sequence = kit_.table_field("SEQUENCE");
+  const xbase::FieldHandle id = kit_.table_field(kIdField), name1 = kit_.table_field(kName1Field),
+                           name2 = kit_.table_field(kName2Field), sequence = kit_.table_field(kSequenceField);
   for (size_t i = 0; i < quiz.items.size() && !reporter_.failed(); ++i) {
     kit_.table_blank_record();
     kit_.table_put_number(id, static_cast<int32_t>(i + 1));
@@ -187,7 +185,7 @@ bool DataDirectory::write_quiz_tables(const Quiz& quiz, std::vector<std::string>
 
   kit_.table_create(clues, kClueFields);
   if (kit_failed("cannot write " + clues, error)) return false;
-  const xbase::FieldHandle clue_id = kit_.table_field("ID"), clue = kit_.table_field("CLUE");
+  const xbase::FieldHandle clue_id = kit_.table_field(kIdField), clue = kit_.table_field(kClueField);
   for (size_t i = 0; i < quiz.items.size() && !reporter_.failed(); ++i) {
     for (const std::string& line : quiz.items[i].clues) {
       kit_.table_blank_record();
@@ -228,7 +226,7 @@ bool DataDirectory::copy_catalogue_aside(const std::string& from, std::vector<st
   return true;
 }
 
-bool DataDirectory::write_catalogue(const Quiz& quiz, const std::string& from, bool replacing,
+bool DataDirectory::write_catalogue(const CatalogueEntry& record, const std::string& from, bool replacing,
                                     std::vector<std::string>* temps, std::string* error) {
   const std::string table = temporary_name(path(kCatalogueTable)), index = temporary_name(path(kCatalogueIndex));
   if (!copy_catalogue_aside(from, temps, error)) return false;
@@ -236,12 +234,12 @@ bool DataDirectory::write_catalogue(const Quiz& quiz, const std::string& from, b
   if (kit_failed("cannot write " + table, error)) return false;
   CatalogueFields fields;
   bool ok = open_catalogue_fields(&fields, error);
-  const std::string file_name = upper_file_name(quiz.file_name);
+  const std::string file_name = upper_file_name(record.file_name);
   if (ok) {
     // A catalogue made by another tool may have narrower fields.
     const size_t title_width = kit_.table_get_text(fields.title).size();
     const size_t name_width = kit_.table_get_text(fields.file_name).size();
-    if (title_width < quiz.title.size() || name_width < file_name.size()) {
+    if (title_width < record.title.size() || name_width < file_name.size()) {
       *error = std::string(kCatalogueTable) + " in " + dir_ + " holds titles of " + std::to_string(title_width) +
                " and file names of " + std::to_string(name_width) + " characters only";
       ok = false;
@@ -252,19 +250,19 @@ bool DataDirectory::write_catalogue(const Quiz& quiz, const std::string& from, b
     for (kit_.table_top_unfiltered(); !kit_.table_eof(); kit_.table_skip_unfiltered(1))
       if (is_live(kit_) && same_file_name(xbase::strip_trailing_blanks(kit_.table_get_text(fields.file_name)), file_name))
         records.push_back(kit_.table_record_number());
-    for (int32_t record : records) {
-      kit_.table_go(record);
-      kit_.table_put_text(fields.title, quiz.title);
+    for (int32_t number : records) {
+      kit_.table_go(number);
+      kit_.table_put_text(fields.title, record.title);
       kit_.table_put_text(fields.file_name, file_name);
-      kit_.table_put_number(fields.next_item, 0);  // the items changed: shuffle anew
-      kit_.table_write_record(record);
+      kit_.table_put_number(fields.next_item, record.next_item);
+      kit_.table_write_record(number);
     }
   } else if (ok) {
     kit_.table_blank_record();
-    kit_.table_put_text(fields.title, quiz.title);
+    kit_.table_put_text(fields.title, record.title);
     kit_.table_put_text(fields.file_name, file_name);
-    kit_.table_put_number(fields.next_item, 0);
-    kit_.table_put_number(fields.high_score, 0);
+    kit_.table_put_number(fields.next_item, record.next_item);
+    kit_.table_put_number(fields.high_score, record.high_score);
     kit_.table_append();
   }
   if (ok && !reporter_.failed()) kit_.index_create(index, kCatalogueKey);
@@ -310,7 +308,21 @@ bool DataDirectory::commit_catalogue(std::string* error) {
   return commit_table(path(kCatalogueTable), path(kCatalogueIndex), error);
 }
 
-bool DataDirectory::add(const Quiz& quiz, AddResult* result, std::string* error) {
+bool DataDirectory::find_entry(const std::string& file_name, CatalogueEntry* entry, bool* found,
+                               std::string* error) {
+  std::vector<CatalogueEntry> entries;
+  if (!read_catalogue(&entries, error)) return false;
+  *found = false;
+  for (const CatalogueEntry& e : entries)
+    if (same_file_name(e.file_name, file_name)) {
+      *entry = e;
+      *found = true;
+      break;
+    }
+  return true;
+}
+
+bool DataDirectory::add(const Quiz& quiz, AddResult* result, std::string* error, const std::string* expected_version) {
   *result = AddResult{};
   if (!is_valid_file_name(quiz.file_name)) {
     *error = "the file name \"" + quiz.file_name + "\" must be 1 to 8 letters, digits or _";
@@ -321,10 +333,34 @@ bool DataDirectory::add(const Quiz& quiz, AddResult* result, std::string* error)
   if (xbase::file_exists(path(kCatalogueTable), fs_) && !lock_folder(&lock, error)) return false;
   std::vector<CatalogueEntry> entries;
   if (!read_catalogue(&entries, error)) return false;
+  CatalogueEntry old;
   for (const CatalogueEntry& e : entries) {
     if (!same_file_name(e.file_name, quiz.file_name)) continue;
-    if (!result->replaced) result->high_score = e.high_score;
+    if (!result->replaced) {
+      result->high_score = e.high_score;
+      old = e;
+    }
     result->replaced = true;
+  }
+  if (expected_version != nullptr) {
+    // Under the lock: no other writer comes between this look and the write.
+    if (result->replaced) {
+      Quiz current;
+      if (!read_quiz(old.file_name, &current, error)) return false;
+      result->current_version = quiz_version(current);
+    }
+    if (expected_version->empty() && result->replaced) result->conflict = AddConflict::kInUse;
+    if (!expected_version->empty() && !result->replaced) result->conflict = AddConflict::kRemoved;
+    if (!expected_version->empty() && result->replaced && *expected_version != result->current_version)
+      result->conflict = AddConflict::kChanged;
+    if (result->conflict != AddConflict::kNone) {
+      *error = result->conflict == AddConflict::kInUse     ? "the file name " + upper_file_name(quiz.file_name) +
+                                                                 " is the file name of a quiz in the catalogue"
+               : result->conflict == AddConflict::kRemoved ? "the quiz was removed meanwhile"
+                                                           : "the quiz was changed meanwhile";
+      result->replaced = false;
+      return false;
+    }
   }
   if (!result->replaced && entries.size() >= static_cast<size_t>(kMaxQuizzes)) {
     *error = "the catalogue of " + dir_ + " already holds " + std::to_string(entries.size()) +
@@ -332,20 +368,33 @@ bool DataDirectory::add(const Quiz& quiz, AddResult* result, std::string* error)
     return false;
   }
   const std::string catalogue = xbase::resolve_file_name(path(kCatalogueTable), fs_);
+  CatalogueEntry record;
+  record.title = quiz.title;
+  record.file_name = quiz.file_name;
 
   std::vector<std::string> temps;
-  bool ok = write_quiz_tables(quiz, &temps, error) && write_catalogue(quiz, catalogue, result->replaced, &temps, error);
+  bool ok = write_quiz_tables(quiz, &temps, error) && write_catalogue(record, catalogue, result->replaced, &temps, error);
   if (ok && !sync_files(fs_, temps)) {
     *error = "cannot write the new files in " + dir_ + ": " + std::strerror(errno);
     ok = false;
   }
-  if (ok) {
+  // The version replaced is kept: copied into the trash before anything of
+  // it is overwritten.
+  if (ok && result->replaced) ok = put_in_trash(old, false, &result->trashed, error);
+  if (!ok) {
+    remove_quietly(fs_, temps);
+    discard_trash_entry(result->trashed);
+    result->trashed.clear();
+    return false;
+  }
+  {
     // A replaced quiz's catalogue record goes first: NEXT_ITEM 0 suits the
     // old tables and the new ones alike. A new quiz's files go first: they
     // are unused until the catalogue names them.
     ok = result->replaced ? commit_catalogue(error) && commit_quiz(quiz, error)
                           : commit_quiz(quiz, error) && commit_catalogue(error);
   }
+  // Once the commit has begun, the copy of the old version is worth keeping.
   if (!ok) remove_quietly(fs_, temps);
   return ok;
 }
@@ -357,20 +406,14 @@ bool DataDirectory::write_catalogue_without(const std::vector<int32_t>& records,
   const std::string table = temporary_name(path(kCatalogueTable)), index = temporary_name(path(kCatalogueIndex));
   if (!copy_catalogue_aside(from, temps, error)) return false;
   {
-    std::unique_ptr<xbase::File> file = fs_.open(table, true);
-    unsigned char head[12];
-    if (!file || !file->read_at(0, head, sizeof head)) {
-      *error = "cannot read " + table;
+    std::unique_ptr<xbase::DbfTable> copy;
+    xbase::Status s = xbase::DbfTable::open(fs_, table, true, &copy);
+    if (s.is_ok()) copy->set_today(kit_.today());
+    for (size_t i = 0; s.is_ok() && i < records.size(); ++i) s = copy->mark_deleted(records[i]);
+    if (s.is_ok()) s = copy->flush();
+    if (!s.is_ok()) {
+      *error = "cannot write " + table;
       return false;
-    }
-    const uint32_t header_length = static_cast<uint32_t>(head[8] | (head[9] << 8));
-    const uint32_t record_length = static_cast<uint32_t>(head[10] | (head[11] << 8));
-    for (int32_t record : records) {
-      const uint64_t at = header_length + static_cast<uint64_t>(record - 1) * record_length;
-      if (!file->write_at(at, "*", 1)) {
-        *error = "cannot write " + table;
-        return false;
-      }
     }
   }
   kit_.table_open(table);
@@ -379,7 +422,21 @@ bool DataDirectory::write_catalogue_without(const std::vector<int32_t>& records,
   return !kit_failed("cannot write " + table, error);
 }
 
-bool DataDirectory::remove(const std::string& file_name, std::string* error) {
+// The catalogue without the records named, put in place.
+bool DataDirectory::unlist(const std::vector<int32_t>& records, std::string* error) {
+  const std::string catalogue = xbase::resolve_file_name(path(kCatalogueTable), fs_);
+  std::vector<std::string> temps;
+  bool ok = write_catalogue_without(records, catalogue, &temps, error);
+  if (ok && !sync_files(fs_, temps)) {
+    *error = "cannot write the new files in " + dir_ + ": " + std::strerror(errno);
+    ok = false;
+  }
+  if (ok) ok = commit_catalogue(error);
+  if (!ok) remove_quietly(fs_, temps);
+  return ok;
+}
+
+bool DataDirectory::remove(const std::string& file_name, std::string* error, std::string* trashed) {
   if (!is_valid_file_name(file_name)) {
     *error = "the file name \"" + file_name + "\" must be 1 to 8 letters, digits or _";
     return false;
@@ -393,43 +450,24 @@ bool DataDirectory::remove(const std::string& file_name, std::string* error) {
   std::vector<CatalogueEntry> entries;
   if (!read_catalogue(&entries, error)) return false;
   std::vector<int32_t> records;
+  CatalogueEntry record;
   for (const CatalogueEntry& e : entries)
-    if (same_file_name(e.file_name, file_name)) records.push_back(e.record);
+    if (same_file_name(e.file_name, file_name)) {
+      if (records.empty()) record = e;
+      records.push_back(e.record);
+    }
   if (records.empty()) {
     *error = "the catalogue of " + dir_ + " holds no quiz " + upper_file_name(file_name);
     return false;
   }
-  const std::string catalogue = xbase::resolve_file_name(path(kCatalogueTable), fs_);
-  std::vector<std::string> temps;
-  bool ok = write_catalogue_without(records, catalogue, &temps, error);
-  if (ok && !sync_files(fs_, temps)) {
-    *error = "cannot write the new files in " + dir_ + ": " + std::strerror(errno);
-    ok = false;
-  }
-  if (ok) ok = commit_catalogue(error);
-  if (!ok) {
-    remove_quietly(fs_, temps);
+  if (!unlist(records, error)) return false;
+  // Unlisted now: its files go into the trash, each under the name it has.
+  std::string name;
+  if (!put_in_trash(record, true, &name, error)) {
+    *error = "the quiz is out of the catalogue, but " + *error;
     return false;
   }
-  // Unlisted now: its files go aside, each under the name it has.
-  const std::string removed = path(kRemovedFolder);
-  xbase::FileStatus st;
-  if (!fs_.status(removed, &st) && !fs_.make_folder(removed, 0755)) {
-    *error = "the quiz is out of the catalogue, but " + removed + " cannot be made: " + std::strerror(errno);
-    return false;
-  }
-  const QuizFileNames names(file_name);
-  for (const std::string* name : {&names.data_table, &names.data_index, &names.clue_table, &names.clue_index,
-                                  &names.intro}) {
-    for (const std::string& spelling : spellings_of(fs_, path(*name))) {
-      const std::string base = spelling.substr(prefix_.size());
-      if (!xbase::rename_durably(fs_, spelling, removed + "/" + base)) {
-        *error = "the quiz is out of the catalogue, but " + spelling + " cannot be moved into " + removed + ": " +
-                 std::strerror(errno);
-        return false;
-      }
-    }
-  }
+  if (trashed != nullptr) *trashed = name;
   return true;
 }
 
@@ -478,8 +516,8 @@ bool DataDirectory::read_quiz(const std::string& file_name, Quiz* quiz, std::str
   }
   kit_.table_open(data);
   if (kit_failed("cannot read " + data, error)) return false;
-  const xbase::FieldHandle id = kit_.table_field("ID"), name1 = kit_.table_field("NAME1"),
-                           name2 = kit_.table_field("NAME2");
+  const xbase::FieldHandle id = kit_.table_field(kIdField), name1 = kit_.table_field(kName1Field),
+                           name2 = kit_.table_field(kName2Field);
   std::vector<int32_t> ids;
   if (!reporter_.failed()) {
     for (kit_.table_top_unfiltered(); !kit_.table_eof(); kit_.table_skip_unfiltered(1)) {
@@ -496,7 +534,7 @@ bool DataDirectory::read_quiz(const std::string& file_name, Quiz* quiz, std::str
 
   kit_.table_open(clues);
   if (kit_failed("cannot read " + clues, error)) return false;
-  const xbase::FieldHandle clue_id = kit_.table_field("ID"), clue = kit_.table_field("CLUE");
+  const xbase::FieldHandle clue_id = kit_.table_field(kIdField), clue = kit_.table_field(kClueField);
   std::map<int32_t, std::vector<std::string>> lines_by_id;
   if (!reporter_.failed()) {
     for (kit_.table_top_unfiltered(); !kit_.table_eof(); kit_.table_skip_unfiltered(1))

@@ -1,6 +1,7 @@
 #include "quizrules/directory_checker.h"
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -12,7 +13,6 @@
 #include "quizrules/intro_text.h"
 #include "xbase/dbf_table.h"
 #include "xbase/table_kit.h"
-#include "quizrules/quiz_limits.h"
 #include "quizrules/quiz_rules.h"
 #include "quizrules/safe_files.h"
 
@@ -59,18 +59,51 @@ struct FieldRule {
   int max_width;  // 0: any
 };
 
-struct TableRows {
-  std::vector<int32_t> records;  // live records, in record order
-  std::vector<std::vector<std::string>> texts;
-  int32_t record_count = 0;  // the header's count, deleted records included
-  std::vector<int32_t> deleted_records;        // in record order
-  std::vector<int32_t> deleted_first_numbers;  // the first field of each deleted record
+// What a table holds besides its live rows.
+struct TableShape {
+  int32_t record_count = 0;             // the header's count, deleted records included
+  std::vector<int32_t> deleted_records;  // in record order
+  std::vector<int32_t> deleted_keys;     // the first field read of each deleted record
+};
+
+// The fields read of one live record, by name.
+class RowValues {
+ public:
+  explicit RowValues(const std::vector<const char*>& names) : names_(names) {}
+  const std::string& text(const char* name) const { return texts_[at(name)]; }
+  int32_t number(const char* name) const { return numbers_[at(name)]; }
+  void set(std::vector<std::string> texts, std::vector<int32_t> numbers) {
+    texts_ = std::move(texts);
+    numbers_ = std::move(numbers);
+  }
+
+ private:
+  size_t at(const char* name) const {
+    for (size_t i = 0; i < names_.size(); ++i)
+      if (std::string_view(names_[i]) == name) return i;
+    return names_.size();  // a field the caller did not ask for: a fault of the checker's own
+  }
+  const std::vector<const char*>& names_;
+  std::vector<std::string> texts_;
+  std::vector<int32_t> numbers_;
 };
 
 struct CatalogueRow {
   int32_t record;
   std::string title, file_name;
   int32_t next_item, high_score;
+};
+
+struct ItemRow {
+  int32_t record;
+  int32_t id;
+  std::string name1, name2;
+};
+
+struct ClueRow {
+  int32_t record;
+  int32_t id;
+  std::string clue;
 };
 
 class Checker {
@@ -179,34 +212,35 @@ class Checker {
   }
 
   // Reads the named fields of every live record (numbers as text too: the
-  // kit reads them as the game does, through table_get_number).
-  bool read_rows(const std::string& path, const std::vector<const char*>& names, TableRows* rows,
-                 std::vector<std::vector<int32_t>>* numbers) {
+  // kit reads them as the game does, through table_get_number) and hands
+  // each to `row`.
+  bool read_rows(const std::string& path, const std::vector<const char*>& names, TableShape* shape,
+                 const std::function<void(int32_t record, const RowValues& values)>& row) {
     kit_.table_open(path);
     if (take_kit_errors(path)) return false;
     std::vector<xbase::FieldHandle> fields;
     for (const char* n : names) fields.push_back(kit_.table_field(n));
-    rows->record_count = kit_.table_record_count();
+    shape->record_count = kit_.table_record_count();
     const std::vector<xbase::DbfField>& all_fields = kit_.table_file(kit_.table_selected())->fields();
     int32_t utf8_records = 0, first_utf8_record = 0;
+    RowValues values(names);
     for (kit_.table_top_unfiltered(); !kit_.table_eof() && reporter_.errors_empty(); kit_.table_skip_unfiltered(1)) {
       std::string_view buffer = kit_.record_buffer();
       if (buffer.empty()) continue;
       if (buffer[0] == '*') {
-        rows->deleted_records.push_back(kit_.table_record_number());
-        if (!fields.empty()) rows->deleted_first_numbers.push_back(kit_.table_get_number(fields[0]));
+        shape->deleted_records.push_back(kit_.table_record_number());
+        if (!fields.empty()) shape->deleted_keys.push_back(kit_.table_get_number(fields[0]));
         continue;
       }
       if (has_utf8_text(buffer, all_fields) && utf8_records++ == 0) first_utf8_record = kit_.table_record_number();
-      rows->records.push_back(kit_.table_record_number());
       std::vector<std::string> texts;
-      std::vector<int32_t> values;
+      std::vector<int32_t> numbers;
       for (xbase::FieldHandle f : fields) {
         texts.push_back(xbase::strip_trailing_blanks(kit_.table_get_text(f)));
-        values.push_back(kit_.table_get_number(f));
+        numbers.push_back(kit_.table_get_number(f));
       }
-      rows->texts.push_back(std::move(texts));
-      numbers->push_back(std::move(values));
+      values.set(std::move(texts), std::move(numbers));
+      row(kit_.table_record_number(), values);
     }
     kit_.table_close();
     if (utf8_records > 0)
@@ -240,26 +274,30 @@ class Checker {
     const std::string path = find_file(kCatalogueTable, true, "the game cannot start without its catalogue");
     if (path.empty()) return false;
     std::map<std::string, xbase::DbfField> fields;
-    if (!check_fields(path, {{"TITLE", 'C', 0, kMaxTitle}, {"FILENAME", 'C', 0, kMaxFileName},
-                             {"NEXT_ITEM", 'N', 0, 0}, {"HIGHSCORE", 'N', 4, 0}},
+    if (!check_fields(path, {{kTitleField, 'C', 0, kMaxTitle}, {kFileNameField, 'C', 0, kMaxFileName},
+                             {kNextItemField, 'N', 0, 0}, {kHighScoreField, 'N', 4, 0}},
                       &fields))
       return false;
-    next_item_width_ = fields["NEXT_ITEM"].width;
-    TableRows rows;
-    std::vector<std::vector<int32_t>> numbers;
-    if (!read_rows(path, {"TITLE", "FILENAME", "NEXT_ITEM", "HIGHSCORE"}, &rows, &numbers)) return false;
-    if (rows.records.size() > static_cast<size_t>(kMaxQuizzes))
+    next_item_width_ = fields[kNextItemField].width;
+    TableShape shape;
+    std::vector<CatalogueRow> rows;
+    if (!read_rows(path, {kTitleField, kFileNameField, kNextItemField, kHighScoreField}, &shape,
+                   [&](int32_t record, const RowValues& v) {
+                     rows.push_back({record, v.text(kTitleField), v.text(kFileNameField), v.number(kNextItemField),
+                                     v.number(kHighScoreField)});
+                   }))
+      return false;
+    if (rows.size() > static_cast<size_t>(kMaxQuizzes))
       problem(path, 0,
-              "holds " + std::to_string(rows.records.size()) + " quizzes; the game shows the first " +
+              "holds " + std::to_string(rows.size()) + " quizzes; the game shows the first " +
                   std::to_string(kMaxQuizzes) + " in title order");
     std::map<std::string, int32_t> first_with_name;
-    for (size_t i = 0; i < rows.records.size(); ++i) {
-      const int32_t record = rows.records[i];
-      CatalogueRow row{record, rows.texts[i][0], rows.texts[i][1], numbers[i][2], numbers[i][3]};
+    for (const CatalogueRow& row : rows) {
+      const int32_t record = row.record;
       if (row.title.empty()) warning(path, record, "the title is blank: the quiz menu shows an empty entry");
-      if (row.title.size() > static_cast<size_t>(kMaxTitle)) problem(path, record, too_long("TITLE", row.title, kMaxTitle));
+      if (row.title.size() > static_cast<size_t>(kMaxTitle)) problem(path, record, too_long(kTitleField, row.title, kMaxTitle));
       if (row.file_name.size() > static_cast<size_t>(kMaxFileName)) {
-        problem(path, record, too_long("FILENAME", row.file_name, kMaxFileName));
+        problem(path, record, too_long(kFileNameField, row.file_name, kMaxFileName));
       } else if (!is_valid_file_name(row.file_name)) {
         problem(path, record, "FILENAME " + quoted(row.file_name) + " must be 1 to 8 letters, digits or _");
       } else {
@@ -284,28 +322,35 @@ class Checker {
     const std::string clues = find_file(names.clue_table, true, kTableWhy);
 
     std::map<std::string, xbase::DbfField> data_fields, clue_fields;
-    TableRows items, lines;
-    std::vector<std::vector<int32_t>> item_numbers, line_numbers;
+    TableShape item_shape, line_shape;
+    std::vector<ItemRow> items;
+    std::vector<ClueRow> lines;
     bool have_items = !data.empty() &&
-                      check_fields(data, {{"ID", 'N', 0, 0}, {"NAME1", 'C', 0, 0}, {"NAME2", 'C', 0, 0},
-                                          {"SEQUENCE", 'N', 3, 0}},
+                      check_fields(data, {{kIdField, 'N', 0, 0}, {kName1Field, 'C', 0, 0}, {kName2Field, 'C', 0, 0},
+                                          {kSequenceField, 'N', 3, 0}},
                                    &data_fields) &&
-                      read_rows(data, {"ID", "NAME1", "NAME2"}, &items, &item_numbers);
-    bool have_lines = !clues.empty() && check_fields(clues, {{"ID", 'N', 0, 0}, {"CLUE", 'C', 0, 0}}, &clue_fields) &&
-                      read_rows(clues, {"ID", "CLUE"}, &lines, &line_numbers);
-    if (have_items) check_items(quiz, catalogue, data, items, item_numbers);
+                      read_rows(data, {kIdField, kName1Field, kName2Field}, &item_shape,
+                                [&](int32_t record, const RowValues& v) {
+                                  items.push_back({record, v.number(kIdField), v.text(kName1Field), v.text(kName2Field)});
+                                });
+    bool have_lines = !clues.empty() &&
+                      check_fields(clues, {{kIdField, 'N', 0, 0}, {kClueField, 'C', 0, 0}}, &clue_fields) &&
+                      read_rows(clues, {kIdField, kClueField}, &line_shape, [&](int32_t record, const RowValues& v) {
+                        lines.push_back({record, v.number(kIdField), v.text(kClueField)});
+                      });
+    if (have_items) check_items(quiz, catalogue, data, items, item_shape);
     if (have_lines) {
-      for (size_t i = 0; i < lines.records.size(); ++i)
-        if (lines.texts[i][1].size() > static_cast<size_t>(kMaxClue))
-          problem(clues, lines.records[i], too_long("CLUE", lines.texts[i][1], kMaxClue));
+      for (const ClueRow& line : lines)
+        if (line.clue.size() > static_cast<size_t>(kMaxClue))
+          problem(clues, line.record, too_long(kClueField, line.clue, kMaxClue));
     }
     if (have_items && have_lines) {
-      if (data_fields["ID"].width != clue_fields["ID"].width)
+      if (data_fields[kIdField].width != clue_fields[kIdField].width)
         problem(clues, 0,
-                "ID is " + std::to_string(clue_fields["ID"].width) + " wide here and " +
-                    std::to_string(data_fields["ID"].width) + " wide in " + names.data_table +
+                "ID is " + std::to_string(clue_fields[kIdField].width) + " wide here and " +
+                    std::to_string(data_fields[kIdField].width) + " wide in " + names.data_table +
                     ": the study sheet needs one width in both");
-      check_clue_counts(data, clues, items, item_numbers, lines, line_numbers);
+      check_clue_counts(data, clues, items, item_shape, lines, line_shape);
     }
     if (have_items) check_index(data, names.data_index, kSequenceKey);
     if (have_lines) check_index(clues, names.clue_index, kIdKey);
@@ -321,34 +366,33 @@ class Checker {
   }
 
   void check_items(const CatalogueRow& quiz, const std::string& catalogue, const std::string& data,
-                   const TableRows& items, const std::vector<std::vector<int32_t>>& numbers) {
-    if (items.record_count < kMinItems)
+                   const std::vector<ItemRow>& items, const TableShape& shape) {
+    if (shape.record_count < kMinItems)
       problem(data, 0,
-              "has " + std::to_string(items.record_count) + " records; the game refuses a quiz of fewer than " +
+              "has " + std::to_string(shape.record_count) + " records; the game refuses a quiz of fewer than " +
                   std::to_string(kMinItems) + " (\"File Must Contain 16 Or More Records.\")");
-    else if (items.records.size() < static_cast<size_t>(kMinItems))
-      warning(data, 0,
-              "has " + std::to_string(items.records.size()) + " live items: every game shows some of them twice");
-    if (items.record_count > kMaxItems)
+    else if (items.size() < static_cast<size_t>(kMinItems))
+      warning(data, 0, "has " + std::to_string(items.size()) + " live items: every game shows some of them twice");
+    if (shape.record_count > kMaxItems)
       problem(data, 0,
-              "has " + std::to_string(items.record_count) + " records; the study table records " +
+              "has " + std::to_string(shape.record_count) + " records; the study table records " +
                   std::to_string(kMaxItems) + " at most");
-    if (quiz.next_item < 0 || quiz.next_item > items.record_count)
+    if (quiz.next_item < 0 || quiz.next_item > shape.record_count)
       problem(catalogue, quiz.record,
               "NEXT_ITEM " + std::to_string(quiz.next_item) + " names no record of " + data + " (it has " +
-                  std::to_string(items.record_count) + ")");
-    if (items.record_count > 0 && next_item_width_ < digits(items.record_count))
+                  std::to_string(shape.record_count) + ")");
+    if (shape.record_count > 0 && next_item_width_ < digits(shape.record_count))
       problem(catalogue, quiz.record,
               "NEXT_ITEM is " + std::to_string(next_item_width_) + " wide, too narrow for record " +
-                  std::to_string(items.record_count) + " of " + data);
+                  std::to_string(shape.record_count) + " of " + data);
 
     std::map<int32_t, int32_t> first_with_id;
     std::vector<std::string> answers;
-    for (size_t i = 0; i < items.records.size(); ++i) {
-      const int32_t record = items.records[i];
-      const int32_t id = numbers[i][0];
-      const std::string& name1 = items.texts[i][1];
-      const std::string& name2 = items.texts[i][2];
+    for (const ItemRow& item : items) {
+      const int32_t record = item.record;
+      const int32_t id = item.id;
+      const std::string& name1 = item.name1;
+      const std::string& name2 = item.name2;
       if (id > kMaxId)
         problem(data, record, "ID " + std::to_string(id) + " is over " + std::to_string(kMaxId) + ": the game keeps 16 bits of it");
       auto [it, fresh] = first_with_id.emplace(id, record);
@@ -356,47 +400,47 @@ class Checker {
         problem(data, record,
                 "ID " + std::to_string(id) + " is also the ID of record " + std::to_string(it->second) +
                     ": both items show the same clue lines");
-      if (name1.size() > static_cast<size_t>(kMaxName)) problem(data, record, too_long("NAME1", name1, kMaxName));
-      if (name2.size() > static_cast<size_t>(kMaxName)) problem(data, record, too_long("NAME2", name2, kMaxName));
+      if (name1.size() > static_cast<size_t>(kMaxName)) problem(data, record, too_long(kName1Field, name1, kMaxName));
+      if (name2.size() > static_cast<size_t>(kMaxName)) problem(data, record, too_long(kName2Field, name2, kMaxName));
       answers.push_back(build_answer(name1, name2));
       if (answers.back().empty()) warning(data, record, "the item has no answer: NAME1 and NAME2 are blank");
     }
     for (const AnswerClash& c : find_answer_clashes(answers)) {
-      const std::string other = " record " + std::to_string(items.records[c.first]);
+      const std::string other = " record " + std::to_string(items[c.first].record);
       if (c.exact)
-        warning(data, items.records[c.second],
+        warning(data, items[c.second].record,
                 "the answer " + quoted(answers[c.second]) + " is also the answer of" + other +
                     ": the help list shows it once");
       else
-        warning(data, items.records[c.second],
+        warning(data, items[c.second].record,
                 "the answer " + quoted(answers[c.second]) + " differs from " + quoted(answers[c.first]) + " of" +
                     other + " only in case: a typed answer is right for both");
     }
   }
 
   // The game takes an item's clue lines by its ID, the low 16 bits of both.
-  void check_clue_counts(const std::string& data, const std::string& clues, const TableRows& items,
-                         const std::vector<std::vector<int32_t>>& item_numbers, const TableRows& lines,
-                         const std::vector<std::vector<int32_t>>& line_numbers) {
+  void check_clue_counts(const std::string& data, const std::string& clues, const std::vector<ItemRow>& items,
+                         const TableShape& item_shape, const std::vector<ClueRow>& lines,
+                         const TableShape& line_shape) {
     std::map<int16_t, int> count;
     std::map<int16_t, int32_t> first_line;
-    for (size_t i = 0; i < lines.records.size(); ++i) {
-      const int16_t id = static_cast<int16_t>(line_numbers[i][0]);
+    for (const ClueRow& line : lines) {
+      const int16_t id = static_cast<int16_t>(line.id);
       ++count[id];
-      first_line.emplace(id, lines.records[i]);
+      first_line.emplace(id, line.record);
     }
     // The game seeks an item's first clue line whatever its deletion mark
     // and passes over deleted lines only after it: a deleted line that
     // comes first is shown.
     std::map<int16_t, int32_t> deleted_first;
-    for (size_t i = 0; i < lines.deleted_records.size(); ++i) {
-      const int16_t id = static_cast<int16_t>(lines.deleted_first_numbers[i]);
-      const int32_t record = lines.deleted_records[i];
+    for (size_t i = 0; i < line_shape.deleted_records.size(); ++i) {
+      const int16_t id = static_cast<int16_t>(line_shape.deleted_keys[i]);
+      const int32_t record = line_shape.deleted_records[i];
       if (!deleted_first.count(id) && (!first_line.count(id) || record < first_line[id])) deleted_first[id] = record;
     }
     std::set<int16_t> item_ids;
-    for (size_t i = 0; i < items.records.size(); ++i) {
-      const int16_t id = static_cast<int16_t>(item_numbers[i][0]);
+    for (const ItemRow& item : items) {
+      const int16_t id = static_cast<int16_t>(item.id);
       const bool first_with_id = item_ids.insert(id).second;
       const int n = count.count(id) ? count[id] : 0;
       auto deleted = deleted_first.find(id);
@@ -406,15 +450,15 @@ class Checker {
                     " the game shows it; remove it or move it after the item's other lines");
       if (n == 0 && deleted != deleted_first.end()) continue;
       if (n == 0)
-        problem(data, items.records[i], "the item has no clue lines: no record of " + clues + " has its ID " +
-                                            std::to_string(item_numbers[i][0]));
+        problem(data, item.record, "the item has no clue lines: no record of " + clues + " has its ID " +
+                                       std::to_string(item.id));
       else if (n > kMaxClues)
-        problem(data, items.records[i],
+        problem(data, item.record,
                 "the item has " + std::to_string(n) + " clue lines; the game shows the first " +
                     std::to_string(kMaxClues));
     }
     std::set<int16_t> deleted_ids;
-    for (int32_t id : items.deleted_first_numbers) deleted_ids.insert(static_cast<int16_t>(id));
+    for (int32_t id : item_shape.deleted_keys) deleted_ids.insert(static_cast<int16_t>(id));
     for (const auto& [id, n] : count) {
       if (item_ids.count(id)) continue;
       const std::string lines_told = n > 1 ? " (" + std::to_string(n) + " lines)" : std::string();

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "quizrules/cp437_mapping.h"
 #include "quizrules/cp437_text.h"
 #include "quizrules/intro_text.h"
 #include "quizrules/quiz_limits.h"
@@ -78,6 +79,17 @@ bool convert_text(std::string_view utf8, const SourcePlace& place, std::string* 
   if (to_cp437(utf8, out, &message)) return true;
   add(errors, place, message);
   return false;
+}
+
+bool convert_text_mapped(std::string_view utf8, const SourcePlace& place, std::string* out,
+                         std::vector<SourceError>* errors, std::vector<SourceError>* changes) {
+  std::vector<Cp437Change> mapped;
+  std::string message;
+  const bool whole = to_cp437_mapped(utf8, out, &mapped, &message);
+  *out = std::string(trim_blanks(*out));  // a space mapped to a blank at either end
+  for (const Cp437Change& c : mapped) add(changes, place, describe(c));
+  if (!whole) add(errors, place, message);
+  return whole;
 }
 
 void validate_quiz(const Quiz& quiz, std::vector<SourceError>* errors) {

@@ -17,6 +17,13 @@ void validate_quiz(const Quiz& quiz, std::vector<SourceError>* errors);
 // an error at `place` and returns false.
 bool convert_text(std::string_view utf8, const SourcePlace& place, std::string* out, std::vector<SourceError>* errors);
 
+// The same for a text from a spreadsheet or the workshop's form: each
+// character code page 437 lacks becomes its nearest form there, a warning
+// at `place` in `changes` ("’ became '"); one that has none is an error,
+// and `out` holds the text with '?' in its stead.
+bool convert_text_mapped(std::string_view utf8, const SourcePlace& place, std::string* out,
+                         std::vector<SourceError>* errors, std::vector<SourceError>* changes);
+
 // The answer the game builds: NAME1, a blank and NAME2, without the
 // trailing blanks of the whole.
 std::string build_answer(std::string_view name1, std::string_view name2);

@@ -42,7 +42,7 @@ bool remove_spellings(xbase::FileSystem& fs, const std::string& path, bool keep_
 }
 
 bool sync_file(xbase::FileSystem& fs, const std::string& path) {
-  std::unique_ptr<xbase::File> file = fs.open(path, true);
+  std::unique_ptr<xbase::File> file = xbase::open_fresh(fs, path, true);
   return file != nullptr && file->sync();
 }
 
@@ -58,14 +58,14 @@ bool move_into_place(xbase::FileSystem& fs, const std::string& from, const std::
 }
 
 bool write_file(xbase::FileSystem& fs, const std::string& path, const std::string& bytes) {
-  std::unique_ptr<xbase::File> file = fs.create(path, 0666);
+  std::unique_ptr<xbase::File> file = xbase::create_fresh(fs, path, 0666);
   if (file == nullptr) return false;
   if (!bytes.empty() && !file->write_at(0, bytes.data(), bytes.size())) return false;
   return file->sync();
 }
 
 bool read_file(xbase::FileSystem& fs, const std::string& path, std::string* bytes) {
-  std::unique_ptr<xbase::File> file = fs.open(path, false);
+  std::unique_ptr<xbase::File> file = xbase::open_fresh(fs, path, false);
   uint64_t size = 0;
   if (file == nullptr || !file->size(&size)) return false;
   bytes->assign(static_cast<size_t>(size), '\0');

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "quizrules/cp437_text.h"
+#include "quizrules/csv_source.h"
 
 namespace quizrules {
 namespace {
@@ -50,9 +51,9 @@ std::vector<std::string> wrap_paragraph(const std::string& text) {
   return lines;
 }
 
-std::string csv_cell(const std::string& cp437) {
-  std::string utf8 = to_utf8(cp437);
-  if (utf8.find_first_of(",\"\r\n") == std::string::npos && (utf8.empty() || (utf8.front() != ' ' && utf8.back() != ' ')))
+std::string csv_text_cell(const std::string& utf8) {
+  // Quoted too: the separators the reader looks for.
+  if (utf8.find_first_of(",;\t\"\r\n") == std::string::npos && (utf8.empty() || (utf8.front() != ' ' && utf8.back() != ' ')))
     return utf8;
   std::string out = "\"";
   for (char c : utf8) {
@@ -61,6 +62,8 @@ std::string csv_cell(const std::string& cp437) {
   }
   return out + "\"";
 }
+
+std::string csv_cell(const std::string& cp437) { return csv_text_cell(cell_as_text(to_utf8(cp437))); }
 
 }  // namespace
 
@@ -98,13 +101,19 @@ bool write_text_source(const Quiz& quiz, std::string* out, std::vector<std::stri
 }
 
 std::string write_csv_source(const Quiz& quiz) {
-  std::string out = "\xEF\xBB\xBF";
+  std::string out = "\xEF\xBB\xBF" + csv_header_row();
   for (const Item& item : quiz.items) {
     out += csv_cell(item.name1) + "," + csv_cell(item.name2);
     for (const std::string& clue : item.clues) out += "," + csv_cell(clue);
     out += "\r\n";
   }
   return out;
+}
+
+std::string csv_header_row() {
+  std::string out;
+  for (const std::string& name : sheet_column_names()) out += (out.empty() ? "" : ",") + name;
+  return out + "\r\n";
 }
 
 }  // namespace quizrules

@@ -15,7 +15,12 @@ namespace quizrules {
 bool write_text_source(const Quiz& quiz, std::string* out, std::vector<std::string>* problems);
 
 // The CSV form, with a byte-order mark so that spreadsheets read UTF-8,
-// and CR LF row ends. Title, file name and introduction are not part of it.
+// a row of column names and CR LF row ends. A cell that a spreadsheet
+// would take for a formula is written as text (cell_as_text). Title, file
+// name and introduction are not part of it.
 std::string write_csv_source(const Quiz& quiz);
+
+// The row of column names, with its CR LF.
+std::string csv_header_row();
 
 }  // namespace quizrules

@@ -21,15 +21,13 @@ struct ProgramState {
                printer::Printer& printer_)
       : kit(kit_), wk(wk_), console(console_), printer(printer_) {}
 
-  std::string data_directory;
+  // Where the game is played, for the class results: "terminal" or "web".
+  std::string played_at = "terminal";
   bool keep_running = true;
-  ColourScheme colours;
-  WindowSet windows;
-  QuizList quizzes;
-  QuizTables quiz;
-  HelpList help;
+  frame::FrameState frame;
+  quizdata::QuizData data;
   GameState game;
-  StudyTable study;
+  study::StudyTable study;
   console::Random random;
 
   xbase::TableKit& kit;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+namespace study {
 namespace {
 
 constexpr int kTitleWidth = 76;
@@ -16,14 +17,13 @@ constexpr int kPageLines = 55;
 constexpr char kLineFeed = '\n';
 constexpr char kFormFeed = '\f';
 
-void print_text(ProgramState& s, std::string_view text) {
-  for (char ch : text) s.printer.put(static_cast<uint8_t>(ch));
+void print_text(printer::Printer& printer, std::string_view text) {
+  for (char ch : text) printer.put(static_cast<uint8_t>(ch));
 }
 
 // A yes/no prompt in an entry-form window; returns the flag as it was left.
-int16_t ask(ProgramState& s, int right, std::string_view prompt, int field_column) {
-  screen::WindowKit& wk = s.wk;
-  const ColourScheme& c = s.colours;
+int16_t ask(screen::WindowKit& wk, const frame::ColourScheme& c, int right, std::string_view prompt,
+            int field_column) {
   int16_t answer = 1;
   const screen::WindowHandle w = wk.window_define(8, 21, 12, right);
   wk.window_save_under();
@@ -42,67 +42,60 @@ int16_t ask(ProgramState& s, int right, std::string_view prompt, int field_colum
   return answer;
 }
 
-std::string chosen_title(const ProgramState& s) {
-  const int quiz = s.quizzes.chosen_quiz;
-  if (quiz < 0 || quiz > kMaxQuizzes) return {};
-  return xbase::strip_trailing_blanks(s.quizzes.quiz_titles[quiz]);
-}
-
 }  // namespace
 
-int16_t check_printer(ProgramState& s) {
+int16_t check_printer(screen::WindowKit& wk, printer::Printer& printer, const frame::ColourScheme& colours) {
   while (true) {
-    const uint8_t status = s.printer.status();
+    const uint8_t status = printer.status();
     // Only these two count as not ready, whatever the other bits say.
     if (status != 0x08 && status != 0xC8) return 1;
-    const int16_t retry_answer = ask(s, 51, "Printer Not Ready, Retry?", 27);
+    const int16_t retry_answer = ask(wk, colours, 51, "Printer Not Ready, Retry?", 27);
     // After a hang-up the Y left in the field is nobody's answer.
-    if (!retry_answer || s.console.hung_up()) return 0;
+    if (!retry_answer || wk.console().hung_up()) return 0;
   }
 }
 
-void print_sheet_heading(ProgramState& s, int player, int16_t& lines_on_page) {
-  const std::string& name = player == 1 ? s.game.player_name[1] : s.game.player_name[2];
-  std::string title = "Gridwit Study Sheet - " + chosen_title(s);
+void print_sheet_heading(printer::Printer& printer, const SheetHeading& heading, int player,
+                         int16_t& lines_on_page) {
+  const std::string& name = player == 1 ? heading.player_names[1] : heading.player_names[2];
+  std::string title = "Gridwit Study Sheet - " + heading.quiz_title;
   title.resize(kTitleWidth, ' ');
   // The name ends in the last position; a longer one would start the line.
   const size_t n = std::min(name.size(), title.size());
   title.replace(title.size() - n, n, name.substr(name.size() - n));
 
-  std::string heading;
-  heading += kLineFeed;
-  heading += kLineFeed;
-  heading += "    " + title + kLineFeed;
-  heading += "    " + std::string(kTitleWidth, '-') + kLineFeed;
-  heading += kLineFeed;
-  print_text(s, heading);
+  std::string lines;
+  lines += kLineFeed;
+  lines += kLineFeed;
+  lines += "    " + title + kLineFeed;
+  lines += "    " + std::string(kTitleWidth, '-') + kLineFeed;
+  lines += kLineFeed;
+  print_text(printer, lines);
   lines_on_page = 5;
 }
 
-void print_study_sheet(ProgramState& s) {
-  xbase::TableKit& kit = s.kit;
-  const StudyTable& study = s.study;
-  const QuizTables& quiz = s.quiz;
-
-  const int16_t print_answer = ask(s, 45, "Print Study Sheet?:", 21);
+void print_study_sheet(xbase::TableKit& kit, screen::WindowKit& wk, printer::Printer& printer,
+                       const frame::ColourScheme& colours, const quizdata::QuizTables& quiz, const StudyTable& study,
+                       const SheetHeading& heading) {
+  const int16_t print_answer = ask(wk, colours, 45, "Print Study Sheet?:", 21);
   // After a hang-up the default Y is nobody's answer.
-  if (!print_answer || s.console.hung_up()) return;
-  if (!check_printer(s)) return;
+  if (!print_answer || wk.console().hung_up()) return;
+  if (!check_printer(wk, printer, colours)) return;
 
   kit.table_select(study.study_table);
   kit.table_top_unfiltered();
   int16_t sheet_player = static_cast<int16_t>(kit.table_get_number(study.player_field));
   int16_t lines_on_page = 0;
   int16_t item_number = 0;
-  print_sheet_heading(s, sheet_player, lines_on_page);
+  print_sheet_heading(printer, heading, sheet_player, lines_on_page);
 
   while (!kit.table_eof()) {
     const int16_t player = static_cast<int16_t>(kit.table_get_number(study.player_field));
     if (player != sheet_player) {
       item_number = 0;
       sheet_player = player;
-      print_text(s, std::string(1, kFormFeed));
-      print_sheet_heading(s, sheet_player, lines_on_page);
+      print_text(printer, std::string(1, kFormFeed));
+      print_sheet_heading(printer, heading, sheet_player, lines_on_page);
     }
     ++item_number;
 
@@ -131,29 +124,31 @@ void print_study_sheet(ProgramState& s) {
       first_line = false;
       line += kit.table_get_text(quiz.clue_field);
       line += kLineFeed;
-      print_text(s, line);
+      print_text(printer, line);
       ++lines_on_page;
       if (lines_on_page > kPageLines) {
         // The item goes on on the new page without its number.
-        print_text(s, std::string(1, kFormFeed));
-        print_sheet_heading(s, sheet_player, lines_on_page);
+        print_text(printer, std::string(1, kFormFeed));
+        print_sheet_heading(printer, heading, sheet_player, lines_on_page);
       }
       kit.table_skip_unfiltered(1);
     }
 
-    print_text(s, "        -> " + answer_line + kLineFeed);
+    print_text(printer, "        -> " + answer_line + kLineFeed);
     ++lines_on_page;
-    print_text(s, std::string(1, kLineFeed));
+    print_text(printer, std::string(1, kLineFeed));
     ++lines_on_page;
 
     kit.table_select(study.study_table);
     kit.table_skip_unfiltered(1);
   }
-  print_text(s, std::string(1, kFormFeed));
+  print_text(printer, std::string(1, kFormFeed));
   kit.table_select(quiz.quiz_data_table);
 
   std::string error;
-  if (!s.printer.finish(error)) {
-    s.wk.message_box("", {"Printer Error - Study Sheet Not Printed.", "", "Press Any Key..."});
+  if (!printer.finish(error)) {
+    wk.message_box("", {"Printer Error - Study Sheet Not Printed.", "", "Press Any Key..."});
   }
 }
+
+}  // namespace study

@@ -3,8 +3,12 @@
 
 #include "xbase/table_kit.h"
 
+namespace study {
+
 struct StudyTable {
   xbase::TableHandle study_table = 0;
   xbase::FieldHandle player_field = 0;
   xbase::FieldHandle record_field = 0;
 };
+
+}  // namespace study

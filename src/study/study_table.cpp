@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+namespace study {
 namespace {
 
 constexpr const char* kStudyTablePath = "GWSTUDY.DBF";
@@ -14,15 +15,12 @@ constexpr const char* kStudyKey = "STR(PLAYER,1)+STR(RECORD,4)";
 
 }  // namespace
 
-void create_study_table(ProgramState& s) {
-  screen::WindowKit& wk = s.wk;
-  xbase::TableKit& kit = s.kit;
-  StudyTable& study = s.study;
-
-  wk.window_activate(s.windows.indexing_window);
+bool create_study_table(xbase::TableKit& kit, screen::WindowKit& wk, const frame::FrameState& frame,
+                        const quizdata::QuizTables& quiz, StudyTable& study) {
+  wk.window_activate(frame.windows.indexing_window);
   wk.window_write_centred(1, "Creating Study File...");
   // On the terminal before the work starts, as "Indexing..." is.
-  s.console.present();
+  wk.console().present();
 
   // Every quiz starts with an empty table: the one of an earlier quiz is
   // closed, and the kit makes an existing file anew.
@@ -39,38 +37,37 @@ void create_study_table(ProgramState& s) {
 
   const xbase::TableHandle table = kit.table_create(
       kStudyTablePath, {{"PLAYER", 'N', 1, 0}, {"RECORD", 'N', 4, 0}});
-  if (table <= 0) {
-    s.game.study_sheet_on = 0;
-  } else {
+  if (table > 0) {
     kit.table_select(table);
     study.study_table = table;
     study.player_field = kit.table_field("PLAYER");
     study.record_field = kit.table_field("RECORD");
     kit.index_create(kStudyIndexPath, kStudyKey);
   }
-  kit.table_select(s.quiz.quiz_data_table);
+  kit.table_select(quiz.quiz_data_table);
 
-  wk.window_deactivate(s.windows.indexing_window);
+  wk.window_deactivate(frame.windows.indexing_window);
+  return table > 0;
 }
 
-void record_missed_block(ProgramState& s) {
-  xbase::TableKit& kit = s.kit;
-  const StudyTable& study = s.study;
-  GameState& g = s.game;
-  if (study.study_table <= 0 || g.cursor_block < 1 || g.cursor_block > kBoardBlocks) return;
-  const int32_t record_number = g.blocks[g.cursor_block].record_number;
+bool record_missed_block(xbase::TableKit& kit, const quizdata::QuizTables& quiz, const StudyTable& study, int16_t player,
+                         int32_t record_number) {
+  if (study.study_table <= 0) return false;
 
   kit.table_select(study.study_table);
   // The key as the index stores it: the player's digit, then the record
   // number right-aligned in four characters.
   char key[16];
-  std::snprintf(key, sizeof key, "%d%4d", g.current_player, static_cast<int16_t>(record_number));
-  if (kit.table_seek_text(key) != xbase::kSeekFound) {
-    ++g.study_records_added;
+  std::snprintf(key, sizeof key, "%d%4d", player, static_cast<int16_t>(record_number));
+  const bool added = kit.table_seek_text(key) != xbase::kSeekFound;
+  if (added) {
     kit.table_blank_record();
-    kit.table_put_number(study.player_field, g.current_player);
+    kit.table_put_number(study.player_field, player);
     kit.table_put_number(study.record_field, record_number);
     kit.table_append();
   }
-  kit.table_select(s.quiz.quiz_data_table);
+  kit.table_select(quiz.quiz_data_table);
+  return added;
 }
+
+}  // namespace study

@@ -38,11 +38,11 @@ class HeadlessGame {
       shot_ = console_.screen();
       throw WaitsForKey{};
     });
-    colour_scheme_set(s_);
+    frame::colour_scheme_set(s_.frame.colours, console_);
     // The main window as the game leaves it before a quiz: cleared in
     // attr_normal.
     const screen::WindowHandle main = wk_.window_define(0, 0, 23, 79);
-    wk_.window_set_attribute(s_.colours.attr_normal);
+    wk_.window_set_attribute(s_.frame.colours.attr_normal);
     wk_.window_activate(main);
     wk_.window_clear(0);
   }
@@ -76,7 +76,7 @@ bool preview_intro(const quizrules::Quiz& quiz, console::CellGrid* screen) {
   // The window's title is the catalogue's TITLE, kept to its 30 characters.
   const std::string title = quiz.title.substr(0, std::min(quiz.title.size(), size_t{quizrules::kMaxTitle}));
   HeadlessGame game;
-  *screen = game.draw([&](ProgramState& s) { show_intro_text(s, text, " " + xbase::strip_trailing_blanks(title) + " "); });
+  *screen = game.draw([&](ProgramState& s) { quizdata::show_intro_text(s.wk, s.frame.colours, text, " " + xbase::strip_trailing_blanks(title) + " "); });
   return true;
 }
 
@@ -95,7 +95,7 @@ bool preview_clues(const quizrules::Quiz& quiz, size_t item, bool all_at_once, c
   b.clue_width = 0;
   // As the deal loads them: at most 20 lines, each as the table holds it.
   for (const std::string& line : it.clues) {
-    if (b.clue_count >= kMaxClueLines) break;
+    if (b.clue_count >= quizdata::kMaxClueLines) break;
     std::string shown = xbase::strip_trailing_blanks(line.substr(0, std::min(line.size(), size_t{quizrules::kMaxClue})));
     b.clue_width = std::max<int16_t>(b.clue_width, static_cast<int16_t>(shown.size()));
     b.clue_lines[static_cast<size_t>(b.clue_count)] = shown;

@@ -1,5 +1,6 @@
 #include "workshop/quiz_form.h"
 
+#include "quizrules/cp437_mapping.h"
 #include "quizrules/cp437_text.h"
 #include "quizrules/intro_text.h"
 #include "quizrules/quiz_rules.h"
@@ -30,6 +31,9 @@ void add_findings(const std::vector<SourceError>& errors, bool problem, std::vec
     std::string field = e.place.file;
     std::string message = form_message(e.message);
     if (field == "intro" && e.place.line > 0) message = "line " + std::to_string(e.place.line) + ": " + message;
+    // Two findings of one item tell their clue lines apart.
+    const size_t clue = field.find(".clue.");
+    if (clue != std::string::npos) message = "clue line " + field.substr(clue + 6) + ": " + message;
     if (field == "items" && message.rfind("the introduction", 0) == 0) field = "intro";
     findings->push_back({field, problem, message});
   }
@@ -70,19 +74,30 @@ bool quiz_from_form(const Json& form, quizrules::Quiz* quiz, std::vector<FormFin
   quiz->title_place = {"title", 0};
   quiz->file_name_place = {"file_name", 0};
   quiz->end_place = {"items", 0};
-  std::vector<SourceError> errors;
+  std::vector<SourceError> errors, changes;
   if (!form.is_object()) {
     findings->push_back({"items", true, "the quiz is not a form"});
     return false;
   }
-  quizrules::convert_text(quizrules::trim_blanks(text_of(form, "title")), quiz->title_place, &quiz->title, &errors);
+  quizrules::convert_text_mapped(quizrules::trim_blanks(text_of(form, "title")), quiz->title_place, &quiz->title,
+                                 &errors, &changes);
   // The file name is checked as given: any character but letters, digits
   // and '_' is refused by the rules.
   const std::string file_name(quizrules::trim_blanks(text_of(form, "file_name")));
   quizrules::convert_text(file_name, quiz->file_name_place, &quiz->file_name, &errors);
   if (quiz->file_name.empty() && !file_name.empty()) quiz->file_name = "?";
   const std::string intro = text_of(form, "intro");
-  if (!quizrules::trim_blanks(intro).empty()) quizrules::read_intro_file(intro, "intro", &quiz->intro, &errors);
+  if (!quizrules::trim_blanks(intro).empty()) {
+    // Mapped as the other texts are; the introduction's own rules see the
+    // result, and a character without a form stays a problem there.
+    std::string mapped;
+    std::vector<quizrules::Cp437Change> intro_changes;
+    std::string message;
+    quizrules::to_cp437_mapped(intro, &mapped, &intro_changes, &message);
+    for (const quizrules::Cp437Change& c : intro_changes) changes.push_back({{"intro", 0}, quizrules::describe(c)});
+    quizrules::read_intro_file(intro_changes.empty() ? intro : quizrules::to_utf8(mapped), "intro", &quiz->intro,
+                               &errors);
+  }
 
   auto items = form.find("items");
   if (items != form.end() && items->is_array()) {
@@ -92,8 +107,10 @@ bool quiz_from_form(const Json& form, quizrules::Quiz* quiz, std::vector<FormFin
       const std::string field = item_field(i);
       item.place = {field, static_cast<int>(i + 1)};
       if (entry.is_object()) {
-        quizrules::convert_text(quizrules::trim_blanks(text_of(entry, "name1")), item.place, &item.name1, &errors);
-        quizrules::convert_text(quizrules::trim_blanks(text_of(entry, "name2")), item.place, &item.name2, &errors);
+        quizrules::convert_text_mapped(quizrules::trim_blanks(text_of(entry, "name1")), item.place, &item.name1,
+                                       &errors, &changes);
+        quizrules::convert_text_mapped(quizrules::trim_blanks(text_of(entry, "name2")), item.place, &item.name2,
+                                       &errors, &changes);
         auto clues = entry.find("clues");
         if (clues != entry.end() && clues->is_array()) {
           for (size_t c = 0; c < clues->size(); ++c) {
@@ -101,9 +118,11 @@ bool quiz_from_form(const Json& form, quizrules::Quiz* quiz, std::vector<FormFin
             if (!line.is_string()) continue;
             const std::string_view text = quizrules::trim_blanks(line.get_ref<const std::string&>());
             if (text.empty()) continue;
-            const SourcePlace place{field + ".clue." + std::to_string(c + 1), 0};
+            const SourcePlace place{field + ".clue." + std::to_string(c + 1), static_cast<int>(c + 1)};
+            // Kept even when a character has no form: the problem names it,
+            // and the item still has its clue line.
             std::string cp437;
-            if (!quizrules::convert_text(text, place, &cp437, &errors)) continue;
+            quizrules::convert_text_mapped(text, place, &cp437, &errors, &changes);
             item.clues.push_back(cp437);
             item.clue_places.push_back(place);
           }
@@ -113,8 +132,21 @@ bool quiz_from_form(const Json& form, quizrules::Quiz* quiz, std::vector<FormFin
     }
   }
   quizrules::validate_quiz(*quiz, &errors);
+  // What the .quiz source cannot hold is refused here, so that every quiz
+  // published can be downloaded as one.
+  for (const quizrules::Item& item : quiz->items) {
+    if (item.name1.find('|') != std::string::npos || item.name2.find('|') != std::string::npos)
+      errors.push_back({item.place, "an answer part cannot hold | (the .quiz source would split the answer there)"});
+    for (size_t c = 0; c < item.clues.size(); ++c)
+      if (!item.clues[c].empty() && item.clues[c][0] == '#')
+        errors.push_back({item.clue_places[c], "a clue line cannot start with # (the .quiz source would read it as a comment)"});
+  }
+  for (const std::string& paragraph : quiz->intro)
+    if (!paragraph.empty() && paragraph[0] == '#')
+      errors.push_back({{"intro", 0}, "a paragraph cannot start with # (the .quiz source would read it as a comment)"});
   const bool sound = errors.empty();
   add_findings(errors, true, findings);
+  add_findings(changes, false, findings);
   std::vector<SourceError> warnings;
   quizrules::find_quiz_warnings(*quiz, &warnings);
   add_findings(warnings, false, findings);

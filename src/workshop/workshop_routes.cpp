@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "web/server/page_policy.h"
 #include "web/server/request_rules.h"
 #include "quizrules/csv_source.h"
 #include "quizrules/cp437_text.h"
@@ -9,10 +10,14 @@
 #include "quizrules/directory_checker.h"
 #include "quizrules/quiz_limits.h"
 #include "quizrules/quiz_rules.h"
+#include "quizrules/quiz_version.h"
 #include "quizrules/source_writer.h"
 #include "quizrules/text_source.h"
+#include "workshop/catalogue_findings.h"
 #include "workshop/previews.h"
+#include "workshop/sheet_import.h"
 #include "workshop/quiz_form.h"
+#include "workshop/results_routes.h"
 #include "workshop/study_cards.h"
 #include "workshop/workshop_page.h"
 
@@ -83,22 +88,82 @@ std::string base_name(const std::string& path) {
 }
 
 std::string blank_template() {
-  std::string out = "\xEF\xBB\xBF";
+  std::string out = "\xEF\xBB\xBF" + quizrules::csv_header_row();
   for (int i = 0; i < quizrules::kMinItems; ++i) out += ",,,,\r\n";
   return out;
+}
+
+// A finding of the folder's check as the workshop shows it: the file by its
+// name alone, the kind said by the page.
+std::string finding_words(const quizrules::Finding& f) {
+  return base_name(f.file) + (f.record > 0 ? " record " + std::to_string(f.record) : std::string()) + ": " + f.message;
+}
+
+void replace_all(std::string* text, std::string_view from, std::string_view to) {
+  if (from.empty()) return;
+  for (size_t at = text->find(from); at != std::string::npos; at = text->find(from, at + to.size()))
+    text->replace(at, from.size(), to);
+}
+
+// An answer in the workshop's words: no path of the server's folders (the
+// data folder is "the data folder", its files go by their names) and none
+// of the command line's.
+std::string workshop_words(std::string body, const std::string& folder) {
+  std::string dir = folder;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  replace_all(&body, " (gridwit-quiz new " + dir + " makes one)", "");
+  replace_all(&body, dir + "/", "");
+  replace_all(&body, dir, "the data folder");
+  replace_all(&body, "add it again with gridwit-quiz add", "publish it again here");
+  replace_all(&body, "gridwit-quiz add", "a publish");
+  return body;
+}
+
+// A publish refused because the folder's quiz is not the one the form was
+// made from: 409 with what the folder holds now, for the page to show
+// beside the teacher's edits. Nothing was written.
+HandlerResponse publish_conflict(const quizrules::Quiz& quiz, const quizrules::AddResult& result,
+                                 const std::string& error) {
+  const char* kind = result.conflict == quizrules::AddConflict::kInUse     ? "in_use"
+                     : result.conflict == quizrules::AddConflict::kRemoved ? "removed"
+                                                                           : "changed";
+  Json answer = {{"error", error + "; nothing was written"}, {"conflict", kind}, {"file_name", quizrules::upper_file_name(quiz.file_name)}};
+  answer["version"] = result.current_version.empty() ? Json(nullptr) : Json(result.current_version);
+  return json_answer(409, answer);
 }
 
 }  // namespace
 
 WorkshopRoutes::WorkshopRoutes(std::string folder, std::string key) : folder_(std::move(folder)), key_(std::move(key)) {}
 
+size_t WorkshopRoutes::body_limit(const HandlerRequest& head) {
+  if (head.method == "GET" || head.method == "HEAD") return 0;
+  if (head.path == std::string(kApi) + "session" && head.method == "POST") return kKeyExchangeLimit;
+  std::lock_guard<std::mutex> hold(access_);
+  const Session* session = sessions_.use(cookie_value(head.header("cookie"), kCookie), Sessions::Clock::now());
+  return session != nullptr ? kUploadLimit : 0;
+}
+
 HandlerResponse WorkshopRoutes::handle(const HandlerRequest& request) {
   const std::string& path = request.path;
   if (path == "/workshop" || path == "/workshop/") {
     if (request.method != "GET" && request.method != "HEAD") return refused(405, "Method Not Allowed");
+    static const std::string page = workshop_page();
+    static const std::string policy = web::content_security_policy(page);
     HandlerResponse r;
     r.content_type = "text/html; charset=utf-8";
-    r.body = workshop_page();
+    r.body = page;
+    r.headers.emplace_back("Content-Security-Policy", policy);
+    return r;
+  }
+  if (path == "/workshop/results") {
+    if (request.method != "GET" && request.method != "HEAD") return refused(405, "Method Not Allowed");
+    static const std::string page = results_page();
+    static const std::string policy = web::content_security_policy(page);
+    HandlerResponse r;
+    r.content_type = "text/html; charset=utf-8";
+    r.body = page;
+    r.headers.emplace_back("Content-Security-Policy", policy);
     return r;
   }
   if (path.rfind(kApi, 0) != 0) return refused(404, "Not Found");
@@ -118,7 +183,9 @@ HandlerResponse WorkshopRoutes::handle(const HandlerRequest& request) {
     if (!same_origin(request) || !same_secret(request.header("x-csrf-token"), csrf)) return forbidden();
   }
   if (route == "session") return json_answer(200, {{"csrf", csrf}});
-  return api(request, route);
+  HandlerResponse r = api(request, route);
+  if (r.content_type == kJson) r.body = workshop_words(std::move(r.body), folder_);
+  return r;
 }
 
 HandlerResponse WorkshopRoutes::open_session(const HandlerRequest& request) {
@@ -147,6 +214,8 @@ HandlerResponse WorkshopRoutes::open_session(const HandlerRequest& request) {
 HandlerResponse WorkshopRoutes::api(const HandlerRequest& request, const std::string& route) {
   const bool get = request.method == "GET" || request.method == "HEAD";
   std::ostringstream kit_errors;
+  HandlerResponse results;
+  if (results_route(request, route, folder_, disk_, &results)) return results;
 
   if (get && route == "catalogue") {
     quizrules::DataDirectory dir(folder_, disk_, kit_errors, true);
@@ -166,7 +235,7 @@ HandlerResponse WorkshopRoutes::api(const HandlerRequest& request, const std::st
           continue;
         placed[i] = true;
         found.push_back({{"kind", findings[i].kind == quizrules::Finding::Kind::kProblem ? "problem" : "warning"},
-                         {"message", quizrules::describe(findings[i])}});
+                         {"message", finding_words(findings[i])}});
       }
       int clue_lines = 0;
       quizrules::Quiz quiz;
@@ -185,8 +254,25 @@ HandlerResponse WorkshopRoutes::api(const HandlerRequest& request, const std::st
     for (size_t i = 0; i < findings.size(); ++i)
       if (!placed[i])
         general.push_back({{"kind", findings[i].kind == quizrules::Finding::Kind::kProblem ? "problem" : "warning"},
-                           {"message", quizrules::describe(findings[i])}});
+                           {"message", finding_words(findings[i])}});
     return json_answer(200, {{"quizzes", quizzes}, {"findings", general}});
+  }
+
+  if (get && route == "trash") {
+    quizrules::DataDirectory dir(folder_, disk_, kit_errors, true);
+    std::vector<quizrules::TrashEntry> entries;
+    std::string error;
+    if (!dir.list_trash(&entries, &error)) return refused(500, error);
+    Json list = Json::array();
+    for (const quizrules::TrashEntry& e : entries)
+      list.push_back({{"name", e.name},
+                      {"title", quizrules::to_utf8(e.record.title)},
+                      {"file_name", e.record.file_name},
+                      {"high_score", e.record.high_score},
+                      {"next_item", e.record.next_item},
+                      {"items", e.items},
+                      {"when", e.when}});
+    return json_answer(200, {{"removed", list}});
   }
 
   if (get && route == "template.csv") return download("template.csv", "text/csv; charset=utf-8", blank_template());
@@ -206,7 +292,7 @@ HandlerResponse WorkshopRoutes::api(const HandlerRequest& request, const std::st
     quizrules::Quiz quiz;
     std::string error;
     if (!dir.read_quiz(name, &quiz, &error)) return refused(404, error);
-    if (kind.empty()) return json_answer(200, quiz_to_form(quiz));
+    if (kind.empty()) return json_answer(200, {{"quiz", quiz_to_form(quiz)}, {"version", quizrules::quiz_version(quiz)}});
     const std::string stem = upper_ascii(name);
     if (kind == "quiz") {
       std::string text;
@@ -224,6 +310,10 @@ HandlerResponse WorkshopRoutes::api(const HandlerRequest& request, const std::st
   }
 
   if (get) return refused(404, "Not Found");
+  if (route == "import-file") {
+    // The body is the file as it was chosen, in whatever encoding it has.
+    return json_answer(200, import_file(request.body, std::string(request.header("x-file-name"))));
+  }
   if (route == "study-cards") {
     // The body is the study sheet itself, as the game printed it.
     int items = 0;
@@ -238,7 +328,11 @@ HandlerResponse WorkshopRoutes::api(const HandlerRequest& request, const std::st
     quizrules::Quiz quiz;
     std::vector<FormFinding> findings;
     const bool sound = quiz_from_form(body.value("quiz", Json::object()), &quiz, &findings);
-    return json_answer(200, {{"sound", sound}, {"findings", to_json(findings)}});
+    quizrules::DataDirectory dir(folder_, disk_, kit_errors, true);
+    std::vector<quizrules::CatalogueEntry> entries;
+    std::string ignored;
+    if (dir.read_catalogue(&entries, &ignored)) add_catalogue_findings(entries, quiz, text_of(body, "editing"), &findings);
+    return json_answer(200, {{"sound", sound}, {"findings", bounded(to_json(findings))}});
   }
 
   if (route == "preview") {
@@ -261,46 +355,52 @@ HandlerResponse WorkshopRoutes::api(const HandlerRequest& request, const std::st
   if (route == "import") {
     const std::string kind = text_of(body, "kind");
     const std::string text = text_of(body, "text");
-    quizrules::Quiz quiz;
-    std::vector<quizrules::SourceError> errors;
-    if (kind == "quiz") {
-      quizrules::read_text_source(text, "the .quiz source", &quiz, &errors);
-    } else if (kind == "csv" || kind == "paste") {
-      quizrules::CsvQuizOptions options;
-      options.title = text_of(body, "title");
-      options.file_name = text_of(body, "file_name");
-      const std::string csv = kind == "paste" ? pasted_cells_to_csv(text) : text;
-      quizrules::read_csv_source(csv, kind == "paste" ? "the pasted cells" : "the CSV file", options, &quiz, &errors);
-      quiz.title_place = {"title", 0};
-    } else {
-      return refused(400, "import wants kind quiz, csv or paste");
-    }
-    Json messages = Json::array();
-    for (const quizrules::SourceError& e : errors) {
-      std::string where = quizrules::describe(e.place);
-      if (where == "--title") where = "the title";
-      if (where == "--file") where = "the file name";
-      messages.push_back(where + ": " + e.message);
-    }
-    return json_answer(200, {{"quiz", quiz_to_form(quiz)}, {"errors", messages}});
+    if (kind == "quiz") return json_answer(200, import_text_source(text));
+    if (kind == "paste") return json_answer(200, import_pasted(text));
+    if (kind == "csv") return json_answer(200, import_file(text, "upload.csv"));
+    return refused(400, "import wants kind quiz, csv or paste");
   }
 
   if (route == "publish") {
     quizrules::Quiz quiz;
     std::vector<FormFinding> findings;
     if (!quiz_from_form(body.value("quiz", Json::object()), &quiz, &findings))
-      return json_answer(422, {{"error", "the quiz has problems; nothing was written"}, {"findings", to_json(findings)}});
+      return json_answer(422, {{"error", "the quiz has problems; nothing was written"},
+                               {"findings", bounded(to_json(findings))}});
+    // The version the form was made from: none (null or absent) for a new quiz.
+    auto version = body.find("version");
+    const std::string expected = version != body.end() && version->is_string() ? version->get<std::string>() : "";
     quizrules::DataDirectory dir(folder_, disk_, kit_errors, false);
     quizrules::AddResult result;
     std::string error;
-    if (!dir.add(quiz, &result, &error)) {
+    if (!dir.add(quiz, &result, &error, &expected)) {
+      if (result.conflict != quizrules::AddConflict::kNone) return publish_conflict(quiz, result, error);
       const std::string more = kit_errors.str();
       return refused(409, error + (more.empty() ? std::string() : " (" + more + ")") + "; the folder is unchanged");
     }
+    quizrules::Quiz written;
+    std::string ignored;
+    std::string now = quizrules::quiz_version(quiz);
+    if (dir.read_quiz(quiz.file_name, &written, &ignored)) now = quizrules::quiz_version(written);
     return json_answer(200, {{"file_name", quizrules::upper_file_name(quiz.file_name)},
                              {"replaced", result.replaced},
                              {"high_score", result.high_score},
-                             {"items", quiz.items.size()}});
+                             {"items", quiz.items.size()},
+                             {"version", now},
+                             {"trashed", result.trashed}});
+  }
+
+  if (route == "restore") {
+    const std::string name = text_of(body, "name");
+    if (!quizrules::is_trash_name(name)) return refused(400, "that is not the name of a removed quiz");
+    quizrules::DataDirectory dir(folder_, disk_, kit_errors, false);
+    quizrules::CatalogueEntry restored;
+    std::string trashed, error;
+    if (!dir.restore(name, &restored, &trashed, &error)) return refused(409, error);
+    return json_answer(200, {{"file_name", restored.file_name},
+                             {"title", quizrules::to_utf8(restored.title)},
+                             {"high_score", restored.high_score},
+                             {"trashed", trashed}});
   }
 
   if (route == "remove") {
@@ -309,9 +409,9 @@ HandlerResponse WorkshopRoutes::api(const HandlerRequest& request, const std::st
     if (upper_ascii(text_of(body, "confirm")) != upper_ascii(name))
       return refused(400, "a removal is confirmed by naming the quiz's file name again");
     quizrules::DataDirectory dir(folder_, disk_, kit_errors, false);
-    std::string error;
-    if (!dir.remove(name, &error)) return refused(409, error);
-    return json_answer(200, {{"removed", upper_ascii(name)}, {"folder", quizrules::kRemovedFolder}});
+    std::string error, trashed;
+    if (!dir.remove(name, &error, &trashed)) return refused(409, error);
+    return json_answer(200, {{"removed", upper_ascii(name)}, {"folder", quizrules::kRemovedFolder}, {"trashed", trashed}});
   }
 
   return refused(404, "Not Found");

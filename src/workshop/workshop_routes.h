@@ -12,9 +12,12 @@
 
 namespace workshop {
 
-// The largest body a request may carry (an upload of a source, a pasted
-// sheet, a quiz being edited): 4 MiB. A larger one is answered 413 unread.
+// The largest body a request of a session may carry (an upload of a
+// source, a pasted sheet, a quiz being edited): 4 MiB; the key exchange
+// takes 1 KiB, and a request without a session no body at all. A larger
+// one is answered unread.
 inline constexpr size_t kUploadLimit = 4 * 1024 * 1024;
+inline constexpr size_t kKeyExchangeLimit = 1024;
 
 class WorkshopRoutes : public web::RouteHandler {
  public:
@@ -23,7 +26,7 @@ class WorkshopRoutes : public web::RouteHandler {
   WorkshopRoutes(std::string folder, std::string key);
 
   std::string_view prefix() const override { return "/workshop"; }
-  size_t body_limit() const override { return kUploadLimit; }
+  size_t body_limit(const web::HandlerRequest& head) override;
   web::HandlerResponse handle(const web::HandlerRequest& request) override;
 
  private:

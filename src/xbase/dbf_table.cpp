@@ -119,7 +119,7 @@ Status settle_widths(const std::string& path, int record_length, std::vector<Dbf
 DbfTable::~DbfTable() = default;
 
 Status DbfTable::open(FileSystem& fs, const std::string& path, bool writable, std::unique_ptr<DbfTable>* out) {
-  std::unique_ptr<File> file = fs.open(path, writable);
+  std::unique_ptr<File> file = open_fresh(fs, path, writable);
   if (!file) return Status::error(kErrorOpen, path, "");
   uint64_t size = 0;
   if (!file->size(&size)) return Status::error(kErrorRead, path, "");
@@ -224,7 +224,7 @@ Status DbfTable::create(FileSystem& fs, const std::string& path, unsigned mode, 
   const std::string temp = path + ".new";
   unsigned old_mode = 0;
   const bool replacing = fs.mode_of(path, &old_mode);
-  std::unique_ptr<File> file = fs.create(temp, mode);
+  std::unique_ptr<File> file = create_fresh(fs, temp, mode);
   if (!file) return Status::error(kErrorCreate, temp, "");
   if (replacing) fs.set_mode(temp, old_mode);
   Status s;
@@ -296,6 +296,18 @@ Status DbfTable::write_records(int32_t first, std::string_view records) {
   uint64_t at = static_cast<uint64_t>(header_length_) + static_cast<uint64_t>(first - 1) * record_length_;
   if (!file_->write_at(at, records.data(), records.size()))
     return Status::error(kErrorWrite, {path_, record_detail(first)});
+  changed_ = true;
+  return Status::ok();
+}
+
+Status DbfTable::mark_deleted(int32_t record_number) {
+  Status s = need_writable();
+  if (!s.is_ok()) return s;
+  if (record_number < 1 || record_number > record_count_)
+    return Status::error(kErrorWrite, {path_, record_detail(record_number)});
+  const uint64_t at =
+      static_cast<uint64_t>(header_length_) + static_cast<uint64_t>(record_number - 1) * record_length_;
+  if (!file_->write_at(at, "*", 1)) return Status::error(kErrorWrite, {path_, record_detail(record_number)});
   changed_ = true;
   return Status::ok();
 }

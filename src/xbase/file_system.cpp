@@ -211,14 +211,24 @@ bool FaultyFileSystem::matches(const std::vector<std::string>& suffixes, const s
   return false;
 }
 
+bool FaultyFileSystem::stale(const std::string& path) {
+  if (stale_left_ <= 0 || !ends_with_no_case(path, stale_suffix_)) return false;
+  --stale_left_;
+  ++stale_failures_;
+  errno = ESTALE;
+  return true;
+}
+
 std::unique_ptr<File> FaultyFileSystem::open(const std::string& path, bool writable) {
   if (++opens_ == exhaust_open_) throw std::bad_alloc();
   if (matches(hidden_, path) || matches(refused_, path)) return nullptr;
+  if (stale(path)) return nullptr;
   return wrap(base_.open(path, writable), path);
 }
 
 std::unique_ptr<File> FaultyFileSystem::create(const std::string& path, unsigned mode) {
   if (++creates_ == fail_create_) return nullptr;
+  if (stale(path)) return nullptr;
   return wrap(base_.create(path, mode), path);
 }
 

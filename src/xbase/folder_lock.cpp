@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 
@@ -27,7 +28,29 @@ constexpr long kTryAgainNs = 20'000'000;
 
 void on_ring(int) {}
 
-enum class LockResult { kHeld, kTimedOut, kNoLocks };
+std::atomic<FlockCall> flock_for_tests{nullptr};
+
+int flock_call(int fd, int operation) {
+  const FlockCall call = flock_for_tests.load();
+  return call != nullptr ? call(fd, operation) : ::flock(fd, operation);
+}
+
+enum class LockResult { kHeld, kTimedOut, kNoLocks, kFailed };
+
+// The answers of a file system that has no locks at all; any other error is
+// a lock that failed this time (a server of a network file system lost, a
+// stale handle) and is tried again.
+bool means_no_locks(int error) {
+  return error == ENOLCK || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP || error == EINVAL;
+}
+
+// The answers of a folder where the lock file cannot be made: read-only, or
+// not there at all. Others (a lost server, a stale entry) pass.
+bool cannot_be_made(int error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == ENOENT || error == ENOTDIR;
+}
+
+LockResult refused(int error) { return means_no_locks(error) ? LockResult::kNoLocks : LockResult::kFailed; }
 
 // A timer signal to this thread, caught without SA_RESTART, that ends a wait
 // in flock at the deadline. It is set up only when a wait must block, once
@@ -92,14 +115,14 @@ class DeadlineRing {
 // waiters take it in turn as soon as it is free (a loop of tries would let
 // some lose every time), until the ring's deadline.
 LockResult lock_before_deadline(int fd, int operation, DeadlineRing& ring) {
-  if (::flock(fd, operation | LOCK_NB) == 0) return LockResult::kHeld;
-  if (errno != EWOULDBLOCK && errno != EINTR) return LockResult::kNoLocks;
+  if (flock_call(fd, operation | LOCK_NB) == 0) return LockResult::kHeld;
+  if (errno != EWOULDBLOCK && errno != EINTR) return refused(errno);
   if (ring.passed()) return LockResult::kTimedOut;
   // Without a timer only tries are safe.
   const bool timed = ring.start();
   for (;;) {
-    if (::flock(fd, timed ? operation : operation | LOCK_NB) == 0) return LockResult::kHeld;
-    if (errno != EINTR && errno != EWOULDBLOCK) return LockResult::kNoLocks;
+    if (flock_call(fd, timed ? operation : operation | LOCK_NB) == 0) return LockResult::kHeld;
+    if (errno != EINTR && errno != EWOULDBLOCK) return refused(errno);
     // Another signal may end the wait early: it goes on until the deadline.
     if (ring.passed()) return LockResult::kTimedOut;
     if (!timed) {
@@ -137,35 +160,50 @@ class Descriptor {
   int fd_;
 };
 
-}  // namespace
-
-bool FolderLock::acquire(const std::string& prefix, int wait_ms, LockKind kind) {
-  release();
-  // The lock files are always the real disk's: flock needs a descriptor of
-  // its own, which no other file system of the seam could give.
-  FileSystem& disk = real_disk();
-  Descriptor lock(open_lock_file(name_for_writing(prefix + kFolderLockFile, disk)));
-  if (lock.get() < 0) return true;
-  DeadlineRing ring(Clock::now() + std::chrono::milliseconds(wait_ms > 0 ? wait_ms : 0));
+// One try through the turnstile to the lock: the lock's descriptor in
+// *held when it is taken.
+// The lock files are always the real disk's: flock needs a descriptor of
+// its own, which no other file system of the seam could give.
+LockResult try_once(const std::string& prefix, LockKind kind, DeadlineRing& ring, int* held) {
+  Descriptor lock(open_lock_file(name_for_writing(prefix + kFolderLockFile, real_disk())));
+  if (lock.get() < 0) return cannot_be_made(errno) ? LockResult::kNoLocks : LockResult::kFailed;
 
   // Through the turnstile: held while this process waits for the lock
   // itself, so that no reader comes past a waiting writer. A turnstile that
   // cannot be made or locked is passed by.
-  Descriptor turnstile(open_lock_file(name_for_writing(prefix + kFolderTurnstileFile, disk)));
-  if (turnstile.get() >= 0 && lock_before_deadline(turnstile.get(), LOCK_EX, ring) == LockResult::kTimedOut)
-    return false;
-
-  switch (lock_before_deadline(lock.get(), kind == LockKind::kShared ? LOCK_SH : LOCK_EX, ring)) {
-    case LockResult::kHeld:
-      fd_ = lock.take();
-      kind_ = kind;
-      return true;
-    case LockResult::kNoLocks:
-      return true;
-    case LockResult::kTimedOut:
-      break;
+  Descriptor turnstile(open_lock_file(name_for_writing(prefix + kFolderTurnstileFile, real_disk())));
+  if (turnstile.get() >= 0) {
+    const LockResult passed = lock_before_deadline(turnstile.get(), LOCK_EX, ring);
+    if (passed == LockResult::kTimedOut || passed == LockResult::kFailed) return passed;
   }
-  return false;
+
+  const LockResult result = lock_before_deadline(lock.get(), kind == LockKind::kShared ? LOCK_SH : LOCK_EX, ring);
+  if (result == LockResult::kHeld) *held = lock.take();
+  return result;
+}
+
+}  // namespace
+
+bool FolderLock::acquire(const std::string& prefix, int wait_ms, LockKind kind) {
+  release();
+  if (wait_ms < 0) wait_ms = folder_lock_wait_ms();
+  DeadlineRing ring(Clock::now() + std::chrono::milliseconds(wait_ms));
+  for (;;) {
+    switch (try_once(prefix, kind, ring, &fd_)) {
+      case LockResult::kHeld:
+        kind_ = kind;
+        return true;
+      case LockResult::kNoLocks:
+        return true;
+      case LockResult::kTimedOut:
+        return false;
+      case LockResult::kFailed:
+        break;
+    }
+    if (ring.passed()) return false;
+    timespec pause{0, kTryAgainNs};
+    nanosleep(&pause, nullptr);
+  }
 }
 
 void FolderLock::release() {
@@ -174,6 +212,8 @@ void FolderLock::release() {
   ::close(fd_);
   fd_ = -1;
 }
+
+void set_flock_for_tests(FlockCall call) { flock_for_tests.store(call); }
 
 FileIdentity file_identity(const std::string& path, FileSystem& fs) {
   const std::string found = resolve_file_name(path, fs);

@@ -423,7 +423,8 @@ void TableKit::index_discard(const std::string& path) {
     // Emptied in place: the file, its name and its permission bits stay.
     unsigned mode = kNewFileMode;
     state_->fs->mode_of(existing, &mode);
-    if (!state_->fs->create(existing, mode)) report(Status::error(kErrorCreate, existing, "cannot empty the file"));
+    if (!create_fresh(*state_->fs, existing, mode))
+      report(Status::error(kErrorCreate, existing, "cannot empty the file"));
   } catch (const std::bad_alloc&) {
     report_memory_error();
   }

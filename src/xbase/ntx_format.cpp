@@ -37,7 +37,8 @@ NtxHeader new_ntx_header(const std::string& expression, int key_size, int decima
   return h;
 }
 
-Status decode_ntx_header(const unsigned char* p, uint64_t file_size, const std::string& path, NtxHeader* out) {
+Status decode_ntx_header(NtxPageBytes page, uint64_t file_size, const std::string& path, NtxHeader* out) {
+  const unsigned char* p = page.data();
   NtxHeader h;
   h.signature = get_u16(p);
   if (h.signature != kSignature) return Status::error(kErrorNotIndex, path, "no index signature");
@@ -87,8 +88,9 @@ void encode_ntx_header(const NtxHeader& h, unsigned char* p) {
   p[kDescendingAt] = h.descending;
 }
 
-Status decode_ntx_page(const unsigned char* raw, uint32_t offset, const NtxLayout& layout, uint64_t file_end,
+Status decode_ntx_page(NtxPageBytes bytes, uint32_t offset, const NtxLayout& layout, uint64_t file_end,
                        const std::string& path, NtxPage* out) {
+  const unsigned char* raw = bytes.data();
   int count = get_u16(raw);
   if (count > layout.max_items)
     return Status::error(kErrorCorruptIndex, {path, page_name(offset), std::to_string(count) + " keys, over max items"});
@@ -148,7 +150,8 @@ void encode_free_page(uint32_t next_free, const NtxLayout& layout, unsigned char
   put_u32(raw + layout.first_slot() + kChildAt, next_free);
 }
 
-uint32_t free_page_next(const unsigned char* raw, const NtxLayout& layout) {
+uint32_t free_page_next(NtxPageBytes page, const NtxLayout& layout) {
+  const unsigned char* raw = page.data();
   int at = get_u16(raw + 2);
   if (at < layout.first_slot() || at > static_cast<int>(kNtxPageSize) - layout.item_size) return 0xFFFFFFFFu;
   return get_u32(raw + at + kChildAt);

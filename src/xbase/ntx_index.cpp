@@ -33,7 +33,7 @@ struct NtxIndex::Changes {
 
 Status NtxIndex::open(FileSystem& fs, const std::string& path, bool writable, const std::vector<DbfField>& fields,
                       std::unique_ptr<NtxIndex>* out) {
-  std::unique_ptr<File> file = fs.open(path, writable);
+  std::unique_ptr<File> file = open_fresh(fs, path, writable);
   if (!file) return Status::error(kErrorOpen, path, "");
   uint64_t size = 0;
   if (!file->size(&size)) return Status::error(kErrorRead, path, "");
@@ -66,7 +66,7 @@ Status NtxIndex::build(FileSystem& fs, const std::string& path, unsigned mode, b
   NtxHeader header = new_ntx_header(expression.text(), expression.key_size(), expression.decimals());
   if (header.max_items == 0) return Status::error(kErrorBadExpression, {expression.text(), "key too long for a page"});
   const std::string temp = path + ".new";
-  std::unique_ptr<File> file = fs.create(temp, mode);
+  std::unique_ptr<File> file = create_fresh(fs, temp, mode);
   if (!file) return Status::error(kErrorCreate, temp, "");
   if (keep_mode) fs.set_mode(temp, mode);
 
@@ -243,7 +243,7 @@ Status NtxIndex::check_tree() const {
     const unsigned char* raw = nullptr;
     Status s = read(page, &raw);
     if (!s.is_ok()) return s;
-    page = free_page_next(raw, layout);
+    page = free_page_next(NtxPageBytes(raw, kNtxPageSize), layout);
   }
   return Status::ok();
 }

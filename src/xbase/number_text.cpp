@@ -54,7 +54,11 @@ std::string format_number(double value, int width, int decimals) {
   if (width <= 0) return std::string();
   if (decimals < 0) decimals = 0;
   bool negative = value < 0;
-  double scaled = std::fabs(value) * std::pow(10.0, decimals);
+  // Ten to the power of decimals by multiplication, exact to 10^22: the
+  // game then needs nothing of the maths library (a library fewer to load).
+  double scale = 1;
+  for (int d = 0; d < decimals; ++d) scale *= 10;
+  double scaled = std::fabs(value) * scale;
   scaled += scaled * 1e-13;  // 12.345 is 12.34499...; keep it at .345
   double rounded = std::floor(scaled + 0.5);
   if (!(rounded < 1e18)) return std::string(static_cast<size_t>(width), '*');

@@ -7,6 +7,7 @@
 #include "frame/colour_scheme.h"
 #include "frame/quiz_menu.h"
 #include "frame/window_set.h"
+#include "play/board.h"
 #include "quizdata/catalogue.h"
 #include "quizdata/quiz_tables.h"
 
@@ -23,7 +24,7 @@ ProgramRig::ProgramRig(const DataDir& dir, bool colour)
       kit_(reporter_),
       state_(kit_, wk_, console_, printer_) {
   fs::current_path(dir.work());
-  state_.data_directory = dir.data() + "/";
+  state_.data.folder = dir.data() + "/";
 }
 
 ProgramRig::~ProgramRig() {
@@ -36,10 +37,11 @@ bool ProgramRig::start() {
   kit_.table_kit_init();
   wk_.screen_clear();
   wk_.cursor_set(-1, -1);
-  colour_scheme_set(state_);
-  if (!open_catalogue(state_)) return false;
-  quiz_menu_build(state_);
-  create_window_set(state_);
+  frame::colour_scheme_set(state_.frame.colours, console_);
+  if (!quizdata::open_catalogue(kit_, wk_, state_.data.folder, state_.data.quizzes)) return false;
+  frame::quiz_menu_build(wk_, state_.frame.colours, quizdata::menu_titles(state_.data.quizzes), state_.frame.windows);
+  frame::create_window_set(wk_, state_.frame.colours, state_.frame.windows);
+  define_block_windows(wk_, state_.game);
   return true;
 }
 
@@ -49,7 +51,7 @@ void ProgramRig::script(const Keys& keys) {
 
 bool ProgramRig::open_quiz(const Keys& keys) {
   script(keys);
-  return choose_and_open_quiz(state_);
+  return quizdata::choose_and_open_quiz(kit_, wk_, state_.frame, state_.data);
 }
 
 }  // namespace harness

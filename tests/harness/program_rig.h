@@ -45,7 +45,7 @@ class ProgramRig {
   console::HeadlessConsole console_;
   printer::MemoryPrinter printer_;
   screen::WindowKit wk_;
-  KitErrorWindow reporter_;
+  frame::KitErrorWindow reporter_;
   xbase::TableKit kit_;
   ProgramState state_;
 };

@@ -42,6 +42,7 @@ expected="$scratch/expected"
     echo ./usr/share/doc/gridwit/serving.md
     echo ./usr/share/doc/gridwit/examples/nginx-gridwit
     echo ./usr/share/doc/gridwit/examples/nginx-gridwit-two
+    echo ./usr/share/doc/gridwit/examples/nginx-gridwit-hosts
   fi
   for doc in GW.DOC README.md copyright changelog.gz; do echo "./usr/share/doc/gridwit/$doc"; done
   for quiz in "$source"/data/*.quiz; do echo "./usr/share/gridwit/quizzes/$(basename "$quiz")"; done
@@ -70,6 +71,16 @@ for library in $libraries; do
   [ -n "$package" ] || fail "no Debian package holds $library"
   printf '%s\n' "$depends" | tr ',' '\n' | grep -q "^ *$package\( \|$\)" ||
     fail "Depends ($depends) does not name $package, which holds $library"
+done
+
+# Every program carries the hardening it was built with: stack canaries,
+# and a global offset table bound and made read-only at start-up.
+for program in "$scratch"/root/usr/games/* "$scratch"/root/usr/bin/*; do
+  readelf -h "$program" > /dev/null 2>&1 || continue
+  name=$(basename "$program")
+  readelf --dyn-syms -W "$program" | grep -q ' __stack_chk_fail' || fail "$name has no stack canaries"
+  readelf -d "$program" | grep -q 'BIND_NOW' || fail "$name is not bound at start-up"
+  readelf -l -W "$program" | grep -q 'GNU_RELRO' || fail "$name has no read-only relocations"
 done
 
 # dpkg installs it into a root of its own, installs it again over itself,

@@ -14,8 +14,8 @@ using play_test::Stage;
 TEST(BoardFrame, DrawsTheGridOfSixteenCells) {
   Stage st;
   st.show_board();
-  st.wk.window_activate(st.s.windows.main_window);
-  st.wk.window_set_attribute(st.s.colours.attr_board);
+  st.wk.window_activate(st.s.frame.windows.main_window);
+  st.wk.window_set_attribute(st.s.frame.colours.attr_board);
   draw_board_frame(st.s);
 
   const std::string top = "┌─────────────────┬─────────────────┬─────────────────┬─────────────────┐";
@@ -41,7 +41,7 @@ TEST(BoardFrame, DrawsTheGridOfSixteenCells) {
 
 TEST(BoardLines, FirstMiddleAndLastPieces) {
   Stage st;
-  st.wk.window_activate(st.s.windows.main_window);
+  st.wk.window_activate(st.s.frame.windows.main_window);
   const char pieces[3] = {'<', '=', '>'};
   draw_horizontal_line(st.s, 2, 10, 14, pieces);
   EXPECT_EQ(st.text(2, 9, 7), " <===> ");
@@ -107,7 +107,7 @@ TEST(DrawBlock, FaceAndAttributesByStateAndDisplay) {
       }
       EXPECT_EQ(st.text(top, left, 17), std::string(17, ' '));
       // The neighbouring frame cells are not touched.
-      EXPECT_EQ(st.cell(top, left - 1).attr, st.s.colours.attr_normal);
+      EXPECT_EQ(st.cell(top, left - 1).attr, st.s.frame.colours.attr_normal);
     }
   }
 }
@@ -173,16 +173,16 @@ TEST(StatusLine, NamesScoresTitleAndHighScore) {
     g.score_column = {0, static_cast<int16_t>(sc.name1.size() + 4),
                       static_cast<int16_t>(sc.name2.size() + 63)};
     g.score = {0, sc.score1, sc.score2};
-    st.s.quizzes.chosen_quiz = 3;
-    st.s.quizzes.quiz_titles[3] = sc.title;
-    st.s.quizzes.quiz_high_scores[3] = sc.high;
+    st.s.data.quizzes.chosen_quiz = 3;
+    st.s.data.quizzes.quiz_titles[3] = sc.title;
+    st.s.data.quizzes.quiz_high_scores[3] = sc.high;
     // In a one-player game only the second name may stand at the right,
     // and the turn loop writes it; the status line leaves it out.
     draw_status_line(st.s);
 
     for (int r = 0; r < 3; ++r) EXPECT_EQ(st.text(22 + r, 0, 80), padded(sc.rows[r])) << r;
 
-    const ColourScheme& c = st.s.colours;
+    const frame::ColourScheme& c = st.s.frame.colours;
     EXPECT_EQ(st.attr(22, 40), c.attr_normal);
     EXPECT_EQ(st.attr(23, 32), c.attr_normal);
     EXPECT_EQ(st.attr(23, 46), c.attr_normal);
@@ -222,12 +222,12 @@ TEST(StatusLine, ScoresChangeUnderAPopUp) {
   g.score = {0, 95, 10};
   draw_scores(st.s);
   EXPECT_EQ(st.text(23, 7, 5), "   95");
-  EXPECT_EQ(st.attr(23, 7), st.s.colours.attr_player1);
+  EXPECT_EQ(st.attr(23, 7), st.s.frame.colours.attr_player1);
   EXPECT_EQ(st.text(23, 66, 5), "   10");
-  EXPECT_EQ(st.attr(23, 70), st.s.colours.attr_player2);
+  EXPECT_EQ(st.attr(23, 70), st.s.frame.colours.attr_player2);
   EXPECT_EQ(st.text(23, 20, 1), "\xB3");  // the box stays on top
   EXPECT_EQ(st.attr(23, 32), 0x70);
-  EXPECT_EQ(st.wk.window_current(), st.s.windows.status_window);
+  EXPECT_EQ(st.wk.window_current(), st.s.frame.windows.status_window);
 
   st.wk.window_deactivate(popup);
   EXPECT_EQ(st.text(23, 0, 80),

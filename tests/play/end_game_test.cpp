@@ -23,14 +23,14 @@ void game_over(Stage& st, int16_t players, int16_t score1, int16_t score2, int16
   g.score = {0, score1, score2};
   g.current_player = current;
   g.cursor_block = 6;
-  st.s.quizzes.chosen_quiz = 2;
-  st.s.quizzes.quiz_titles[2] = "Rivers";
+  st.s.data.quizzes.chosen_quiz = 2;
+  st.s.data.quizzes.quiz_titles[2] = "Rivers";
   draw_status_line(st.s);
   BlockRecord& b = g.blocks[6];
   b.state = BlockState::kPlayer1;
   b.name1 = "Nile";
-  b.attribute = st.s.colours.attr_block_player1;
-  draw_block(st.s, 6, st.s.colours.attr_normal, true);
+  b.attribute = st.s.frame.colours.attr_block_player1;
+  draw_block(st.s, 6, st.s.frame.colours.attr_normal, true);
 }
 
 struct ResultCase {
@@ -57,12 +57,12 @@ TEST(EndGame, ResultLineAndHighScore) {
       SCOPED_TRACE(std::string(rc.what) + (colour ? ", colour" : ", mono"));
       Stage st(colour);
       game_over(st, rc.players, rc.score1, rc.score2, 1);
-      st.s.quizzes.quiz_high_scores[2] = rc.high_before;
+      st.s.data.quizzes.quiz_high_scores[2] = rc.high_before;
       const size_t frames_before = st.console.frames().size();
       st.console.add_key(console::kKeyEsc);
       end_game(st.s);
 
-      EXPECT_EQ(st.s.quizzes.quiz_high_scores[2], rc.high_after);
+      EXPECT_EQ(st.s.data.quizzes.quiz_high_scores[2], rc.high_after);
       if (rc.result == nullptr) {
         EXPECT_EQ(st.console.keys_left(), 1u);  // no key was waited for
         EXPECT_EQ(st.console.frames().size(), frames_before);
@@ -75,7 +75,7 @@ TEST(EndGame, ResultLineAndHighScore) {
       const std::string text = rc.result;
       const int column = 26 + (29 - static_cast<int>(text.size())) / 2;
       EXPECT_EQ(Stage::text_of(shown, 11, column, static_cast<int>(text.size())), text);
-      const uint8_t message = st.s.colours.attr_message;
+      const uint8_t message = st.s.frame.colours.attr_message;
       EXPECT_EQ(shown.cells[11][column].attr, message | 0x80);
       EXPECT_EQ(shown.cells[11][column + static_cast<int>(text.size()) - 1].attr, message | 0x80);
       EXPECT_EQ(shown.cells[11][column - 1].attr, message);  // the blank area does not blink
@@ -104,16 +104,16 @@ TEST(EndGame, RemovesTheCursorAndTheBlinkOfTheLastPlayer) {
     game_over(st, 2, 0, 0, current);
     // The player who took the last turn still blinks.
     const int last = current == 1 ? 2 : 1;
-    st.wk.window_activate(st.s.windows.status_window);
+    st.wk.window_activate(st.s.frame.windows.status_window);
     st.wk.window_set_attribute(
-        static_cast<uint8_t>((last == 1 ? st.s.colours.attr_player1 : st.s.colours.attr_player2) |
+        static_cast<uint8_t>((last == 1 ? st.s.frame.colours.attr_player1 : st.s.frame.colours.attr_player2) |
                              0x80));
     st.wk.window_write(1, last == 1 ? 3 : 62, st.s.game.player_name[last]);
 
     end_game(st.s);
 
-    EXPECT_EQ(st.attr(23, 3), st.s.colours.attr_player1) << current;
-    EXPECT_EQ(st.attr(23, 62), st.s.colours.attr_player2) << current;
+    EXPECT_EQ(st.attr(23, 3), st.s.frame.colours.attr_player1) << current;
+    EXPECT_EQ(st.attr(23, 62), st.s.frame.colours.attr_player2) << current;
     EXPECT_EQ(st.text(23, 62, 10), "Bartholome");
     // Block 6 (rows 6 to 9, columns 23 to 39) in its own colour again.
     EXPECT_EQ(st.attr(6, 23), 0x50);
@@ -135,7 +135,7 @@ TEST(EndGame, EveryLaterResultBlinksOnlyItsText) {
   EXPECT_EQ(shown.cells[11][34].attr, 0x75);
   EXPECT_EQ(shown.cells[10][40].attr, 0x75);
   EXPECT_EQ(shown.cells[11][35].attr, 0xF5);
-  EXPECT_EQ(st.s.quizzes.quiz_high_scores[2], 20);
+  EXPECT_EQ(st.s.data.quizzes.quiz_high_scores[2], 20);
 }
 
 TEST(OfferStudySheet, NothingWithoutRecordedMisses) {

@@ -73,22 +73,22 @@ const std::string kBottomLine = "\x11 Press Any Key To Exit The Help Screen \x10
 // colours and a status line.
 void busy_screen(Stage& st) {
   st.show_board();
-  st.wk.window_select(st.s.windows.main_window);
-  st.wk.window_set_attribute(st.s.colours.attr_board);
+  st.wk.window_select(st.s.frame.windows.main_window);
+  st.wk.window_set_attribute(st.s.frame.colours.attr_board);
   draw_board_frame(st.s);
   for (int k = 1; k <= 16; ++k) {
     BlockRecord& b = st.s.game.blocks[k];
     b.name1 = "Name" + std::to_string(k);
     b.name2 = "Second";
     b.state = k % 3 == 0 ? BlockState::kRevealed : won_by(static_cast<int16_t>(k % 3));
-    b.attribute = k % 3 == 1 ? st.s.colours.attr_block_player1 : st.s.colours.attr_block_player2;
+    b.attribute = k % 3 == 1 ? st.s.frame.colours.attr_block_player1 : st.s.frame.colours.attr_block_player2;
     draw_block(st.s, k, static_cast<uint8_t>(b.attribute), false);
   }
-  st.s.quizzes.quiz_titles[0] = "A Quiz";
+  st.s.data.quizzes.quiz_titles[0] = "A Quiz";
   st.s.game.player_name[1] = "Ann";
   st.s.game.score_column[1] = 7;
   draw_status_line(st.s);
-  draw_block(st.s, 6, st.s.colours.attr_normal, true);
+  draw_block(st.s, 6, st.s.frame.colours.attr_normal, true);
 }
 
 class HelpScreenTest : public ::testing::TestWithParam<std::tuple<int, bool>> {};
@@ -105,7 +105,7 @@ TEST_P(HelpScreenTest, ShowsItsTextAndRestoresTheScreen) {
 
   SCOPED_TRACE("context " + std::to_string(static_cast<int>(hc.context)));
   const console::CellGrid& shown = st.last_frame();
-  const uint8_t attr = st.s.colours.attr_menu;
+  const uint8_t attr = st.s.frame.colours.attr_menu;
   for (int r = hc.top; r <= hc.bottom; ++r) {
     for (int c = hc.left; c <= hc.right; ++c) {
       ASSERT_EQ(shown.cells[r][c].attr, attr) << r << "," << c;

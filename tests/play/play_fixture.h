@@ -13,6 +13,7 @@
 
 #include "frame/colour_scheme.h"
 #include "frame/window_set.h"
+#include "play/board.h"
 #include "platform/console/headless_console.h"
 #include "platform/printer/memory_printer.h"
 #include "platform/screen/window_kit.h"
@@ -34,19 +35,20 @@ struct Stage {
   // set, none of it shown yet.
   explicit Stage(bool colour = true) : console(colour) {
     wk.screen_clear();
-    colour_scheme_set(s);
-    create_window_set(s);
+    frame::colour_scheme_set(s.frame.colours, console);
+    frame::create_window_set(wk, s.frame.colours, s.frame.windows);
+    define_block_windows(wk, s.game);
   }
 
   // The board as the main loop leaves it before the first game: the main
   // and status windows shown, every block open in the board colour.
   void show_board() {
-    wk.window_activate(s.windows.status_window);
-    wk.window_activate(s.windows.main_window);
+    wk.window_activate(s.frame.windows.status_window);
+    wk.window_activate(s.frame.windows.main_window);
     for (int k = 1; k <= 16; ++k) {
-      s.game.blocks[k].attribute = s.colours.attr_board;
+      s.game.blocks[k].attribute = s.frame.colours.attr_board;
       wk.window_activate(s.game.blocks[k].window);
-      wk.window_set_attribute(s.colours.attr_board);
+      wk.window_set_attribute(s.frame.colours.attr_board);
       wk.window_clear(0);
     }
   }

@@ -29,11 +29,11 @@ struct Keys {
 class SetupScreenTest : public ::testing::TestWithParam<bool> {
  protected:
   SetupScreenTest() : st(GetParam()) {
-    st.s.quiz.quiz_data_table = st.kit.table_create("QUIZ1.DBF", {{"ID", 'N', 5, 0}});
+    st.s.data.quiz.quiz_data_table = st.kit.table_create("QUIZ1.DBF", {{"ID", 'N', 5, 0}});
     // The screen as the quiz menu leaves it: the header on the main window.
-    st.wk.window_activate(st.s.windows.status_window);
-    st.wk.window_activate(st.s.windows.main_window);
-    st.wk.window_set_attribute(st.s.colours.attr_player2);
+    st.wk.window_activate(st.s.frame.windows.status_window);
+    st.wk.window_activate(st.s.frame.windows.main_window);
+    st.wk.window_set_attribute(st.s.frame.colours.attr_player2);
     for (int row = 0; row < 24; ++row) {
       st.wk.window_write(row, 0, std::string(80, static_cast<char>('A' + row)));
     }
@@ -60,7 +60,7 @@ TEST_P(SetupScreenTest, LayoutOfTheWindowAndItsFields) {
 
   const console::CellGrid& f = st.console.frames().front();
   auto text = [&](int r, int c, int n) { return Stage::text_of(f, r, c, n); };
-  const uint8_t form = st.s.colours.attr_form, field = st.s.colours.attr_form_field;
+  const uint8_t form = st.s.frame.colours.attr_form, field = st.s.frame.colours.attr_form_field;
 
   EXPECT_EQ(text(4, 21, 36), "\xDA" + std::string(34, '\xC4') + "\xBF");
   EXPECT_EQ(text(19, 21, 36), "\xC0" + std::string(34, '\xC4') + "\xD9");
@@ -96,12 +96,12 @@ TEST_P(SetupScreenTest, LeavesTheScreenUnderItAsItWas) {
   type({"ann", kKeyPgDn});
   EXPECT_TRUE(run_setup_screen(st.s));
   EXPECT_TRUE(st.grid().cells == before.cells);
-  EXPECT_EQ(st.wk.window_current(), st.s.windows.main_window);
+  EXPECT_EQ(st.wk.window_current(), st.s.frame.windows.main_window);
 
   type({kKeyEsc});
   EXPECT_FALSE(run_setup_screen(st.s));
   EXPECT_TRUE(st.grid().cells == before.cells);
-  EXPECT_EQ(st.wk.window_current(), st.s.windows.main_window);
+  EXPECT_EQ(st.wk.window_current(), st.s.frame.windows.main_window);
 }
 
 struct SetupCase {
@@ -209,7 +209,7 @@ TEST_P(SetupScreenTest, YInTheLastFieldAcceptsAndMakesTheStudyTable) {
   EXPECT_GT(st.s.study.study_table, 0);
   EXPECT_TRUE(std::filesystem::is_regular_file(folder_.path() / "GWSTUDY.DBF"));
   EXPECT_TRUE(std::filesystem::is_regular_file(folder_.path() / "GWSTUDY.NTX"));
-  EXPECT_EQ(st.wk.window_current(), st.s.windows.main_window);
+  EXPECT_EQ(st.wk.window_current(), st.s.frame.windows.main_window);
 }
 
 TEST_P(SetupScreenTest, NoStudyTableWithoutAGame) {

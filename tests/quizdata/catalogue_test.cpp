@@ -10,6 +10,8 @@
 namespace harness {
 namespace {
 
+using namespace quizdata;
+
 TEST(Catalogue, QuizListInUpperCasedTitleOrderWithoutDeletedRecords) {
   DataDir dir;
   dir.write_catalogue({{"BANANA", "BAN", 3, 40, false},
@@ -18,7 +20,7 @@ TEST(Catalogue, QuizListInUpperCasedTitleOrderWithoutDeletedRecords) {
                        {"apple", "APL", 7, 120, false}});
   ProgramRig rig(dir);
   ASSERT_TRUE(rig.start());
-  const QuizList& q = rig.state().quizzes;
+  const QuizList& q = rig.state().data.quizzes;
   ASSERT_EQ(q.quiz_count, 3);
   EXPECT_EQ(q.quiz_titles[0], "apple" + std::string(25, ' '));
   EXPECT_EQ(q.quiz_titles[1], "Apple Pie" + std::string(21, ' '));
@@ -37,8 +39,8 @@ TEST(Catalogue, WideTitleIsCutToThirtyAndFileNameLosesItsBlanks) {
   dir.write_catalogue({{std::string(35, 'T'), "ROME    ", 0, 0, false}}, true, 40);
   ProgramRig rig(dir);
   ASSERT_TRUE(rig.start());
-  EXPECT_EQ(rig.state().quizzes.quiz_titles[0], std::string(30, 'T'));
-  EXPECT_EQ(rig.state().quizzes.quiz_file_names[0], "ROME");
+  EXPECT_EQ(rig.state().data.quizzes.quiz_titles[0], std::string(30, 'T'));
+  EXPECT_EQ(rig.state().data.quizzes.quiz_file_names[0], "ROME");
 }
 
 TEST(Catalogue, MissingIndexIsBuiltWithoutAMessageAndKeptNextTime) {
@@ -70,13 +72,13 @@ TEST(Catalogue, WriteBackStoresOnlyHigherScores) {
   {
     ProgramRig rig(dir);
     ASSERT_TRUE(rig.start());
-    QuizList& q = rig.state().quizzes;
+    QuizList& q = rig.state().data.quizzes;
     // Alpha is first in title order.
     q.quiz_next_items[0] = 17;
     q.quiz_high_scores[0] = 20;  // lower than stored: kept
     q.quiz_next_items[1] = 0;
     q.quiz_high_scores[1] = 130;  // higher: written
-    write_back_catalogue(rig.state());
+    write_back_catalogue(rig.kit(), rig.wk(), rig.state().data.folder, rig.state().data.quizzes);
   }
   const std::vector<CatalogueRecord> records = dir.read_catalogue();
   ASSERT_EQ(records.size(), 3u);
@@ -117,9 +119,9 @@ TEST(Catalogue, OnlyTheFirstHundredTitlesAreReadAndWrittenBack) {
   {
     ProgramRig rig(dir);
     ASSERT_TRUE(rig.start());
-    EXPECT_EQ(rig.state().quizzes.quiz_count, 100);
-    for (int i = 0; i < 100; ++i) rig.state().quizzes.quiz_high_scores[i] = 1;
-    write_back_catalogue(rig.state());
+    EXPECT_EQ(rig.state().data.quizzes.quiz_count, 100);
+    for (int i = 0; i < 100; ++i) rig.state().data.quizzes.quiz_high_scores[i] = 1;
+    write_back_catalogue(rig.kit(), rig.wk(), rig.state().data.folder, rig.state().data.quizzes);
   }
   const std::vector<CatalogueRecord> back = dir.read_catalogue();
   EXPECT_EQ(back[0].title, "Quiz 101");

@@ -9,6 +9,8 @@
 namespace harness {
 namespace {
 
+using namespace quizdata;
+
 // Screen row of interior row r; the text starts at screen column 14.
 constexpr int kTop = 10;
 constexpr int kLeft = 13;
@@ -19,7 +21,7 @@ ScreenView show(const std::string& text, const std::string& title = " Rome ") {
   ProgramRig rig(dir);
   EXPECT_TRUE(rig.start());
   rig.script(keys(Enter));
-  show_intro_text(rig.state(), text, title);
+  show_intro_text(rig.wk(), rig.state().frame.colours, text, title);
   EXPECT_EQ(rig.console().keys_left(), 0u);
   // The window is gone again and the screen under it is back.
   EXPECT_TRUE(rig.screen().blank(9, 12, 21, 66));

@@ -18,6 +18,8 @@
 namespace harness {
 namespace {
 
+using namespace quizdata;
+
 // Opens the first quiz of the catalogue.
 void open_first(ProgramRig& rig) {
   ASSERT_TRUE(rig.start());
@@ -30,7 +32,7 @@ std::vector<int32_t> dealt(const ProgramState& s) {
   return records;
 }
 
-int16_t next_item(const ProgramState& s) { return s.quizzes.quiz_next_items[s.quizzes.chosen_quiz]; }
+int16_t next_item(const ProgramState& s) { return s.data.quizzes.quiz_next_items[s.data.quizzes.chosen_quiz]; }
 
 std::vector<int32_t> order_of(const DataDir& dir) { return dir.index_order("ROME1.DBF", "ROME3.NTX"); }
 
@@ -176,7 +178,7 @@ TEST(ItemSelection, BuildAnswerJoinsTheNames) {
   for (const Case& c : cases) {
     rig.state().game.blocks[5].name1 = c.name1;
     rig.state().game.blocks[5].name2 = c.name2;
-    EXPECT_EQ(build_answer(rig.state(), 5), c.answer);
+    EXPECT_EQ(build_answer(rig.state().game.blocks[5]), c.answer);
   }
   std::string t = "abc";
   text::pad_with_blanks(t, 5);
@@ -207,15 +209,15 @@ TEST(ItemSelection, DeletedRecordsArePassedOverAndTheWalkWraps) {
   // The help list offers each answer once.
   int distinct = 0;
   for (int a = 1; a <= 16; ++a)
-    if (a == 1 || xbase::strip_trailing_blanks(s.help.help_list[a]) !=
-                      xbase::strip_trailing_blanks(s.help.help_list[a - 1]))
+    if (a == 1 || xbase::strip_trailing_blanks(s.data.help.help_list[a]) !=
+                      xbase::strip_trailing_blanks(s.data.help.help_list[a - 1]))
       ++distinct;
   EXPECT_EQ(distinct, 10);
 
   // Whatever order the shuffle made, start a game on a deleted record.
   const std::vector<int32_t> order = dir.index_order("ROME1.DBF", "ROME3.NTX");
   const size_t at = static_cast<size_t>(std::find(order.begin(), order.end(), 2) - order.begin());
-  s.quizzes.quiz_next_items[0] = 2;
+  s.data.quizzes.quiz_next_items[0] = 2;
   deal_onto_board(s);
   int32_t expected_first = 0;
   for (size_t k = at + 1; k <= order.size(); ++k) {
@@ -247,7 +249,7 @@ TEST(ItemSelection, EveryRecordDeletedGivesEmptyBlocksAndTheCluesOfIdZero) {
     ASSERT_EQ(b.clue_count, 1);
     EXPECT_EQ(b.clue_lines[0], "The clue of nothing");
   }
-  EXPECT_EQ(s.help.help_list[1], std::string(13, ' '));
+  EXPECT_EQ(s.data.help.help_list[1], std::string(13, ' '));
   EXPECT_EQ(rig.kit_errors(), 0);
 }
 
@@ -309,14 +311,14 @@ TEST(ItemSelection, ShuffleValuesFollowTheFlashesAndSkipDeletedRecords) {
 // shuffle must leave the same table and index, byte for byte.
 void shuffle_record_by_record(ProgramState& s) {
   xbase::TableKit& kit = s.kit;
-  QuizTables& t = s.quiz;
+  QuizTables& t = s.data.quiz;
   s.random.seed(static_cast<uint32_t>(s.console.time_of_day_seconds()) & 0xFFFF);
   kit.table_select(t.quiz_data_table);
   kit.index_close(t.sequence_index);
   std::remove(xbase::resolve_file_name(t.sequence_index_path, xbase::real_disk()).c_str());
   kit.table_top();
   while (!kit.table_eof()) {
-    if (s.colours.colour_display != 0) {
+    if (s.frame.colours.colour_display != 0) {
       const int block = s.random.next() % 16 + 1;
       const uint8_t attr = s.random.next() % 2 == 0 ? 0x30 : 0x50;
       s.wk.window_activate(s.game.blocks[block].window);
@@ -449,7 +451,7 @@ std::vector<std::string> letters(int n, const std::string& prefix = "") {
 // Runs the help list menu on the keys and returns its result and screen.
 int run_help_list(ProgramRig& rig, const Keys& k, ScreenView* shown = nullptr) {
   rig.script(k);
-  const int result = rig.wk().menu_run(rig.state().help.help_list_window);
+  const int result = rig.wk().menu_run(rig.state().data.help.help_list_window);
   if (shown != nullptr) *shown = ScreenView(rig.console().frames().back());
   return result;
 }
@@ -462,7 +464,7 @@ TEST(HelpList, SortedByUnsignedBytesWithEqualAnswersMerged) {
   ProgramRig rig(dir);
   open_first(rig);
   deal_onto_board(rig.state());
-  const HelpList& h = rig.state().help;
+  const HelpList& h = rig.state().data.help;
   EXPECT_EQ(h.help_list[0], "");
   EXPECT_EQ(h.entry_width, 13);
   const std::string pad(8, ' ');

@@ -12,6 +12,8 @@
 namespace harness {
 namespace {
 
+using namespace quizdata;
+
 namespace fs = std::filesystem;
 
 constexpr const char* kSetupPrompt = "Name Of Player 1";
@@ -132,9 +134,9 @@ TEST(QuizTables, AfterARefusalNoTableOfTheQuizStaysOpen) {
   ASSERT_TRUE(rig.start());
   EXPECT_FALSE(rig.open_quiz(keys(Enter, Enter)));
   // The catalogue is the only open table and is selected again.
-  EXPECT_EQ(rig.kit().table_selected(), rig.state().quizzes.catalogue_table);
-  EXPECT_EQ(rig.state().quiz.clue_table, 0);
-  EXPECT_EQ(rig.state().quiz.quiz_data_table, 0);
+  EXPECT_EQ(rig.kit().table_selected(), rig.state().data.quizzes.catalogue_table);
+  EXPECT_EQ(rig.state().data.quiz.clue_table, 0);
+  EXPECT_EQ(rig.state().data.quiz.quiz_data_table, 0);
 }
 
 // A quiz file that is there but damaged: the kit's error window, then the

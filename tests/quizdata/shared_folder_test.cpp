@@ -25,6 +25,8 @@
 namespace harness {
 namespace {
 
+using namespace quizdata;
+
 std::vector<int32_t> dealt(const ProgramState& s) {
   std::vector<int32_t> records;
   for (int i = 1; i <= 16; ++i) records.push_back(s.game.blocks[i].record_number);
@@ -59,7 +61,7 @@ TEST(SharedFolder, TwoGamesOfOneQuizDealOnFromEachOther) {
   ASSERT_TRUE(deal_onto_board(b.state()));
   EXPECT_EQ(dealt(b.state()), slice(order, 16, 32)) << "the second game dealt the first one's items";
   EXPECT_EQ(next_item_on_disk(dir), order[32]);
-  EXPECT_EQ(b.state().quizzes.quiz_next_items[0], order[32]) << "the quiz list does not follow the catalogue";
+  EXPECT_EQ(b.state().data.quizzes.quiz_next_items[0], order[32]) << "the quiz list does not follow the catalogue";
 
   // The first game's next deal takes the rest and wraps: the next one shuffles.
   ASSERT_TRUE(deal_onto_board(a.state()));
@@ -69,8 +71,8 @@ TEST(SharedFolder, TwoGamesOfOneQuizDealOnFromEachOther) {
   EXPECT_EQ(next_item_on_disk(dir), 0);
 
   // Whoever ends last, the place stays where the last deal left it.
-  write_back_catalogue(b.state());
-  write_back_catalogue(a.state());
+  write_back_catalogue(b.kit(), b.wk(), b.state().data.folder, b.state().data.quizzes);
+  write_back_catalogue(a.kit(), a.wk(), a.state().data.folder, a.state().data.quizzes);
   EXPECT_EQ(next_item_on_disk(dir), 0);
   EXPECT_EQ(dir.index_faults("ROME1.DBF", "ROME3.NTX"), std::vector<std::string>{});
   EXPECT_EQ(a.kit_errors() + b.kit_errors(), 0);
@@ -96,14 +98,14 @@ TEST(SharedFolder, AWriteBackWritesOnlyWhatThisRunChanged) {
   ASSERT_TRUE(deal_onto_board(player.state()));
   const int rome_place = next_item_on_disk(dir, 0);
   EXPECT_NE(rome_place, 0);
-  player.state().quizzes.quiz_high_scores[1] = 90;
+  player.state().data.quizzes.quiz_high_scores[1] = 90;
   // Another run has meanwhile stored a higher score for Gaul and moved it on.
-  other.state().quizzes.quiz_high_scores[0] = 200;
-  other.state().quizzes.quiz_high_scores[1] = 80;
-  write_back_catalogue(other.state());
-  player.state().quizzes.quiz_high_scores[0] = 180;  // lower than the 200 now stored
-  write_back_catalogue(player.state());
-  write_back_catalogue(idle.state());
+  other.state().data.quizzes.quiz_high_scores[0] = 200;
+  other.state().data.quizzes.quiz_high_scores[1] = 80;
+  write_back_catalogue(other.kit(), other.wk(), other.state().data.folder, other.state().data.quizzes);
+  player.state().data.quizzes.quiz_high_scores[0] = 180;  // lower than the 200 now stored
+  write_back_catalogue(player.kit(), player.wk(), player.state().data.folder, player.state().data.quizzes);
+  write_back_catalogue(idle.kit(), idle.wk(), idle.state().data.folder, idle.state().data.quizzes);
 
   const std::vector<CatalogueRecord> records = dir.read_catalogue();
   ASSERT_EQ(records.size(), 2u);
@@ -147,9 +149,9 @@ TEST(SharedFolder, LowerCaseNamesOfAnotherProgramSurviveAShuffle) {
   ASSERT_TRUE(rig.start());
   ASSERT_TRUE(rig.open_quiz(keys(Enter)));
   rig.state().game.study_sheet_on = 1;
-  create_study_table(rig.state());
+  ASSERT_TRUE(study::create_study_table(rig.kit(), rig.wk(), rig.state().frame, rig.state().data.quiz, rig.state().study));
   ASSERT_TRUE(deal_onto_board(rig.state()));  // NEXT_ITEM 0: shuffled first
-  write_back_catalogue(rig.state());
+  write_back_catalogue(rig.kit(), rig.wk(), rig.state().data.folder, rig.state().data.quizzes);
   rig.kit().table_close_all();
 
   EXPECT_EQ(names_in(dir.data()), data_names);
@@ -192,7 +194,7 @@ TEST(SharedFolder, ReadersDoNotWaitForEachOther) {
   EXPECT_FALSE(rig.screen().contains("Quiz In Use")) << rig.screen().dump();
   EXPECT_TRUE(rig.open_quiz(keys(Enter)));
   EXPECT_FALSE(rig.screen().contains("Quiz In Use")) << rig.screen().dump();
-  EXPECT_GT(rig.state().quiz.quiz_data_table, 0);
+  EXPECT_GT(rig.state().data.quiz.quiz_data_table, 0);
 
   ::close(done[1]);
   int status = 0;

@@ -104,7 +104,10 @@ TEST_F(CommitOrderTest, ARemovalSyncsEveryFolderItMovesFilesBetween) {
   std::string error;
   ASSERT_TRUE(quizrules::DataDirectory(dir_, faulty, err_, false).remove("GONE", &error)) << error;
   const std::vector<std::string>& log = faulty.durability_log();
-  ASSERT_NE(position_of(log, "/removed/GONE1.DBF"), std::string::npos);
+  // Into an entry of the trash: removed/GONE-YYYYMMDD-HHMMSS/.
+  const size_t moved = position_of(log, "/GONE1.DBF");
+  ASSERT_NE(moved, std::string::npos);
+  EXPECT_NE(log[moved].find("/removed/GONE-"), std::string::npos) << log[moved];
   EXPECT_EQ(renames_left_unsynced(log), std::vector<std::string>{});
 }
 

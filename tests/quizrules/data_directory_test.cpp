@@ -8,6 +8,7 @@
 #include "quizrules/directory_checker.h"
 #include "xbase/table_kit.h"
 #include "quiz_test_support.h"
+#include "quizrules/quiz_version.h"
 #include "quizrules/source_writer.h"
 #include "quizrules/text_source.h"
 
@@ -52,6 +53,30 @@ class DataDirectoryTest : public ::testing::Test {
   }
 
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+  quizrules::CatalogueEntry record(const std::string& file_name) {
+    std::vector<quizrules::CatalogueEntry> entries;
+    std::string error;
+    EXPECT_TRUE(make().read_catalogue(&entries, &error)) << error;
+    for (const quizrules::CatalogueEntry& e : entries)
+      if (e.file_name == file_name) return e;
+    ADD_FAILURE() << "no " << file_name;
+    return {};
+  }
+
+  // The quiz's high score and place, as a game leaves them.
+  void set_record(const std::string& file_name, int32_t high_score, int32_t next_item) {
+    KeepReports reports;
+    xbase::TableKit kit(reports);
+    kit.table_open(path("GW.DBF"));
+    const int32_t number = record(file_name).record;
+    kit.table_go(number);
+    kit.table_put_number(kit.table_field("HIGHSCORE"), high_score);
+    kit.table_put_number(kit.table_field("NEXT_ITEM"), next_item);
+    kit.table_write_record(number);
+    kit.table_close();
+    EXPECT_EQ(reports.text, "");
+  }
 
   // Every file of the folder, with its size and a hash of its bytes.
   std::map<std::string, std::string> snapshot() const {
@@ -196,7 +221,7 @@ TEST_F(DataDirectoryTest, FilesInOtherCasesAreReplacedUnderTheirOwnNames) {
   for (const auto& [name, bytes] : snapshot()) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{"CAPS5.NTX", "Caps.txt", "Caps4.Dbf", "GW.LCK", "GW.dbf", "GW.dbt",
                                              "GWTURN.LCK", "ROME1.DBF", "ROME3.NTX", "ROME4.DBF", "ROME5.NTX",
-                                             "caps1.dbf", "caps3.ntx", "gw.ntx"}));
+                                             "caps1.dbf", "caps3.ntx", "gw.ntx", "removed"}));
   EXPECT_EQ(make().live_item_count("CAPS"), 18);
   EXPECT_TRUE(quizrules::check_data_directory(dir_, disk_).empty());
 }
@@ -307,16 +332,18 @@ namespace {
 
 // A removal takes the quiz out of the catalogue (its record marked deleted,
 // the index built anew) and moves its files, in whatever case they are
-// named, into removed/; the other quizzes and the check are untouched.
+// named, into an entry of the trash; the other quizzes and the check are
+// untouched.
 TEST_F(DataDirectoryTest, RemovedQuizLeavesTheCatalogueAndItsFilesGoAside) {
   ASSERT_TRUE(add(capitals_source(16))) << last_error_;
   ASSERT_TRUE(add(quiztest::numbered_source(16, "KEEP", "Kept"))) << last_error_;
   std::filesystem::rename(path("CAPS5.NTX"), path("caps5.ntx"));
-  std::string error;
+  std::string error, trashed;
   EXPECT_FALSE(make().remove("../x", &error));
   EXPECT_FALSE(make().remove("NOSUCH", &error));
   EXPECT_NE(error.find("holds no quiz NOSUCH"), std::string::npos) << error;
-  ASSERT_TRUE(make().remove("caps", &error)) << error;
+  ASSERT_TRUE(make().remove("caps", &error, &trashed)) << error;
+  EXPECT_TRUE(quizrules::is_trash_name(trashed)) << trashed;
 
   std::vector<quizrules::CatalogueEntry> entries;
   DataDirectory dir(dir_, disk_, err_, true);
@@ -325,13 +352,130 @@ TEST_F(DataDirectoryTest, RemovedQuizLeavesTheCatalogueAndItsFilesGoAside) {
   EXPECT_EQ(entries[0].file_name, "KEEP");
   for (const char* name : {"CAPS1.DBF", "CAPS3.NTX", "CAPS4.DBF", "caps5.ntx", "CAPS.TXT"}) {
     EXPECT_FALSE(std::filesystem::exists(path(name))) << name;
-    EXPECT_TRUE(std::filesystem::exists(path(std::string("removed/") + name))) << name;
+    EXPECT_TRUE(std::filesystem::exists(path("removed/" + trashed + "/" + name))) << name;
   }
   for (const quizrules::Finding& f : quizrules::check_data_directory(dir_, disk_))
     EXPECT_NE(f.kind, quizrules::Finding::Kind::kProblem) << quizrules::describe(f);
-  // The same name can be added and removed again.
+  // The entry is a data directory of its own that the tool's check passes.
+  for (const quizrules::Finding& f : quizrules::check_data_directory(path("removed/" + trashed), disk_))
+    EXPECT_NE(f.kind, quizrules::Finding::Kind::kProblem) << quizrules::describe(f);
+  // The same name can be added and removed again, into an entry of its own.
   ASSERT_TRUE(add(capitals_source(17))) << last_error_;
-  EXPECT_TRUE(make().remove("CAPS", &error)) << error;
+  std::string second;
+  EXPECT_TRUE(make().remove("CAPS", &error, &second)) << error;
+  EXPECT_NE(second, trashed);
+  std::vector<quizrules::TrashEntry> removed;
+  ASSERT_TRUE(make().list_trash(&removed, &error)) << error;
+  ASSERT_EQ(removed.size(), 2u);
+  EXPECT_EQ(removed[0].name, second);  // newest first
+  EXPECT_EQ((std::vector<int32_t>{removed[0].items, removed[1].items}), (std::vector<int32_t>{17, 16}));
+}
+
+TEST(TrashNames, OnlyAFileNameAndATimeMakeAName) {
+  for (const char* good : {"CAPS-20270103-124500", "A_1-20270103-124500-2", "abcdefgh-19991231-235959-9999"})
+    EXPECT_TRUE(quizrules::is_trash_name(good)) << good;
+  for (const char* bad : {"", "CAPS", "CAPS-2027", "../CAPS-20270103-124500", "CAPS-20270103-124500/..",
+                          "ABCDEFGHI-20270103-124500", "CAPS-20270103x124500", "CAPS-20270103-124500-",
+                          "CAPS-20270103-124500-12345", "CAPS-20270103-124500-x", "-20270103-124500"})
+    EXPECT_FALSE(quizrules::is_trash_name(bad)) << bad;
+}
+
+// The high score and place of a removed quiz come back with it.
+TEST_F(DataDirectoryTest, RestoredQuizComesBackWithItsTitlePlaceAndHighScore) {
+  ASSERT_TRUE(add(capitals_source(16))) << last_error_;
+  set_record("CAPS", 345, 7);
+  std::string error, trashed;
+  ASSERT_TRUE(make().remove("CAPS", &error, &trashed)) << error;
+  const auto before_restore = snapshot();
+  quizrules::CatalogueEntry restored;
+  std::string replaced;
+  EXPECT_FALSE(make().restore("CAPS-19990101-000000", &restored, &replaced, &error));
+  EXPECT_FALSE(make().restore("../../x", &restored, &replaced, &error));
+  EXPECT_EQ(snapshot(), before_restore);
+  ASSERT_TRUE(make().restore(trashed, &restored, &replaced, &error)) << error;
+  EXPECT_EQ(replaced, "");
+  EXPECT_EQ((std::vector<std::string>{restored.title, restored.file_name}),
+            (std::vector<std::string>{"World Capitals", "CAPS"}));
+  const quizrules::CatalogueEntry back = record("CAPS");
+  EXPECT_EQ((std::vector<int32_t>{back.high_score, back.next_item}), (std::vector<int32_t>{345, 7}));
+  EXPECT_FALSE(std::filesystem::exists(path("removed/" + trashed)));
+  Quiz quiz;
+  ASSERT_TRUE(make().read_quiz("CAPS", &quiz, &error)) << error;
+  EXPECT_EQ(quiz.items.size(), 16u);
+  EXPECT_EQ(quiz.intro.size(), 2u);
+  for (const quizrules::Finding& f : quizrules::check_data_directory(dir_, disk_))
+    EXPECT_NE(f.kind, quizrules::Finding::Kind::kProblem) << quizrules::describe(f);
+
+  // A restore over a quiz of the same file name keeps that one in the trash.
+  ASSERT_TRUE(add(capitals_source(20))) << last_error_;  // replaces: 16 items into the trash
+  std::vector<quizrules::TrashEntry> removed;
+  ASSERT_TRUE(make().list_trash(&removed, &error)) << error;
+  ASSERT_EQ(removed.size(), 1u);
+  EXPECT_EQ(removed[0].items, 16);
+  EXPECT_EQ(removed[0].record.high_score, 345);
+  ASSERT_TRUE(make().restore(removed[0].name, &restored, &replaced, &error)) << error;
+  EXPECT_FALSE(replaced.empty());
+  ASSERT_TRUE(make().read_quiz("CAPS", &quiz, &error)) << error;
+  EXPECT_EQ(quiz.items.size(), 16u);
+  ASSERT_TRUE(make().list_trash(&removed, &error)) << error;
+  ASSERT_EQ(removed.size(), 1u);
+  EXPECT_EQ((std::vector<std::string>{removed[0].name}), (std::vector<std::string>{replaced}));
+  EXPECT_EQ(removed[0].items, 20);
+  std::vector<quizrules::CatalogueEntry> entries;
+  ASSERT_TRUE(make().read_catalogue(&entries, &error)) << error;
+  EXPECT_EQ(entries.size(), 1u);
+}
+
+// A publish names the version it was made from; the folder refuses, with
+// nothing written, one that does not match what it holds.
+TEST_F(DataDirectoryTest, AnAddThatNamesAVersionIsRefusedWhenTheQuizIsNotAtIt) {
+  using quizrules::AddConflict;
+  ASSERT_TRUE(add(capitals_source(16))) << last_error_;
+  Quiz current;
+  std::string error;
+  ASSERT_TRUE(make().read_quiz("CAPS", &current, &error)) << error;
+  const std::string at_first = quizrules::quiz_version(current);
+  const Quiz changed = parse(capitals_source(17));
+  const Quiz other = parse(quiztest::numbered_source(16, "OTHER", "Other"));
+  struct Case {
+    const Quiz* quiz;
+    std::string expected;
+    AddConflict conflict;
+  } cases[] = {
+      {&changed, "", AddConflict::kInUse},                  // a new quiz under a file name in use
+      {&changed, "0123456789abcdef", AddConflict::kChanged},  // made from another version
+      {&other, at_first, AddConflict::kRemoved},            // its quiz is not there
+  };
+  const auto before = snapshot();
+  for (const Case& c : cases) {
+    quizrules::AddResult result;
+    EXPECT_FALSE(make().add(*c.quiz, &result, &error, &c.expected)) << c.expected;
+    EXPECT_EQ(result.conflict, c.conflict) << c.expected;
+    EXPECT_FALSE(result.replaced);
+    if (c.conflict != AddConflict::kRemoved) {
+      EXPECT_EQ(result.current_version, at_first);
+    }
+  }
+  EXPECT_EQ(snapshot(), before);
+  // At the version it holds: replaced, and the version replaced kept.
+  quizrules::AddResult result;
+  ASSERT_TRUE(make().add(changed, &result, &error, &at_first)) << error;
+  EXPECT_TRUE(result.replaced);
+  EXPECT_TRUE(std::filesystem::exists(path("removed/" + result.trashed + "/CAPS1.DBF")));
+  // The first of two edits of that version won; the second is refused.
+  quizrules::AddResult late;
+  EXPECT_FALSE(make().add(parse(capitals_source(18)), &late, &error, &at_first));
+  EXPECT_EQ(late.conflict, AddConflict::kChanged);
+  ASSERT_TRUE(make().read_quiz("CAPS", &current, &error)) << error;
+  EXPECT_EQ(current.items.size(), 17u);
+  EXPECT_EQ(late.current_version, quizrules::quiz_version(current));
+  // A new quiz under a free file name, and the version read back is the
+  // version of what was added.
+  const std::string none;
+  ASSERT_TRUE(make().add(other, &result, &error, &none)) << error;
+  Quiz back;
+  ASSERT_TRUE(make().read_quiz("OTHER", &back, &error)) << error;
+  EXPECT_EQ(quizrules::quiz_version(back), quizrules::quiz_version(other));
 }
 
 }  // namespace

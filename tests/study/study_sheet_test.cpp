@@ -12,6 +12,7 @@
 #include "harness/game_harness.h"
 #include "play/game_script.h"
 #include "play/play_fixture.h"
+#include "quizdata/catalogue.h"
 #include "study/study_table.h"
 
 namespace {
@@ -210,28 +211,25 @@ class ListedStatusPrinter : public printer::MemoryPrinter {
 class SheetStage {
  public:
   explicit SheetStage(printer::Printer& printer) : s(stage.kit, stage.wk, stage.console, printer) {
-    s.colours = stage.s.colours;
-    s.windows = stage.s.windows;
+    s.frame.colours = stage.s.frame.colours;
+    s.frame.windows = stage.s.frame.windows;
     items = play_script::filled({item(1, "Julius", "Caesar", {"One", "Two"})});
     dir.write({play_script::quiz("Rome", items)});
-    s.quizzes.quiz_titles[0] = "Rome";
-    s.quizzes.chosen_quiz = 0;
+    s.data.quizzes.quiz_titles[0] = "Rome";
+    s.data.quizzes.chosen_quiz = 0;
     s.game.player_name[1] = "Ann";
     xbase::TableKit& kit = s.kit;
-    s.quiz.clue_table = kit.table_open(dir.path("QUIZ4.DBF"));
+    s.data.quiz.clue_table = kit.table_open(dir.path("QUIZ4.DBF"));
     kit.index_open(dir.path("QUIZ5.NTX"));
-    s.quiz.clue_field = kit.table_field("CLUE");
-    s.quiz.clue_id_field = kit.table_field("ID");
-    s.quiz.quiz_data_table = kit.table_open(dir.path("QUIZ1.DBF"));
-    s.quiz.item_id_field = kit.table_field("ID");
-    s.quiz.name1_field = kit.table_field("NAME1");
-    s.quiz.name2_field = kit.table_field("NAME2");
-    stage.wk.window_activate(s.windows.main_window);
-    create_study_table(s);
-    s.game.cursor_block = 1;
-    s.game.current_player = 1;
-    s.game.blocks[1].record_number = 1;
-    record_missed_block(s);
+    s.data.quiz.clue_field = kit.table_field("CLUE");
+    s.data.quiz.clue_id_field = kit.table_field("ID");
+    s.data.quiz.quiz_data_table = kit.table_open(dir.path("QUIZ1.DBF"));
+    s.data.quiz.item_id_field = kit.table_field("ID");
+    s.data.quiz.name1_field = kit.table_field("NAME1");
+    s.data.quiz.name2_field = kit.table_field("NAME2");
+    stage.wk.window_activate(s.frame.windows.main_window);
+    study::create_study_table(s.kit, s.wk, s.frame, s.data.quiz, s.study);
+    study::record_missed_block(s.kit, s.data.quiz, s.study, 1, 1);
   }
 
   play_test::ScratchFolder folder;
@@ -240,6 +238,14 @@ class SheetStage {
   std::vector<Item> items;
   ProgramState s;
 };
+
+// The sheet as the end of a quiz prints it.
+void print_sheet(ProgramState& s) {
+  study::print_study_sheet(s.kit, s.wk, s.printer, s.frame.colours, s.data.quiz, s.study,
+                           {chosen_title(s.data.quizzes), s.game.player_name});
+}
+
+int16_t check_printer(ProgramState& s) { return study::check_printer(s.wk, s.printer, s.frame.colours); }
 
 TEST(CheckPrinter, StatusByte) {
   struct Case {
@@ -263,9 +269,9 @@ TEST(CheckPrinter, StatusByte) {
     ListedStatusPrinter printer(c.statuses);
     play_test::Stage stage;
     ProgramState s(stage.kit, stage.wk, stage.console, printer);
-    s.colours = stage.s.colours;
+    s.frame.colours = stage.s.frame.colours;
     for (const ScriptKey& k : c.answers.list()) stage.console.add_key(k.code);
-    stage.wk.window_activate(stage.s.windows.main_window);
+    stage.wk.window_activate(stage.s.frame.windows.main_window);
     const console::CellGrid before = stage.grid();
     EXPECT_EQ(check_printer(s), c.result) << "case " << i;
     EXPECT_EQ(printer.asked(), c.asked) << "case " << i;
@@ -278,7 +284,7 @@ TEST(CheckPrinter, RetryPrompt) {
   ListedStatusPrinter printer({0x08});
   play_test::Stage stage;
   ProgramState s(stage.kit, stage.wk, stage.console, printer);
-  s.colours = stage.s.colours;
+  s.frame.colours = stage.s.frame.colours;
   stage.console.add_key('N');
   check_printer(s);
   const console::CellGrid& shown = stage.last_frame();
@@ -295,7 +301,7 @@ TEST(StudySheetStage, DeclinedRetryPrintsNothing) {
   SheetStage st(printer);
   st.stage.console.add_key(Enter);  // print: yes
   st.stage.console.add_key('N');    // retry: no
-  print_study_sheet(st.s);
+  print_sheet(st.s);
   EXPECT_EQ(printer.bytes(), "");
   EXPECT_EQ(printer.runs(), 0);
 }
@@ -306,11 +312,11 @@ TEST(StudySheetStage, PrintsOnceThePrinterIsReady) {
   st.stage.console.add_key(Enter);
   st.stage.console.add_key('Y');
   const console::CellGrid before = st.stage.grid();
-  print_study_sheet(st.s);
+  print_sheet(st.s);
   EXPECT_NE(printer.bytes().find("    1.) One"), std::string::npos);
   EXPECT_EQ(printer.runs(), 1);
   EXPECT_EQ(st.stage.grid().cells, before.cells);
-  EXPECT_EQ(st.s.kit.table_selected(), st.s.quiz.quiz_data_table);
+  EXPECT_EQ(st.s.kit.table_selected(), st.s.data.quiz.quiz_data_table);
 }
 
 TEST(StudySheetStage, APrinterErrorIsReportedAndTheGameGoesOn) {
@@ -320,7 +326,7 @@ TEST(StudySheetStage, APrinterErrorIsReportedAndTheGameGoesOn) {
   st.stage.console.add_key(Enter);
   st.stage.console.add_key(Esc);  // the message box
   const console::CellGrid before = st.stage.grid();
-  print_study_sheet(st.s);
+  print_sheet(st.s);
   const console::CellGrid& box = st.stage.last_frame();
   // The message, an empty line, then "Press Any Key...", as in every box.
   int message_row = -1, key_row = -1;
@@ -348,7 +354,7 @@ TEST(StudySheetStage, HangUpPrintsNothing) {
     ListedStatusPrinter printer({status});
     SheetStage st(printer);
     st.stage.console.hang_up_at(0);
-    print_study_sheet(st.s);
+    print_sheet(st.s);
     EXPECT_EQ(printer.bytes(), "");
     ProgramState& s = st.s;
     EXPECT_EQ(check_printer(s), status == 0x90 ? 1 : 0);

@@ -65,17 +65,14 @@ class StudyTableTest : public ::testing::Test {
  protected:
   StudyTableTest() {
     quiz_table_ = st.kit.table_create("QUIZ1.DBF", {{"ID", 'N', 5, 0}});
-    st.s.quiz.quiz_data_table = quiz_table_;
+    st.s.data.quiz.quiz_data_table = quiz_table_;
     st.show_board();
-    st.s.game.study_sheet_on = 1;
   }
 
+  bool create() { return study::create_study_table(st.kit, st.wk, st.s.frame, st.s.data.quiz, st.s.study); }
+
   void miss(int16_t player, int32_t record) {
-    GameState& g = st.s.game;
-    g.current_player = player;
-    g.cursor_block = 11;
-    g.blocks[11].record_number = record;
-    record_missed_block(st.s);
+    if (study::record_missed_block(st.kit, st.s.data.quiz, st.s.study, player, record)) ++added_;
   }
 
   // The study table walked in the order of its index: (player, record).
@@ -94,13 +91,13 @@ class StudyTableTest : public ::testing::Test {
   ScratchFolder folder_;
   Stage st;
   xbase::TableHandle quiz_table_ = 0;
+  int16_t added_ = 0;  // misses recorded for the first time
 };
 
 TEST_F(StudyTableTest, CreatesAnEmptyTableWithItsIndexInTheCurrentFolder) {
   const console::CellGrid before = st.grid();
-  create_study_table(st.s);
+  EXPECT_TRUE(create());
 
-  EXPECT_EQ(st.s.game.study_sheet_on, 1);
   EXPECT_TRUE(st.reporter.errors.empty());
   EXPECT_GT(st.s.study.study_table, 0);
   EXPECT_EQ(st.kit.table_selected(), quiz_table_);
@@ -130,7 +127,7 @@ TEST_F(StudyTableTest, CreatesAnEmptyTableWithItsIndexInTheCurrentFolder) {
 }
 
 TEST_F(StudyTableTest, AMissIsRecordedOncePerPlayerAndItem) {
-  create_study_table(st.s);
+  ASSERT_TRUE(create());
   struct Step {
     int16_t player;
     int32_t record;
@@ -142,7 +139,7 @@ TEST_F(StudyTableTest, AMissIsRecordedOncePerPlayerAndItem) {
   };
   for (const Step& step : steps) {
     miss(step.player, step.record);
-    EXPECT_EQ(st.s.game.study_records_added, step.added_after)
+    EXPECT_EQ(added_, step.added_after)
         << step.player << "/" << step.record;
     EXPECT_EQ(st.kit.table_selected(), quiz_table_);
   }
@@ -162,34 +159,33 @@ TEST_F(StudyTableTest, EveryQuizStartsWithAnEmptyTable) {
     std::filesystem::copy_file(std::filesystem::path(GRIDWIT_FIXTURES) / name, name);
   }
   ASSERT_EQ(study_records().size(), 30u);
-  create_study_table(st.s);
+  ASSERT_TRUE(create());
   EXPECT_TRUE(study_records().empty());
   EXPECT_TRUE(index_order().empty());
   miss(1, 5);
   miss(2, 3);
 
   // The next quiz with the option on.
-  create_study_table(st.s);
+  ASSERT_TRUE(create());
   EXPECT_TRUE(study_records().empty());
   EXPECT_TRUE(index_order().empty());
   miss(1, 5);
   EXPECT_EQ(study_records(), (std::vector<std::string>{" 1   5"}));
   EXPECT_EQ(index_order(), (std::vector<std::pair<int, int>>{{1, 5}}));
-  EXPECT_EQ(st.s.game.study_records_added, 3);  // play_quiz resets it, not the table
+  EXPECT_EQ(added_, 3);  // a new table does not count again what was missed
   EXPECT_TRUE(st.reporter.errors.empty());
   st.kit.table_close_all();
   EXPECT_EQ(checked_index_keys(), std::vector<std::string>{"1   5"});
 }
 
-TEST_F(StudyTableTest, ATableThatCannotBeMadeSwitchesTheOptionOff) {
+TEST_F(StudyTableTest, ATableThatCannotBeMadeIsRefused) {
   // A folder of that name cannot be replaced by the table.
   std::filesystem::create_directory("GWSTUDY.DBF");
   std::ofstream("GWSTUDY.DBF/keep") << "x";
   const console::CellGrid before = st.grid();
 
-  create_study_table(st.s);
+  EXPECT_FALSE(create());
 
-  EXPECT_EQ(st.s.game.study_sheet_on, 0);
   EXPECT_FALSE(st.reporter.errors.empty());
   EXPECT_EQ(st.s.study.study_table, 0);
   EXPECT_EQ(st.kit.table_selected(), quiz_table_);

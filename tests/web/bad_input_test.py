@@ -9,6 +9,7 @@ nothing but its address line.
 
 import asyncio
 import concurrent.futures
+import contextlib
 import os
 import signal
 import socket
@@ -42,31 +43,58 @@ def play_normal_game(server):
 
 
 @case
-def malformed_requests_are_closed_without_an_answer(server):
+def malformed_requests_are_answered_with_their_status(server):
+    """Each fault of a request's head gets the status HTTP gives it, and
+    the connection then ends."""
     h = host_line(server)
-    for request in (
-            b"GARBAGE\r\n\r\n",
-            b"\x00\x01\xff\xfe\x16\x03\x01\r\n\r\n",
-            b"GET /\r\n\r\n",
-            b"GET / HTTP/9.9\r\n" + h + b"\r\n",
-            b"GET  /  HTTP/1.1\r\n" + h + b"\r\n",
-            b"GET / HTTP/1.1\r\nHost 127.0.0.1\r\n\r\n",
-            b"GET / HTTP/1.1\r\n" + h + b"X-Long: " + b"a" * 20000 + b"\r\n\r\n",
-            b"GET / HTTP/1.1\r\n" + h + b"".join(b"X-%d: y\r\n" % i for i in range(2000)) + b"\r\n",
-            b"GET / HTTP/1.1\r\n" + h + b"Content-Length: 10\r\n\r\n0123456789",
-            b"GET / HTTP/1.1\r\n" + h + b"Content-Length: -1\r\n\r\n",
-            b"GET / HTTP/1.1\r\n" + h + b"Content-Length: 1\r\nContent-Length: 2\r\n\r\n",
-            b"GET / HTTP/1.1\r\n" + h + b"Transfer-Encoding: chunked\r\n\r\nzz\r\n",
-            b"GET /game HTTP/1.1\r\n" + h + b"Upgrade: websocket\r\nConnection: Upgrade\r\n"
-            b"Content-Length: 99999999\r\n\r\n"):
+    o = b"Origin: %s\r\n" % server.origin.encode()
+    upgrade, _ = raw.upgrade_request(server.port, origin=server.origin.encode())
+    head, _, _ = upgrade.partition(b"\r\n\r\n")
+    key = [line for line in head.split(b"\r\n") if line.lower().startswith(b"sec-websocket-key:")][0]
+    for what, request, status in (
+            ("garbage", b"GARBAGE\r\n\r\n", 400),
+            ("binary", b"\x00\x01\xff\xfe\x16\x03\x01\r\n\r\n", 400),
+            ("HTTP/0.9", b"GET /\r\n\r\n", 400),
+            ("HTTP/1.2", b"GET / HTTP/1.2\r\n" + h + b"\r\n", 505),
+            ("HTTP/9.9", b"GET / HTTP/9.9\r\n" + h + b"\r\n", 505),
+            ("two spaces", b"GET  /  HTTP/1.1\r\n" + h + b"\r\n", 400),
+            ("a header without a colon", b"GET / HTTP/1.1\r\nHost 127.0.0.1\r\n\r\n", 400),
+            ("a URL over 8 KiB", b"GET /" + b"x" * 9000 + b" HTTP/1.1\r\n" + h + b"\r\n", 414),
+            ("a header over 8 KiB", b"GET / HTTP/1.1\r\n" + h + b"X-Long: " + b"a" * 20000 + b"\r\n\r\n", 431),
+            ("2000 headers", b"GET / HTTP/1.1\r\n" + h + b"".join(b"X-%d: y\r\n" % i for i in range(2000)) + b"\r\n",
+             431),
+            ("a port past 65535", b"GET / HTTP/1.1\r\nHost: 127.0.0.1:99999\r\n\r\n", 400),
+            ("a Content-Length of -1", b"GET / HTTP/1.1\r\n" + h + b"Content-Length: -1\r\n\r\n", 400),
+            ("a Content-Length not a number", b"POST / HTTP/1.1\r\n" + h + b"Content-Length: 1x\r\n\r\n", 400),
+            ("two Content-Lengths", b"GET / HTTP/1.1\r\n" + h + b"Content-Length: 1\r\nContent-Length: 2\r\n\r\n", 400),
+            ("xchunked", b"POST / HTTP/1.1\r\n" + h + b"Transfer-Encoding: xchunked\r\n\r\nabc", 400),
+            ("chunked, identity", b"POST / HTTP/1.1\r\n" + h + b"Transfer-Encoding: chunked, identity\r\n\r\n", 400),
+            ("gzip, chunked", b"POST / HTTP/1.1\r\n" + h + b"Transfer-Encoding: gzip, chunked\r\n\r\n", 501),
+            ("a body on GET /", b"GET / HTTP/1.1\r\n" + h + b"Content-Length: 10\r\n\r\n0123456789", 413),
+            ("a chunked body on GET /", b"GET / HTTP/1.1\r\n" + h + b"Transfer-Encoding: chunked\r\n\r\nzz\r\n", 413),
+            ("POST / with a body", b"POST / HTTP/1.1\r\n" + h + b"Content-Length: 3\r\n\r\nabc", 405),
+            ("an upgrade with a body", head + b"\r\nContent-Length: 99999999\r\n\r\n", 413),
+            ("two WebSocket keys", head + b"\r\n" + key + b"\r\n\r\n", 400),
+            ("a good Origin, then another", head + b"\r\nOrigin: http://evil.example\r\n\r\n", 400),
+            ("another Origin, then a good one",
+             head.replace(o.rstrip(b"\r\n"), b"Origin: http://evil.example") + b"\r\n" + o + b"\r\n", 400)):
         answer = raw.exchange(server.port, request)
-        check(answer == b"", "%r... was answered %r" % (request[:40], answer[:80]))
+        check(raw.status_of(answer) == status, "%s was answered %r, not %d" % (what, answer[:60], status))
+        check(b"connection: close" in answer.lower(), "%s left the connection open" % what)
+    server.wait_no_games()
 
 
 @case
 def only_the_page_and_the_game_are_served(server):
     page = raw.get(server.port, b"/")
     check(raw.status_of(page) == 200 and b"<html" in raw.body_of(page).lower(), "GET / is not the page")
+    # Its one script runs by its hash, no other script at all; no frame
+    # may hold it.
+    policy = [line for line in page.split(b"\r\n\r\n")[0].split(b"\r\n")
+              if line.lower().startswith(b"content-security-policy:")]
+    check(len(policy) == 1 and b"script-src 'sha256-" in policy[0] and b"script-src 'unsafe" not in policy[0],
+          "the page's policy: %r" % policy)
+    check(b"\r\nX-Frame-Options: DENY\r\n" in page, "the page may be framed")
     check(raw.status_of(raw.get(server.port, b"/?from=mail#x")) == 200, "GET / with a query")
     head = raw.get(server.port, b"/", method=b"HEAD")
     check(raw.status_of(head) == 200 and raw.body_of(head) == b"", "HEAD / answered %r" % head[:80])
@@ -75,11 +103,14 @@ def only_the_page_and_the_game_are_served(server):
     for target in (b"/index.html", b"/game/", b"/GAME", b"//", b"/./", b"/favicon.ico", b"/GW.DBF", b"/GW.NTX",
                    b"/CMakeLists.txt", b"/etc/passwd", b"/../../etc/passwd", b"/..%2f..%2fetc%2fpasswd",
                    b"/%2e%2e/", b"/%2e%2e/%2e%2e/etc/passwd", b"/%2fetc%2fpasswd", b"/\\..\\..\\etc\\passwd",
-                   absolute + b"/../../etc/passwd", absolute + b"/GW.DBF", b"file:///etc/passwd",
-                   b"*", b"/" + b"x" * 4000):
+                   absolute + b"/../../etc/passwd", absolute + b"/GW.DBF", b"/" + b"x" * 4000):
         answer = raw.get(server.port, target)
         check(raw.status_of(answer) == 404, "%r answered %r" % (target[:60], answer[:60]))
         check(b"root:" not in answer and b"GW.DBF" not in raw.body_of(answer), "%r served a file" % target)
+    # A target that is neither a path nor an http address is no request.
+    for target in (b"file:///etc/passwd", b"*", b"etc/passwd"):
+        answer = raw.get(server.port, target)
+        check(raw.status_of(answer) == 400, "%r answered %r" % (target[:60], answer[:60]))
     for method in (b"POST", b"PUT", b"DELETE", b"OPTIONS", b"PATCH"):
         answer = raw.get(server.port, b"/", method=method)
         check(raw.status_of(answer) == 405, "%s / answered %r" % (method.decode(), answer[:60]))
@@ -411,6 +442,65 @@ def stop_mid_game_case(build, scratch):
         server.kill()
 
 
+def resume_after_the_end_case(build, scratch):
+    """A page that offers a game's token while the game, over, waits for
+    its own page's close: told 4404 at once, like a token of no game."""
+    server = wp.Server(build, scratch, extra=list(wp.OPEN_ADDRESS_LIMITS) + ["--resume", "60"])
+    try:
+        s, data = raw.open_websocket(server.port, server.origin.encode())
+        try:
+            s.sendall(raw.frame(0x2, wp.start_message()))
+
+            def read_until(want):
+                nonlocal data
+                deadline = time.monotonic() + wp.STEP_SECONDS
+                while not want(raw.server_frames(data)):
+                    check(time.monotonic() < deadline, "timed out; frames: %r" % raw.server_frames(data)[-3:])
+                    s.settimeout(1)
+                    try:
+                        chunk = s.recv(65536)
+                    except socket.timeout:
+                        continue
+                    check(chunk, "the game closed early")
+                    data += chunk
+                return raw.server_frames(data)
+            frames = read_until(lambda f: any(p[:1] == b"R" for _, p in f) and any(p[:1] == b"F" for _, p in f))
+            token = [p for _, p in frames if p[:1] == b"R"][0][1:17].hex()
+            shown = len(frames)
+            s.sendall(raw.frame(0x2, wp.key_message(wp.ENTER)))
+            read_until(lambda f: len(f) > shown)
+            s.sendall(raw.frame(0x2, wp.key_message(wp.ESC)))
+            # The game is over and closes; this page does not answer, so the
+            # game waits for it a moment before it ends.
+            read_until(lambda f: any(op == 0x8 for op, _ in f))
+            check(server.children(), "the game ended before the test could offer its token")
+            offer, _ = raw.upgrade_request(server.port, origin=server.origin.encode(),
+                                           extra=b"Sec-WebSocket-Protocol: gridwit-resume.%s\r\n" % token.encode())
+            t0 = time.monotonic()
+            other = raw.connect(server.port)
+            try:
+                other.sendall(offer)
+                head, rest = raw.read_head(other)
+                check(head.startswith(b"HTTP/1.1 101 "), "the offer was answered %r" % head)
+                while raw.close_frame_of(rest) is None and time.monotonic() - t0 < wp.STEP_SECONDS:
+                    other.settimeout(1)
+                    with contextlib.suppress(socket.timeout):
+                        chunk = other.recv(4096)
+                        check(chunk, "closed without a close frame: %r" % rest)
+                        rest += chunk
+            finally:
+                other.close()
+            check(raw.close_frame_of(rest) == (4404, b"The game is no longer there."), "the offer heard %r" % rest)
+            check(time.monotonic() - t0 < 5, "the answer took %.1f s" % (time.monotonic() - t0))
+        finally:
+            s.close()
+        server.wait_no_games()
+        check(server.stop() == 0, "the server's exit status")
+        server.check_quiet()
+    finally:
+        server.kill()
+
+
 def main():
     build = sys.argv[1]
     with wp.scratch_folder("gw-web-bad-") as scratch:
@@ -433,7 +523,8 @@ def main():
             server.check_quiet()
         finally:
             server.kill()
-        for name, c in (("games_limit", games_limit_case), ("stop_mid_game", stop_mid_game_case)):
+        for name, c in (("games_limit", games_limit_case), ("stop_mid_game", stop_mid_game_case),
+                        ("resume_after_the_end", resume_after_the_end_case)):
             os.mkdir(os.path.join(scratch, name))
             t0 = time.monotonic()
             c(build, os.path.join(scratch, name))

@@ -110,6 +110,15 @@ class Dbf:
             return int(text) if text else 0
         return raw.rstrip(b" ")
 
+    def text(self, record, field):
+        """The field as code page 437 text, blanks at both ends removed."""
+        kind, start, width = self._place(record, field)
+        return bytes(self.data[start:start + width]).decode("cp437").strip()
+
+    def deleted(self, record):
+        """Whether the record is marked deleted."""
+        return self.data[self.header_length + (record - 1) * self.record_length] == ord("*")
+
     def put_number(self, record, field, value):
         kind, start, width = self._place(record, field)
         assert kind == "N"
@@ -168,6 +177,10 @@ def index_faults(path):
             indexes = [stem[:-1] + "3.NTX"]
         elif stem.endswith("4"):
             indexes = [stem[:-1] + "5.NTX"]
+        elif stem.upper() == "GWRESULT":
+            indexes = ["GWRQUIZ.NTX", "GWRPLAY.NTX"]
+        elif stem.upper() == "GWBLOCKS":
+            indexes = ["GWBGAME.NTX", "GWBITEM.NTX"]
         else:
             continue
         for index in indexes:

@@ -45,6 +45,24 @@ def check_all_running(server, clients):
                 "%d game folders for %d pages" % (len(server.game_folders()), clients))
 
 
+def check_results(server, clients):
+    """Each run's first game (Ann misses block 1, Bob reveals the rest) is
+    in the class results once: two players, sixteen blocks each, one game
+    number for the two; the second game, left before a block, is not."""
+    games = wire_player.read_dbf_field(os.path.join(server.data, "GWRESULT.DBF"), "GAME")
+    players = wire_player.read_dbf_field(os.path.join(server.data, "GWRESULT.DBF"), "PLAYER")
+    missed = wire_player.read_dbf_field(os.path.join(server.data, "GWRESULT.DBF"), "MISSED")
+    wire_player.check(len(games) == 2 * clients, "%d result records for %d runs" % (len(games), clients))
+    wire_player.check(sorted(set(games), key=int) == [str(n) for n in range(1, clients + 1)],
+                      "the game numbers are not 1 to %d" % clients)
+    wire_player.check(all(games.count(g) == 2 for g in set(games)), "a game without its two players")
+    wire_player.check(sorted(players) == ["Ann"] * clients + ["Bob"] * clients, "the players' names")
+    wire_player.check(sorted(missed) == ["0"] * clients + ["1"] * clients, "the missed blocks")
+    blocks = wire_player.read_dbf_field(os.path.join(server.data, "GWBLOCKS.DBF"), "GAME")
+    wire_player.check(len(blocks) == 32 * clients, "%d block records for %d runs" % (len(blocks), clients))
+    wire_player.check(all(blocks.count(g) == 32 for g in set(games)), "a game without its 32 blocks")
+
+
 def main():
     build = sys.argv[1]
     clients = int(sys.argv[2]) if len(sys.argv) > 2 else 16
@@ -56,6 +74,7 @@ def main():
             wire_player.check(all(p.ended for p in players), "a page without the end message")
             server.wait_no_games()
             indexes = server.check_indexes()
+            check_results(server, clients)
             # The runs wrote the catalogue back as they ended.
             wire_player.check(catalogue_stamp(server) != before, "the catalogue was not written back")
             wire_player.check(server.stop() == 0, "the server's exit status")

@@ -7,6 +7,9 @@ if(TARGET gridwit-web AND TARGET gwdb)
   # benchmark (bench/web_load.py) times the same load.
   add_test(NAME web_server_load
            COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/load_test.py ${CMAKE_BINARY_DIR} 64)
+  # 200 pages whose games end at once: every game's class results kept.
+  add_test(NAME web_server_results_at_once
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/load_test.py ${CMAKE_BINARY_DIR} 200)
   add_test(NAME web_server_bad_input
            COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/bad_input_test.py ${CMAKE_BINARY_DIR})
   # Many games on one data folder: no game undoes another's progress.
@@ -29,7 +32,7 @@ if(TARGET gridwit-web AND TARGET gwdb)
            COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/durable_renames_test.py)
   set_tests_properties(web_server_durable_renames PROPERTIES LABELS web_server TIMEOUT 600
                        ENVIRONMENT "${web_server_env};GRIDWIT_BINARY_DIR=${CMAKE_BINARY_DIR}")
-  set_tests_properties(web_server_load web_server_bad_input web_server_shared_folder web_server_serving
+  set_tests_properties(web_server_load web_server_results_at_once web_server_bad_input web_server_shared_folder web_server_serving
                        web_server_processes web_server_proxy PROPERTIES
                        LABELS web_server TIMEOUT 600 ENVIRONMENT "${web_server_env}")
 endif()

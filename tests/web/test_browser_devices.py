@@ -340,7 +340,10 @@ class BrowserDevices(gwweb.WebTestCase):
         self.assertTrue(wait_until(lambda: page.attr(23, 3) == 0x85))
         phases = set()
         wait_until(lambda: phases.add(tuple(page.blink_phase(23, 3))) or len(phases) > 1, timeout=2.0)
-        self.assertEqual(phases, {(False, "rgb(170, 0, 170)")})
+        # Never off, and marked without moving: the blinking name (magenta)
+        # stands in reverse video, black on magenta.
+        self.assertEqual(phases, {(False, "rgb(0, 0, 0)")})
+        self.assertEqual(page.js("return gridwit.cellStyle(23, 3).background"), "rgb(170, 0, 170)")
         gwweb.play(self, page, [("<Enter>", "100 Pts."), ("<Enter>", "Answer:")])
         self.assertEqual(page.js("return getComputedStyle(document.getElementById('cursor'), '::after')"
                                  ".animationName"), "none")

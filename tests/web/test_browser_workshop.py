@@ -36,7 +36,8 @@ INTRO = "Every block hides an emperor of Rome.\n\nType his name, or pick it from
 
 PREVIEW_JS = """
 const rows = Array.from(document.querySelectorAll('#preview > div'));
-return rows.map((row) => Array.from(row.children).map((cell) => [cell.textContent, Number(cell.dataset.attr)]));
+return rows.map((row) => Array.from(row.children).flatMap(
+    (run) => Array.from(run.textContent).map((ch) => [ch, Number(run.dataset.attr)])));
 """
 GAME_JS = """
 const rows = gridwit.rows(), attrs = gridwit.attributes();

@@ -7,6 +7,7 @@ import os
 import socket
 import subprocess
 import sys
+import threading
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -15,8 +16,12 @@ import gwweb  # noqa: E402
 import workshop_client as wc  # noqa: E402
 
 ROUTES_THAT_READ = ["catalogue", "quiz/CAPITALS", "download/CAPITALS.quiz", "download/CAPITALS.csv",
-                    "download/CAPITALS.tsv", "template.csv", "session"]
-ROUTES_THAT_POST = ["check", "preview", "import", "publish", "remove", "study-cards"]
+                    "download/CAPITALS.tsv", "template.csv", "session", "trash"]
+ROUTES_THAT_POST = ["check", "preview", "import", "import-file", "publish", "remove", "restore", "study-cards"]
+# The Results part.
+ROUTES_THAT_READ += ["results", "results/results.csv?period=week", "results/items.csv", "results/sheet/CAPITALS.prn",
+                     "results/cards/CAPITALS.tsv"]
+ROUTES_THAT_POST += ["results/clear"]
 
 
 class WorkshopHttp(gwweb.WebTestCase):
@@ -97,10 +102,32 @@ class WorkshopHttp(gwweb.WebTestCase):
         self.assertEqual(self.snapshot(), before)
         status, data = self.client.json("POST", "publish", body)
         self.assertEqual(status, 200, data)
-        self.assertEqual(data, {"file_name": "MADE", "replaced": False, "high_score": 0, "items": 16})
+        self.assertEqual({k: data[k] for k in ("file_name", "replaced", "high_score", "items", "trashed")},
+                         {"file_name": "MADE", "replaced": False, "high_score": 0, "items": 16, "trashed": ""})
         self.assert_check_passes()
         listed = gwweb.run([gwweb.QUIZ_TOOL, "list", self.data])
         self.assertIn("Made Here", listed)
+
+    def test_clearing_results_needs_the_origin_the_token_and_the_name_again(self):
+        self.assertEqual(self.client.open_session(self.key), 200)
+        results = os.path.join(self.data, "GWRESULT.DBF")
+        with open(results, "wb") as f:  # a table of no layout: read, never written
+            f.write(b"left alone")
+        body = {"what": "all", "confirm": "ALL"}
+        for kw in ({"origin": "http://evil.example"}, {"csrf": None}, {"csrf": "0" * 64}):
+            status, _ = self.client.json("POST", "results/clear", body, **kw)
+            self.assertEqual(status, 403, kw)
+        for wrong in ({"what": "all"}, {"what": "all", "confirm": "yes"}, {"what": "player", "name": "Ann"},
+                      {"what": "quiz", "name": "CAPITALS", "confirm": "WORLD"}, {"what": "everything", "confirm": "ALL"}):
+            status, data = self.client.json("POST", "results/clear", wrong)
+            self.assertEqual(status, 400, (wrong, data))
+        status, data = self.client.json("GET", "results?period=yesterday")
+        self.assertEqual(status, 400, data)
+        with open(results, "rb") as f:
+            self.assertEqual(f.read(), b"left alone")
+        # A sheet of a file name the tool would never make is refused before the folder is asked.
+        status, _, _ = self.client.request("GET", "/workshop/api/results/sheet/..%2FGW.prn")
+        self.assertEqual(status, 400)
 
     def test_wrong_keys_are_limited_per_address(self):
         for address in ("127.0.0.2", "127.0.0.3"):
@@ -128,16 +155,19 @@ class WorkshopHttp(gwweb.WebTestCase):
         catalogue.put_number(record, "NEXT_ITEM", 7)
         catalogue.save()
         # Changed: the high score stays, the place starts anew.
+        version = data["version"]
         form["items"].append({"name1": "Extra", "name2": "", "clues": ["One more."]})
-        status, data = self.client.json("POST", "publish", {"quiz": form})
+        status, data = self.client.json("POST", "publish", {"quiz": form, "version": version})
         self.assertEqual((status, data["replaced"], data["high_score"], data["items"]), (200, True, 345, 17))
         catalogue = gwweb.Dbf(os.path.join(self.data, "GW.DBF"))
         self.assertEqual(catalogue.get(record, "HIGHSCORE"), 345)
         self.assertEqual(catalogue.get(record, "NEXT_ITEM"), 0)
         self.assert_check_passes()
         # Read back: the form and the downloads are what the tool exports.
-        status, back = self.client.json("GET", "quiz/rome")
+        status, answer = self.client.json("GET", "quiz/rome")
+        back = answer["quiz"]
         self.assertEqual((status, back["title"], len(back["items"])), (200, "Rome", 17))
+        self.assertEqual(answer["version"], data["version"])
         self.assertEqual(back["intro"], "Welcome to Rome.\n\nAnswer in Latin.")
         for kind, args in (("quiz", []), ("csv", ["--csv"])):
             status, headers, body = self.client.request("GET", "/workshop/api/download/ROME." + kind)
@@ -161,16 +191,117 @@ class WorkshopHttp(gwweb.WebTestCase):
         status, headers, template = self.client.request("GET", "/workshop/api/template.csv")
         self.assertEqual(status, 200)
         self.assertTrue(template.startswith(b"\xef\xbb\xbf"))
-        # Removed only when confirmed; its files go into removed/.
+        # Removed only when confirmed; its files go into the trash with its record.
         status, _ = self.client.json("POST", "remove", {"file_name": "ROME"})
         self.assertEqual(status, 400)
         status, data = self.client.json("POST", "remove", {"file_name": "ROME", "confirm": "rome"})
         self.assertEqual(status, 200, data)
-        names = set(os.listdir(os.path.join(self.data, "removed")))
-        self.assertEqual(names, {"ROME1.DBF", "ROME3.NTX", "ROME4.DBF", "ROME5.NTX", "ROME.TXT"})
+        names = set(os.listdir(os.path.join(self.data, "removed", data["trashed"])))
+        self.assertEqual(names, {"ROME1.DBF", "ROME3.NTX", "ROME4.DBF", "ROME5.NTX", "ROME.TXT", "GW.DBF", "GW.NTX"})
         self.assertFalse(any(n.upper().startswith("ROME") for n in os.listdir(self.data)))
         self.assertNotIn("Rome", gwweb.run([gwweb.QUIZ_TOOL, "list", self.data]))
         self.assert_check_passes()
+        # Listed with the version the publish replaced, newest first; restored with its high score.
+        status, trash = self.client.json("GET", "trash")
+        self.assertEqual([(e["name"], e["items"], e["high_score"]) for e in trash["removed"]],
+                         [(data["trashed"], 17, 345), (trash["removed"][1]["name"], 16, 345)])
+        for bad in ("../GW", "ROME", "ROME-20270101-000000/../..", ""):
+            status, _ = self.client.json("POST", "restore", {"name": bad})
+            self.assertIn(status, (400, 409), bad)
+        status, back = self.client.json("POST", "restore", {"name": data["trashed"]})
+        self.assertEqual((status, back["file_name"], back["title"], back["high_score"]), (200, "ROME", "Rome", 345))
+        self.assertIn("Rome", gwweb.run([gwweb.QUIZ_TOOL, "list", self.data]))
+        self.assert_check_passes()
+
+    def test_a_publish_names_its_version_and_of_two_at_once_one_wins(self):
+        self.assertEqual(self.client.open_session(self.key), 200)
+        status, first = self.client.json("POST", "publish", {"quiz": wc.quiz_form("Rome", "ROME"), "version": None})
+        self.assertEqual(status, 200, first)
+        # The check says what a publish would meet: a file name and a title in use.
+        status, checked = self.client.json("POST", "check", {"quiz": wc.quiz_form("World Capitals", "rome"),
+                                                              "editing": ""})
+        said = {(f["field"], f["kind"]) for f in checked["findings"]}
+        self.assertTrue({("file_name", "warning"), ("title", "warning")} <= said, checked["findings"])
+        status, checked = self.client.json("POST", "check", {"quiz": wc.quiz_form("Rome", "ROME"), "editing": "rome"})
+        self.assertFalse([f for f in checked["findings"] if f["field"] in ("file_name", "title")], checked)
+        # A new quiz under a file name in use, and an edit of a version that
+        # is not the folder's: 409, nothing written, the folder's version said.
+        before = self.snapshot()
+        for version, conflict in ((None, "in_use"), ("0123456789abcdef", "changed")):
+            status, data = self.client.json("POST", "publish", {"quiz": wc.quiz_form("Mine", "ROME", 17),
+                                                                "version": version})
+            self.assertEqual((status, data.get("conflict"), data.get("version")), (409, conflict, first["version"]), data)
+            self.assertIn("nothing was written", data["error"])
+        status, data = self.client.json("POST", "publish", {"quiz": wc.quiz_form("Mine", "GONE"), "version": "0" * 16})
+        self.assertEqual((status, data.get("conflict")), (409, "removed"), data)
+        self.assertEqual(self.snapshot(), before)
+        # Two pages made from the same version publish at once: one wins, the
+        # other is told and its quiz is unchanged for a second try.
+        other = wc.Workshop(self.server.url)
+        self.assertEqual(other.open_session(self.key), 200)
+        barrier = threading.Barrier(2)
+        answers = {}
+
+        def publish(client, title):
+            barrier.wait(timeout=gwweb.DEADLINE)
+            answers[title] = client.json("POST", "publish", {"quiz": wc.quiz_form(title, "ROME", 18),
+                                                             "version": first["version"]})
+        threads = [threading.Thread(target=publish, args=(c, t)) for c, t in ((self.client, "Page A"), (other, "Page B"))]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join(timeout=gwweb.DEADLINE)
+        statuses = sorted(a[0] for a in answers.values())
+        self.assertEqual(statuses, [200, 409], answers)
+        winner = next(t for t, a in answers.items() if a[0] == 200)
+        loser = next(t for t, a in answers.items() if a[0] == 409)
+        self.assertEqual(answers[loser][1]["conflict"], "changed")
+        status, now = self.client.json("GET", "quiz/ROME")
+        self.assertEqual(now["quiz"]["title"], winner)
+        self.assertEqual(now["version"], answers[loser][1]["version"])
+        # Told, the loser publishes over the winner's version, which is kept in the trash.
+        status, data = other.json("POST", "publish", {"quiz": wc.quiz_form(loser, "ROME", 18), "version": now["version"]})
+        self.assertEqual((status, data["replaced"]), (200, True), data)
+        status, trash = other.json("GET", "trash")
+        self.assertEqual([e["title"] for e in trash["removed"]][:2], [winner, "Rome"])
+        self.assert_check_passes()
+
+    def exchange(self, head, body=b"", whole=True):
+        """(status, answer) of a request sent as it is on a connection of its
+        own; only `body` of its body is sent, and the answer is read without
+        waiting for the rest unless `whole`."""
+        with socket.create_connection((self.client.host, self.client.port), timeout=gwweb.DEADLINE) as s:
+            s.sendall(head + b"\r\n\r\n" + body)
+            answer = b""
+            while b"\r\n\r\n" not in answer or whole:
+                chunk = s.recv(65536)
+                if not chunk:
+                    break
+                answer += chunk
+        return int(answer.split(b" ", 2)[1]) if answer else None, answer
+
+    def test_cookies_in_several_headers_and_bodies_before_a_session(self):
+        self.assertEqual(self.client.open_session(self.key), 200)
+        head = ("GET /workshop/api/catalogue HTTP/1.1\r\nHost: %s:%d\r\nConnection: close\r\n"
+                % (self.client.host, self.client.port)).encode()
+        # A browser behind some proxies sends its cookies in several headers.
+        status, answer = self.exchange(head + b"Cookie: theme=dark\r\nCookie: gw_workshop=%s; lang=en"
+                                       % self.client.cookie.encode())
+        self.assertEqual(status, 200, answer[:200])
+        post = ("POST /workshop/api/%s HTTP/1.1\r\nHost: %s:%d\r\nOrigin: %s\r\nContent-Type: application/json\r\n"
+                "Content-Length: %d")
+        where = (self.client.host, self.client.port, self.client.origin)
+        # Without a session a body is not read at all: the refusal comes with
+        # the head, though most of the body never will.
+        status, _ = self.exchange((post % (("publish",) + where + (4194303,))).encode(), b"{" * 100, whole=False)
+        self.assertEqual(status, 403)
+        # The key exchange takes a key, not a megabyte.
+        status, _ = self.exchange((post % (("session",) + where + (1025,))).encode(), b"{" * 100, whole=False)
+        self.assertEqual(status, 413)
+        key = b'{"key": "%s"}' % self.key.encode()
+        status, _ = self.exchange((post % (("session",) + where + (len(key),))).encode() +
+                                  b"\r\nConnection: close", key)
+        self.assertEqual(status, 200)
 
     def test_hostile_input_writes_nothing(self):
         self.assertEqual(self.client.open_session(self.key), 200)
@@ -190,12 +321,19 @@ class WorkshopHttp(gwweb.WebTestCase):
         status, data = self.client.json("POST", "publish", {"quiz": wc.quiz_form("T" * 10000, "LONG")})
         self.assertEqual(status, 422)
         self.assertTrue(any(f["field"] == "title" and "(10000)" in f["message"] for f in data["findings"]))
-        # Binary junk as CSV, as a source and as pasted cells: errors, no crash.
+        # Binary junk as CSV, as a source, as pasted cells and as a file:
+        # errors, or a form whose check stops it, and no crash.
         junk = bytes(range(256)).decode("latin-1") * 50
         for kind in ("csv", "quiz", "paste"):
             status, data = self.client.json("POST", "import", {"kind": kind, "text": junk, "title": "J", "file_name": "J"})
             self.assertEqual(status, 200, kind)
-            self.assertTrue(data["errors"], kind)
+            status, checked = self.client.json("POST", "check", {"quiz": data["quiz"]})
+            self.assertTrue(data["errors"] or not checked["sound"], kind)
+        for name in ("x.csv", "x.quiz", "x.xlsx", "x.ods", "x.txt", ""):
+            status, _, body = self.client.request("POST", "/workshop/api/import-file", raw=bytes(range(256)) * 50,
+                                                  headers={"Content-Type": "application/octet-stream",
+                                                           "X-File-Name": name})
+            self.assertEqual(status, 200, name)
         status, _, _ = self.client.request("POST", "/workshop/api/import", raw=b"\xff\xfe{not json",
                                            headers={"Content-Type": "application/json"})
         self.assertEqual(status, 400)

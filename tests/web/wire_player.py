@@ -19,6 +19,9 @@ import time
 
 import websockets
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gwweb  # noqa: E402
+
 ROWS, COLUMNS = 25, 80
 
 # Game key codes as the page sends them.
@@ -78,6 +81,10 @@ def scratch_folder(prefix):
 # from 127.0.0.1 and start many a minute. Tests of the shares give their own.
 OPEN_ADDRESS_LIMITS = ("--per-address-connections", "1000", "--per-address-games", "1000",
                        "--per-address-starts", "10000")
+
+
+# The class results' indexes and their tables.
+RESULTS_INDEXES = {"GWRQUIZ": "GWRESULT", "GWRPLAY": "GWRESULT", "GWBGAME": "GWBLOCKS", "GWBITEM": "GWBLOCKS"}
 
 
 # The game starter's name (/proc/PID/comm); the games are called gridwit-web.
@@ -221,6 +228,8 @@ class Server:
             base = ntx[:-4]
             if base.upper() == "GW":
                 table = base
+            elif base.upper() in RESULTS_INDEXES:
+                table = RESULTS_INDEXES[base.upper()]
             elif base[-1] in "35":
                 table = base[:-1] + ("1" if base[-1] == "3" else "4")
             else:
@@ -251,45 +260,16 @@ class Server:
 
 def read_dbf_field(path, field):
     """The values of one field of a dBASE III table, as stripped text."""
-    with open(path, "rb") as f:
-        data = f.read()
-    count, header, record = struct.unpack_from("<IHH", data, 4)
-    offset, fields = 1, {}
-    pos = 32
-    while data[pos] != 0x0D:
-        name = data[pos:pos + 11].split(b"\0")[0].decode("ascii")
-        width = data[pos + 16]
-        fields[name] = (offset, width)
-        offset += width
-        pos += 32
-    start, width = fields[field]
-    values = []
-    for i in range(count):
-        rec = header + i * record
-        values.append(data[rec + start:rec + start + width].decode("cp437").strip())
-    return values
+    table = gwweb.Dbf(path)
+    return [table.text(record, field) for record in range(1, table.count + 1)]
 
 
 def live_order(path):
     """The record numbers of the live records of a quiz data table in the
     order of its SEQUENCE index (equal keys in record order)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    count, header, record = struct.unpack_from("<IHH", data, 4)
-    offset, pos, where = 1, 32, None
-    while data[pos] != 0x0D:
-        name = data[pos:pos + 11].split(b"\0")[0].decode("ascii")
-        if name == "SEQUENCE":
-            where = (offset, data[pos + 16])
-        offset += data[pos + 16]
-        pos += 32
-    keyed = []
-    for i in range(count):
-        rec = header + i * record
-        if data[rec:rec + 1] == b"*":
-            continue
-        text = data[rec + where[0]:rec + where[0] + where[1]].decode("ascii").strip()
-        keyed.append((int(text or "0"), i + 1))
+    table = gwweb.Dbf(path)
+    keyed = [(table.get(record, "SEQUENCE"), record) for record in range(1, table.count + 1)
+             if not table.deleted(record)]
     return [n for _, n in sorted(keyed)]
 
 
@@ -417,6 +397,9 @@ class Player:
         elif kind == b"E":
             self.end_reason = m[1:].decode("utf-8")
             self.ended = True
+        elif kind == b"A":
+            check(len(m) == 5, "a taken count of %d bytes" % len(m))
+            self.taken = struct.unpack("<I", m[1:])[0]
         else:
             raise Failure("unknown message from the server: %r" % m[:8])
         return kind
@@ -575,13 +558,21 @@ def turn_of(player):
     return lambda s: s.attr(23, col) & 0x80 and not s.attr(23, 65 - col) & 0x80
 
 
+def quit_row(s):
+    """The row of the menu's last line, Quit, below however many quizzes."""
+    for r in range(8, 24):
+        if s.row(r)[24:28] == "Quit":
+            return r
+    return None
+
+
 def menu_settled(s):
-    # The menu is up with its bar on the first quiz, the second quiz plain.
-    return s.has("Select Quiz") and s.row(12)[24:28] == "Quit" and s.attr(7, 25) != s.attr(8, 25)
+    # The menu is up with its bar on the first quiz, the second line plain.
+    return s.has("Select Quiz") and quit_row(s) is not None and s.attr(7, 25) != s.attr(8, 25)
 
 
 def bar_on_quit(bar_attr):
-    return lambda s: s.attr(12, 25) == bar_attr and s.attr(7, 25) != bar_attr
+    return lambda s: quit_row(s) is not None and s.attr(quit_row(s), 25) == bar_attr and s.attr(7, 25) != bar_attr
 
 
 class Run:

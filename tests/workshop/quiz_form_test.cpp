@@ -60,7 +60,9 @@ TEST(QuizForm, ASoundFormIsTheQuizTheToolWouldAdd) {
 TEST(QuizForm, FindingsStandAtTheirFields) {
   Json f = form(std::string(10000, 'T'), "bad/name", 15);
   f["items"][2]["name1"] = std::string(16, 'x');
-  f["items"][3]["clues"] = {std::string(71, 'c'), "fine", "\xE2\x82\xAC uro"};
+  f["items"][3]["clues"] = {std::string(71, 'c'), "fine", "\xF0\x9F\x98\x80 face", "5 \xE2\x82\xAC",
+                            std::string(72, 'd')};
+  f["items"][6]["clues"] = {"A\ttab"};  // a tab is a blank, and the item keeps its clue line
   f["items"][4]["name1"] = "Name1";  // the same answer as item 1
   f["items"][5]["name1"] = "";
   f["items"][5]["name2"] = "";
@@ -71,8 +73,14 @@ TEST(QuizForm, FindingsStandAtTheirFields) {
   EXPECT_TRUE(has(found, "title", "longer than 30 characters (10000)", true));
   EXPECT_TRUE(has(found, "file_name", "must be 1 to 8 letters, digits or _", true));
   EXPECT_TRUE(has(found, "item.3", "longer than 15 characters", true));
-  EXPECT_TRUE(has(found, "item.4.clue.1", "longer than 70 characters (71)", true));
-  EXPECT_TRUE(has(found, "item.4.clue.3", "not in code page 437", true));
+  // Two findings of one item name their clue lines.
+  EXPECT_TRUE(has(found, "item.4.clue.1", "clue line 1: the clue line is longer than 70 characters (71)", true));
+  EXPECT_TRUE(has(found, "item.4.clue.5", "clue line 5: the clue line is longer than 70 characters (72)", true));
+  // What code page 437 lacks: mapped with a warning, or kept and a problem.
+  EXPECT_TRUE(has(found, "item.4.clue.3", "has no form in code page 437", true));
+  EXPECT_TRUE(has(found, "item.4.clue.4", "clue line 4: \xE2\x82\xAC became EUR", false));
+  EXPECT_TRUE(has(found, "item.7.clue.1", "a tab became a blank", false));
+  EXPECT_FALSE(has(found, "item.7", "no clue lines", true));
   EXPECT_TRUE(has(found, "item.5", "appears twice (item 1 too)", false));
   EXPECT_TRUE(has(found, "item.6", "has no answer", true));
   EXPECT_TRUE(has(found, "items", "at least 16 items; this one has 15", true));
@@ -120,6 +128,23 @@ TEST(QuizForm, PastedCellsBecomeTheRowsTheCsvReaderTakes) {
     }
     EXPECT_EQ(texts, c.rows) << c.pasted;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A quiz that can be published can be downloaded as its .quiz source: what
+// that source cannot hold is a problem of the form.
+TEST(QuizForm, WhatTheQuizSourceCannotHoldIsAProblem) {
+  Json f = form("T", "T", 16);
+  f["items"][0]["clues"] = {"#1 in the charts"};
+  f["items"][1]["name1"] = "AC|DC";
+  f["intro"] = "# A heading";
+  const std::vector<FormFinding> found = findings_of(f);
+  EXPECT_TRUE(has(found, "item.1.clue.1", "cannot start with #", true));
+  EXPECT_TRUE(has(found, "item.2", "cannot hold |", true));
+  EXPECT_TRUE(has(found, "intro", "cannot start with #", true));
 }
 
 }  // namespace

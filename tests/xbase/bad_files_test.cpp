@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "xbase/failover.h"
 #include "xbase/file_system.h"
 #include "xbase/kit_errors.h"
 #include "xbase/ntx_check.h"
@@ -359,6 +360,62 @@ TEST_F(FailingDisk, AnInterruptedIndexBuildLeavesTheOldIndex) {
     EXPECT_EQ(read_file(index), old) << c.what;
     EXPECT_TRUE(read_file(index + ".new").empty()) << c.what << ": the temporary file is gone";
   }
+}
+
+// On a network file system a path that another host has just renamed a new
+// file over answers ESTALE until this host looks it up again: the kit looks
+// again and goes on, and never reports a create error for it. A path that
+// stays stale is reported after a few tries.
+TEST_F(FailingDisk, AStaleEntryIsLookedUpAgain) {
+  const std::string table = dir.copy_fixture("QUIZB1.DBF");
+  const std::string index = dir.copy_fixture("QUIZB3.NTX");
+  set_failover_ms_for_tests(0);
+  struct Case {
+    const char* what;
+    const char* stale;
+    int times;
+    std::function<bool(TableKit&)> run;
+    int error;  // 0: none
+  } cases[] = {
+      {"a table opened", "QUIZB1.DBF", 2, [&](TableKit& k) { return k.table_open(table) > 0; }, 0},
+      {"an index opened", "QUIZB3.NTX", 3,
+       [&](TableKit& k) { return k.table_open(table) > 0 && k.index_open(index) > 0; }, 0},
+      {"an index built", "COUNT.NTX.new", 1,
+       [&](TableKit& k) { return k.table_open(table) > 0 && k.index_create(dir.file("COUNT.NTX"), "SEQUENCE") > 0; },
+       0},
+      {"an index emptied", "QUIZB3.NTX", 1,
+       [&](TableKit& k) {
+         k.index_discard(index);
+         return true;
+       },
+       0},
+      {"a table stale for good", "QUIZB1.DBF", 1000, [&](TableKit& k) { return k.table_open(table) > 0; },
+       kErrorOpen},
+  };
+  for (const auto& c : cases) {
+    FaultyFileSystem stale(disk);
+    stale.make_stale(c.stale, c.times);
+    KitOptions o;
+    o.file_system = &stale;
+    RecordingReporter r;
+    bool done = false;
+    {
+      TableKit kit(r, o);
+      done = c.run(kit);
+    }
+    if (c.error == 0) {
+      EXPECT_TRUE(done) << c.what << r.text();
+      EXPECT_TRUE(r.errors.empty()) << c.what << r.text();
+      EXPECT_EQ(stale.stale_failures(), c.times) << c.what;
+    } else {
+      EXPECT_FALSE(done) << c.what;
+      ASSERT_EQ(r.errors.size(), 1u) << c.what << r.text();
+      EXPECT_EQ(r.errors[0].number, c.error) << c.what;
+      // Five tries on a local disk, for writing and then for reading only.
+      EXPECT_EQ(stale.stale_failures(), 2 * 5) << c.what;
+    }
+  }
+  set_failover_ms_for_tests(-1);
 }
 
 TEST_F(FailingDisk, AFailedAppendKeepsTheCount) {

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
@@ -15,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "xbase/failover.h"
 #include "xbase/test_support.h"
 
 namespace {
@@ -226,6 +229,90 @@ TEST(FolderLockTest, WithoutATurnstileTheLockStillLocks) {
   xbase::FolderLock writer;
   EXPECT_FALSE(writer.acquire(prefix, 50));
   EXPECT_FALSE(writer.held());
+}
+
+// A lock that fails for a while (a network file system that lost a server
+// answers flock with ENOTCONN or EBADFD until it has given the server up)
+// is taken once it works again; one that keeps failing times out. Neither
+// lets a change go ahead unguarded. A file system without locks at all is
+// still used without them.
+std::atomic<int> failures_left{0};
+std::atomic<int> failure_errno{0};
+
+int failing_flock(int fd, int operation) {
+  if ((operation & LOCK_UN) == 0 && failures_left.load() != 0) {
+    if (failures_left.load() > 0) --failures_left;
+    errno = failure_errno.load();
+    return -1;
+  }
+  return ::flock(fd, operation);
+}
+
+struct FlockFailure {
+  const char* name;
+  const char* what;
+  int error;
+  int failures;  // -1: every try
+  int wait_ms;
+  bool acquired;
+  bool held;
+};
+
+class FailingFlockTest : public ::testing::TestWithParam<FlockFailure> {
+ protected:
+  void SetUp() override { xbase::set_flock_for_tests(failing_flock); }
+  void TearDown() override { xbase::set_flock_for_tests(nullptr); }
+};
+
+TEST_P(FailingFlockTest, ALockThatFailsIsTriedAgainUntilTheWaitEnds) {
+  const FlockFailure& c = GetParam();
+  xbase_test::ScratchDir dir;
+  const std::string prefix = dir.path() + "/";
+  failure_errno = c.error;
+  failures_left = c.failures;
+  xbase::FolderLock lock;
+  EXPECT_EQ(lock.acquire(prefix, c.wait_ms), c.acquired) << c.what;
+  EXPECT_EQ(lock.held(), c.held) << c.what;
+  if (lock.held()) {
+    // Really held: another taker is kept out.
+    failures_left = 0;
+    const int other = ::open((prefix + xbase::kFolderLockFile).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0) << c.what;
+    ::close(other);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FailingFlockTest,
+    ::testing::Values(FlockFailure{"LostServer", "a server lost for a few tries", ENOTCONN, 5, 5'000, true, true},
+                      FlockFailure{"StaleHandle", "a stale handle for a few tries", EBADFD, 3, 5'000, true, true},
+                      FlockFailure{"ServerGone", "a server lost for good", ENOTCONN, -1, 200, false, false},
+                      FlockFailure{"NoLocks", "a file system without locks", ENOLCK, -1, 200, true, false}),
+    [](const ::testing::TestParamInfo<FlockFailure>& p) { return std::string(p.param.name); });
+
+TEST(FolderLockTest, TheUsualWaitGrowsByTheFailoverTime) {
+  EXPECT_EQ(xbase::failover_ms_of(nullptr), 0);
+  for (const char* bad : {"", "x", "-5", "1.5", "601", "99999999999"}) EXPECT_EQ(xbase::failover_ms_of(bad), 0) << bad;
+  EXPECT_EQ(xbase::failover_ms_of("0"), 0);
+  EXPECT_EQ(xbase::failover_ms_of("10"), 10'000);
+  EXPECT_EQ(xbase::failover_ms_of("600"), 600'000);
+
+  xbase::set_failover_ms_for_tests(0);
+  EXPECT_EQ(xbase::folder_lock_wait_ms(), xbase::kFolderLockWaitMs);
+  xbase::set_failover_ms_for_tests(1'000);
+  EXPECT_EQ(xbase::folder_lock_wait_ms(), xbase::kFolderLockWaitMs + 1'000);
+  // The usual wait of acquire() is that one.
+  xbase::set_failover_ms_for_tests(500);
+  xbase_test::ScratchDir dir;
+  const std::string prefix = dir.path() + "/";
+  Holder holder(prefix + xbase::kFolderLockFile, false);
+  ASSERT_TRUE(holder.held());
+  xbase::FolderLock lock;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(lock.acquire(prefix));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(xbase::kFolderLockWaitMs + 500));
+  xbase::set_failover_ms_for_tests(-1);
 }
 
 }  // namespace

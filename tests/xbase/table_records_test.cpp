@@ -1,6 +1,7 @@
 // Tables in record order: reading, writing, appending, creating.
 #include <gtest/gtest.h>
 
+#include "xbase/dbf_table.h"
 #include "xbase/file_system.h"
 #include "xbase/kit_errors.h"
 #include "xbase/table_kit.h"
@@ -316,6 +317,42 @@ TEST_F(TableRecords, CreateReplacesAnOpenTableAndKeepsTheOldFileName) {
   struct stat st;
   ASSERT_EQ(::stat(old_path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+}  // namespace
+
+namespace {
+
+// A record marked deleted keeps its bytes but its first; the header's date
+// is the one given; records outside the table and a table opened for
+// reading are refused.
+TEST(DbfMarkDeleted, MarksOneRecordAndNothingElse) {
+  using namespace xbase;
+  xbase_test::ScratchDir dir;
+  const std::string path = dir.copy_fixture("GW.DBF");
+  const std::string before = xbase_test::read_file(path);
+  std::unique_ptr<DbfTable> table;
+  ASSERT_TRUE(DbfTable::open(real_disk(), path, true, &table).is_ok());
+  table->set_today(xbase_test::test_today());
+  for (int32_t outside : {0, -1, table->record_count() + 1})
+    EXPECT_FALSE(table->mark_deleted(outside).is_ok()) << outside;
+  ASSERT_TRUE(table->mark_deleted(3).is_ok());
+  ASSERT_TRUE(table->flush().is_ok());
+  const size_t at = static_cast<size_t>(table->header_length() + 2 * table->record_length());
+  table.reset();
+  const std::string after = xbase_test::read_file(path);
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    if (i == at) {
+      EXPECT_EQ(after[i], '*');
+    } else if (i < 1 || i > 3) {
+      EXPECT_EQ(after[i], before[i]) << "byte " << i;
+    }
+  }
+  EXPECT_EQ(after.substr(1, 3), std::string("\x7d\x03\x09", 3));  // 2025-03-09
+
+  ASSERT_TRUE(DbfTable::open(real_disk(), path, false, &table).is_ok());
+  EXPECT_FALSE(table->mark_deleted(1).is_ok());
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
 #include "commands.h"
+#include "results_command.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +17,7 @@
 #include "quizrules/quiz_rules.h"
 #include "quizrules/safe_files.h"
 #include "quizrules/sample_folder.h"
+#include "quizrules/sheet_files.h"
 #include "quizrules/source_writer.h"
 #include "quizrules/text_source.h"
 
@@ -26,9 +30,15 @@ constexpr const char* kUsage =
     "       gridwit-quiz new DIR\n"
     "       gridwit-quiz add DIR SOURCE.quiz\n"
     "       gridwit-quiz add DIR SOURCE.csv --title TITLE --file NAME [--intro TEXTFILE]\n"
+    "       gridwit-quiz add DIR SOURCE.xlsx|SOURCE.ods --title TITLE --file NAME [--intro TEXTFILE]\n"
     "       gridwit-quiz check DIR\n"
     "       gridwit-quiz export DIR NAME [--csv]\n"
     "       gridwit-quiz list DIR\n"
+    "       gridwit-quiz results DIR [QUIZ] [--player NAME] [--since DATE] [--csv [--items]]\n"
+    "       gridwit-quiz results DIR --keep-results DAYS | --remove-player NAME | --remove-quiz QUIZ\n"
+    "                            | --remove-all | --off | --on\n"
+    "       gridwit-quiz removed DIR\n"
+    "       gridwit-quiz restore DIR NAME\n"
     "       gridwit-quiz --help | --version\n";
 
 constexpr const char* kHelp =
@@ -45,7 +55,10 @@ constexpr const char* kHelp =
     "      adds the quiz of a text source to the catalogue, or replaces the\n"
     "      quiz of the same file name (its high score is kept)\n"
     "  gridwit-quiz add DIR SOURCE.csv --title TITLE --file NAME [--intro TEXTFILE]\n"
-    "      the same from a CSV source, one row per item: name1, name2, clues\n"
+    "      the same from a CSV source, one row per item: name1, name2, clues;\n"
+    "      its encoding, its separator and a row of column names are found\n"
+    "  gridwit-quiz add DIR SOURCE.xlsx|SOURCE.ods --title TITLE --file NAME [--intro TEXTFILE]\n"
+    "      the same from the first sheet of a workbook\n"
     "  gridwit-quiz check DIR\n"
     "      checks everything the game relies on; exit status 1 on problems\n"
     "  gridwit-quiz export DIR NAME [--csv]\n"
@@ -54,6 +67,24 @@ constexpr const char* kHelp =
     "  gridwit-quiz list DIR\n"
     "      lists the quizzes in menu order with their item counts, places in\n"
     "      the shuffled order and high scores\n"
+    "  gridwit-quiz results DIR [QUIZ] [--player NAME] [--since DATE] [--csv [--items]]\n"
+    "      the class results kept in DIR: per quiz the games, players, average,\n"
+    "      median and best score, per player the games, and the items by miss\n"
+    "      rate; of one quiz, one player, from a day on (YYYY-MM-DD); --csv\n"
+    "      writes the results (--items: the item statistics) as CSV\n"
+    "  gridwit-quiz results DIR --keep-results DAYS\n"
+    "      removes the results of the days before the last DAYS days\n"
+    "  gridwit-quiz results DIR --remove-player NAME | --remove-quiz QUIZ | --remove-all\n"
+    "      removes one player's, one quiz's or all results\n"
+    "  gridwit-quiz results DIR --off | --on\n"
+    "      stops or starts keeping results in DIR (the file GWRESULT.OFF)\n"
+    "  gridwit-quiz removed DIR\n"
+    "      lists the removed quizzes and replaced versions kept in DIR/removed,\n"
+    "      newest first\n"
+    "  gridwit-quiz restore DIR NAME\n"
+    "      puts the removed quiz NAME (as removed lists it) back into the\n"
+    "      catalogue with its title, place and high score; a quiz of the same\n"
+    "      file name goes into DIR/removed first\n"
     "\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
@@ -72,6 +103,7 @@ struct CommandShape {
   size_t positional;
   std::set<std::string> valued;
   std::set<std::string> flags;
+  size_t optional = 0;  // positional arguments that may follow
 };
 
 const CommandShape kShapes[] = {
@@ -81,6 +113,10 @@ const CommandShape kShapes[] = {
     {"export", 2, {}, {"--csv"}},
     {"list", 1, {}, {}},
     {"samples", 1, {}, {}},
+    {"results", 1, {"--player", "--since", "--keep-results", "--remove-player", "--remove-quiz"},
+     {"--csv", "--items", "--remove-all", "--off", "--on"}, 1},
+    {"removed", 1, {}, {}},
+    {"restore", 2, {}, {}},
 };
 
 // Parses the words after the command; false with a message on bad usage.
@@ -121,7 +157,7 @@ bool parse_arguments(const CommandShape& shape, const std::vector<std::string>& 
     }
     args->positional.push_back(w);
   }
-  if (args->positional.size() != shape.positional) {
+  if (args->positional.size() < shape.positional || args->positional.size() > shape.positional + shape.optional) {
     *message = std::string(shape.name) + " takes " + std::to_string(shape.positional) +
                (shape.positional == 1 ? " argument" : " arguments");
     return false;
@@ -157,14 +193,19 @@ int command_new(const Arguments& args, xbase::FileSystem& fs, std::ostream& out,
   return kExitOk;
 }
 
-bool is_csv_source(const Arguments& args) { return ends_with_no_case(args.positional[1], ".csv"); }
+// A spreadsheet's source: CSV, or a workbook as a spreadsheet saves it.
+bool is_csv_source(const Arguments& args) {
+  const std::string& source = args.positional[1];
+  return ends_with_no_case(source, ".csv") || ends_with_no_case(source, ".xlsx") || ends_with_no_case(source, ".ods");
+}
 
 // What a source needs on the command line; empty when all is there.
 std::string add_usage_problem(const Arguments& args) {
   if (is_csv_source(args)) {
-    if (!args.options.count("--title") || !args.options.count("--file")) return "a CSV source needs --title and --file";
+    if (!args.options.count("--title") || !args.options.count("--file"))
+      return "a CSV or spreadsheet source needs --title and --file";
   } else if (!args.options.empty()) {
-    return "--title, --file and --intro are for CSV sources";
+    return "--title, --file and --intro are for CSV and spreadsheet sources";
   }
   return std::string();
 }
@@ -177,7 +218,7 @@ bool read_source(const Arguments& args, xbase::FileSystem& fs, Quiz* quiz, std::
     err << "gridwit-quiz: cannot read " << source << ": " << std::strerror(errno) << "\n";
     return false;
   }
-  std::vector<SourceError> errors;
+  std::vector<SourceError> errors, warnings;
   bool ok = false;
   if (is_csv_source(args)) {
     CsvQuizOptions options;
@@ -193,7 +234,7 @@ bool read_source(const Arguments& args, xbase::FileSystem& fs, Quiz* quiz, std::
       }
       ok = read_intro_file(text, intro, &options.intro, &errors);
     }
-    ok = read_csv_source(content, source, options, quiz, &errors) && ok;
+    ok = read_sheet_source(content, source, options, quiz, &errors, &warnings) && ok;
   } else {
     ok = read_text_source(content, source, quiz, &errors);
   }
@@ -202,7 +243,6 @@ bool read_source(const Arguments& args, xbase::FileSystem& fs, Quiz* quiz, std::
     err << "gridwit-quiz: nothing was written\n";
     return false;
   }
-  std::vector<SourceError> warnings;
   find_quiz_warnings(*quiz, &warnings);
   for (const SourceError& w : warnings) err << describe(w.place) << ": warning: " << w.message << "\n";
   return true;
@@ -289,6 +329,54 @@ int command_list(const Arguments& args, xbase::FileSystem& fs, std::ostream& out
   return kExitOk;
 }
 
+int command_removed(const Arguments& args, xbase::FileSystem& fs, std::ostream& out, std::ostream& err) {
+  DataDirectory dir(args.positional[0], fs, err, true);
+  std::vector<TrashEntry> entries;
+  std::string error;
+  if (!dir.list_trash(&entries, &error)) {
+    err << "gridwit-quiz: " << error << "\n";
+    return kExitFailed;
+  }
+  out << pad("NAME", 27, 4) << pad("TITLE", 31, 5) << "  ITEMS   HIGH\n";
+  for (const TrashEntry& e : entries) {
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, "%7s %6d", e.items < 0 ? "-" : std::to_string(e.items).c_str(),
+                  static_cast<int>(e.record.high_score));
+    out << pad(e.name, 27, e.name.size()) << pad(to_utf8(e.record.title), 31, e.record.title.size()) << numbers
+        << "\n";
+  }
+  out << entries.size() << (entries.size() == 1 ? " removed quiz\n" : " removed quizzes\n");
+  return kExitOk;
+}
+
+// restore DIR NAME: an entry of DIR's trash back into its catalogue.
+int command_restore_removed(const Arguments& args, xbase::FileSystem& fs, std::ostream& out, std::ostream& err) {
+  DataDirectory dir(args.positional[0], fs, err, false);
+  CatalogueEntry restored;
+  std::string trashed, error;
+  if (!dir.restore(args.positional[1], &restored, &trashed, &error)) {
+    err << "gridwit-quiz: " << error << "\n";
+    return kExitFailed;
+  }
+  out << "restored " << restored.file_name << " (\"" << to_utf8(restored.title) << "\", high score "
+      << restored.high_score << ")\n";
+  if (!trashed.empty()) out << "the quiz it replaced is kept in removed as " << trashed << "\n";
+  return kExitOk;
+}
+
+bool is_folder(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int command_restore(const Arguments& args, xbase::FileSystem& fs, std::ostream& out, std::ostream& err) {
+  // The first argument says which restore: a data directory takes back a
+  // removed quiz.
+  if (is_folder(args.positional[0])) return command_restore_removed(args, fs, out, err);
+  err << "gridwit-quiz: " << args.positional[0] << " is not a data directory\n";
+  return kExitFailed;
+}
+
 int command_samples(const Arguments& args, xbase::FileSystem& fs, std::ostream& out, std::ostream& err) {
   std::string error;
   if (!make_sample_folder(args.positional[0], fs, out, err, &error)) {
@@ -329,6 +417,9 @@ int run_command(const std::vector<std::string>& args, xbase::FileSystem& fs, std
       if (name == "check") return command_check(parsed, fs, out, err);
       if (name == "export") return command_export(parsed, fs, out, err);
       if (name == "samples") return command_samples(parsed, fs, out, err);
+      if (name == "results") return command_results(parsed.positional, parsed.options, parsed.flags, fs, out, err);
+      if (name == "removed") return command_removed(parsed, fs, out, err);
+      if (name == "restore") return command_restore(parsed, fs, out, err);
       return command_list(parsed, fs, out, err);
     }
   }

@@ -1,5 +1,5 @@
-// The command line of gridwit-quiz: new, add, check, export, list and
-// samples.
+// The command line of gridwit-quiz: new, add, check, export, list,
+// samples, removed and restore.
 #pragma once
 
 #include <ostream>

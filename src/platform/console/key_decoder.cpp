@@ -100,6 +100,24 @@ std::vector<int> parameters(const std::string& p) {
   return out;
 }
 
+// xterm's SGR mouse report, ESC [ < button ; column ; row M (pressed) or m
+// (released), counted from 1: a press of the first button, without motion
+// or the wheel, on a cell of the screen is a point there; every other report
+// is nothing.
+int sgr_mouse(const std::string& params, int final_byte) {
+  const std::vector<int> p = parameters(params.substr(1));
+  if (final_byte != 'M' || p.size() != 3) return KeyDecoder::kNoKey;
+  constexpr int kButtonBits = 3;
+  constexpr int kMotion = 32;
+  constexpr int kWheelOrMore = 64 | 128;
+  const int button = p[0];
+  if ((button & kButtonBits) != 0 || (button & (kMotion | kWheelOrMore)) != 0) return KeyDecoder::kNoKey;
+  const int column = p[1] - 1;
+  const int row = p[2] - 1;
+  if (row < 0 || row >= kRows || column < 0 || column >= kColumns) return KeyDecoder::kNoKey;
+  return point_code(row, column);
+}
+
 }  // namespace
 
 int KeyDecoder::byte(ByteSource& in, int timeout_ms) {
@@ -157,7 +175,8 @@ int KeyDecoder::csi(ByteSource& in) {
     for (int i = 0; i < 3; ++i) byte(in, sequence_timeout_ms_);
     return kNoKey;
   }
-  if (private_marker) return kNoKey;  // mouse reports, answers to queries
+  if (!params.empty() && params[0] == '<' && (b == 'M' || b == 'm')) return sgr_mouse(params, b);
+  if (private_marker) return kNoKey;  // other mouse reports, answers to queries
   const std::vector<int> p = parameters(params);
   const int modifier = p.size() > 1 ? p[1] : 0;
   int key = kNoKey;

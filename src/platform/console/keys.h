@@ -1,6 +1,9 @@
 // Key codes as the game reads them: the character code of an ordinary key,
-// the second code shifted left by 8 for an extended key.
+// the second code shifted left by 8 for an extended key; and pointing (a
+// click or a tap on a cell), read like a key.
 #pragma once
+
+#include "platform/console/cell_grid.h"
 
 namespace console {
 
@@ -46,5 +49,17 @@ enum Key : int {
   // Console::hung_up().
   kKeyHangUp = kKeyEsc,
 };
+
+// A click or a tap on the cell at (row, column) of the screen is one event,
+// read with the keys in the order it came: kPointBase plus the cell's
+// number, above every key code, so that a screen that does not look for
+// pointing ignores it like any key it does not know (one that takes "any
+// key" goes on).
+inline constexpr int kPointBase = 0x10000;
+
+constexpr int point_code(int row, int column) { return kPointBase + row * kColumns + column; }
+constexpr bool is_point(int code) { return code >= kPointBase && code < kPointBase + kRows * kColumns; }
+constexpr int point_row(int code) { return (code - kPointBase) / kColumns; }
+constexpr int point_column(int code) { return (code - kPointBase) % kColumns; }
 
 }  // namespace console

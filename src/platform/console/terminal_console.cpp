@@ -49,7 +49,7 @@ struct RestoreData {
   termios saved{};
   char leave[256] = {};  // attributes off, cursor shown and shaped, main screen
   size_t leave_length = 0;
-  char cursor_reset[32] = {};
+  char cursor_reset[64] = {};  // pointing off, cursor shape reset
   size_t cursor_reset_length = 0;
 };
 RestoreData g_restore;
@@ -140,6 +140,21 @@ std::string terminal_type_error(const char* term, int fd) {
   error += err == -1 ? " cannot be looked up: no terminfo database was found."
                      : " is not known; set TERM to a known type, for example TERM=xterm-256color.";
   return error;
+}
+
+// Pointing: xterm's reports of button presses and releases, in its SGR form
+// (any size of screen, no bytes above 127); terminals without it ignore
+// both modes.
+constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1006h";
+constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1000l";
+
+void append_text(char* out, size_t& length, size_t size, const char* text) {
+  for (; *text && length + 1 < size; ++text) out[length++] = *text;
+}
+
+void write_text(int fd, const char* text) {
+  const ssize_t ignored = write(fd, text, std::strlen(text));
+  (void)ignored;
 }
 
 // More than a whole screen of cells with their colour changes.
@@ -360,11 +375,14 @@ bool TerminalConsole::start(const TerminalOptions& options, std::string& error) 
 
   g_restore.fd = in_fd_;
   g_restore.leave_length = 0;
+  append_text(g_restore.leave, g_restore.leave_length, sizeof g_restore.leave, kMouseOff);
   append_capability(g_restore.leave, g_restore.leave_length, sizeof g_restore.leave, "sgr0");
   append_capability(g_restore.leave, g_restore.leave_length, sizeof g_restore.leave, "cnorm");
   append_capability(g_restore.leave, g_restore.leave_length, sizeof g_restore.leave, "Se");
   append_capability(g_restore.leave, g_restore.leave_length, sizeof g_restore.leave, "rmcup");
   g_restore.cursor_reset_length = 0;
+  append_text(g_restore.cursor_reset, g_restore.cursor_reset_length, sizeof g_restore.cursor_reset,
+              kMouseOff);
   append_capability(g_restore.cursor_reset, g_restore.cursor_reset_length,
                     sizeof g_restore.cursor_reset, "Se");
   g_restore.active = 1;
@@ -374,6 +392,7 @@ bool TerminalConsole::start(const TerminalOptions& options, std::string& error) 
     at_exit_registered = true;
   }
 
+  write_text(out_fd_, kMouseOn);
   source_.set_fd(in_fd_);
   decoder_ = KeyDecoder(options.escape_delay_ms);
   set_cursor(0);
@@ -403,7 +422,10 @@ bool TerminalConsole::handle_resize() {
     // A stop gave the terminal back behind curses' back, or others wrote to
     // it meanwhile: curses leaves it too, and its next refresh takes it
     // again (modes, screen, cursor) and draws every cell.
-    if (g_restore.active) endwin();
+    if (g_restore.active) {
+      endwin();
+      write_text(out_fd_, kMouseOn);  // the stop turned pointing off with the rest
+    }
     cursor_state_ = -1;
     g_resized = 1;
   }

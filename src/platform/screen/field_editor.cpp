@@ -44,6 +44,24 @@ void FieldEditor::end() {
   cursor_ = last < 0 ? 0 : std::min(last + 1, width() - 1);
 }
 
+void FieldEditor::place(int position) {
+  end();
+  cursor_ = std::clamp(position, 0, cursor_);
+}
+
+void FieldEditor::toggle() {
+  if (!logical_ || contents_.empty()) return;
+  const bool yes_no = !picture_.empty() && picture_[0] == 'Y';
+  switch (contents_[0]) {
+    case 'Y': contents_[0] = 'N'; break;
+    case 'N': contents_[0] = 'Y'; break;
+    case 'T': contents_[0] = 'F'; break;
+    case 'F': contents_[0] = 'T'; break;
+    default: contents_[0] = yes_no ? 'Y' : 'T'; break;
+  }
+  cursor_ = 0;
+}
+
 void FieldEditor::left() {
   if (cursor_ > 0) --cursor_;
 }

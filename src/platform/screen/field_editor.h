@@ -30,6 +30,10 @@ class FieldEditor {
   void backspace();
   void delete_at_cursor();
   void blank_to_end();
+  // Pointing: the cursor to `position`, but not past the end of the text
+  // (where End would put it); a yes/no field turns over (Y and N, T and F).
+  void place(int position);
+  void toggle();
 
  private:
   // The byte stored for `ch` at `position`, or -1 when it is refused.

@@ -37,6 +37,20 @@ void store(const Field& f, const FieldEditor& e) {
   f.text->replace(0, c.size(), c);
 }
 
+// The field under the screen cell (row, column), or -1.
+int field_at(const Window& w, const std::vector<Field>& fields, const std::vector<FieldEditor>& editors,
+             int row, int column) {
+  const Rect in = w.interior();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const int r = in.top + fields[i].row;
+    const int c = in.left + fields[i].column;
+    if (row == r && column >= c && column < c + editors[i].width() && column <= in.right) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
 }  // namespace
 
 void WindowKit::field_set_attribute(uint8_t attr) { state_->current_window().field_attr = attr; }
@@ -96,6 +110,23 @@ int WindowKit::field_read_all() {
     const int key = key_read();
     bool next = false;
     size_t go_to = at;
+    if (is_point(key)) {
+      // A field pointed at takes the cursor (a yes/no field turns over); a
+      // point anywhere else changes nothing and the read goes on.
+      const int i = field_at(w, fields, editors, point_row(key), point_column(key));
+      if (i >= 0) {
+        store(f, e);
+        at = static_cast<size_t>(i);
+        FieldEditor& target = editors[at];
+        if (fields[at].flag) {
+          target.toggle();
+          draw(at);
+        } else {
+          target.place(point_column(key) - w.interior().left - fields[at].column);
+        }
+      }
+      continue;
+    }
     if (key >= 32 && key <= 255) {
       if (e.type(static_cast<uint8_t>(key), s.insert_mode)) {
         draw(at);

@@ -63,6 +63,25 @@ int next_hot_item(const Window& w, int bar, int key) {
   return -1;
 }
 
+// Pointing at a menu: an item moves the bar there, and the item under the
+// bar (or any item, in a menu that chooses on pointing) is chosen; the
+// border above or below a list that scrolls moves it by one item. Returns
+// the item chosen, or -1.
+int point_at(const Window& w, MenuView& view, int row, int column) {
+  const Rect in = w.interior();
+  if (column < w.rect.left || column > w.rect.right) return -1;
+  if (row >= in.top && row < in.top + view.rows && column >= in.left && column <= in.right) {
+    const int i = view.top + (row - in.top);
+    if (i > view.last()) return -1;
+    const bool choose = i == view.bar || w.choose_on_point;
+    view.bar = i;
+    return choose ? i : -1;
+  }
+  if (row == w.rect.top && view.top > 0) view.bar = view.top - 1;
+  if (row == w.rect.bottom && view.bottom_row_item() < view.last()) view.bar = view.bottom_row_item() + 1;
+  return -1;
+}
+
 }  // namespace
 
 void WindowKit::menu_set_attributes(uint8_t item_attr, uint8_t bar_attr) {
@@ -100,6 +119,8 @@ void WindowKit::menu_set_item_action(MenuAction action) {
   if (!w.items.empty()) w.items.back().action = action;
 }
 
+void WindowKit::menu_set_choose_on_point(bool choose) { state_->current_window().choose_on_point = choose; }
+
 void WindowKit::menu_layout(WindowHandle window, int row, int column) {
   Window* w = state_->find(window);
   if (!w) return;
@@ -135,8 +156,14 @@ int WindowKit::menu_run(WindowHandle window) {
   while (!done) {
     draw_menu(s, *w, view);
     console_.changed();
-    const int key = key_read();
+    int key = key_read();
     int chosen = -1;
+    if (is_point(key)) {
+      chosen = point_at(*w, view, point_row(key), point_column(key));
+      view.scroll_to_bar();
+      if (chosen < 0) continue;
+      key = 0;
+    }
     switch (key) {
       case kKeyUp:
       case kKeyCtrlE:

@@ -83,6 +83,10 @@ class WindowKit {
   void menu_set_item_key(char key, bool choose_on_key, int hot_position);
   // An item with an action runs it when chosen and the menu stays up.
   void menu_set_item_action(MenuAction action);
+  // Pointing at an item of the current window's menu: off (the default), the
+  // first point moves the bar there and a point on the bar chooses; on, one
+  // point chooses.
+  void menu_set_choose_on_point(bool choose);
   void menu_layout(WindowHandle window, int row, int column);
   int menu_run(WindowHandle window);  // the chosen item's value or kNoChoice
 

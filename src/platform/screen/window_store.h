@@ -55,6 +55,7 @@ struct Window {
   uint8_t bar_attr = 0x70;
   std::vector<MenuItem> items;
   int menu_rows = 0;  // visible item rows, set by menu_layout
+  bool choose_on_point = false;  // one point chooses; else it bars, and a second chooses
   // Field entry.
   uint8_t field_attr = 0x70;
   std::vector<Field> fields;

@@ -82,6 +82,7 @@ void run_child_game(int socket_fd, bool ipv6, const UpgradeRequest& request, con
     ResumableLink link(std::move(first), stop_pipe[0], resume.channel, resume.token, times,
                        resume.grace_seconds * 1000);
     code = run_game(link, colour);
+    link.refuse_new_pages();
     link.finish(2000);
   }
   first.reset();

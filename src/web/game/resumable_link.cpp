@@ -144,6 +144,26 @@ void ResumableLink::close() {
   closed_ = true;
 }
 
+void ResumableLink::refuse_new_pages() {
+  shutdown(channel_, SHUT_RD);
+  int fd = -1;
+  std::string text;
+  while (receive_connection(channel_, fd, text)) {
+    UpgradeRequest request;
+    GameToken token{};
+    std::string offered;
+    if (!parse_upgrade_request(text, request) ||
+        !find_resume_token(std::string_view(request[http::field::sec_websocket_protocol].data(),
+                                            request[http::field::sec_websocket_protocol].size()),
+                           token, offered)) {
+      ::close(fd);
+      continue;
+    }
+    WebSocketLink page(fd, is_ipv6_socket(fd), stop_fd_, times_);
+    if (page.accept(request, offered)) page.close_with(kCloseNoSuchGame, kNoSuchGame, kReplacedCloseMs);
+  }
+}
+
 void ResumableLink::finish(int ms) {
   if (link_) link_->finish(ms);
   closed_ = true;

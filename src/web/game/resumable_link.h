@@ -32,6 +32,10 @@ class ResumableLink : public console::MessageLink {
 
   // As WebSocketLink::finish, on the page there is.
   void finish(int ms);
+  // The game is over: no page takes it back from now on. The server's
+  // hand-overs fail from here (it answers the page itself), and a page
+  // handed over just before hears from here that the game is gone.
+  void refuse_new_pages();
 
  private:
   // Takes the connection waiting on the channel; true when a page is there now.

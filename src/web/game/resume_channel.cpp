@@ -18,8 +18,7 @@ constexpr size_t kLongestRequest = 16 * 1024;
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+  return -1;  // tokens are written in lower case, and only so taken
 }
 
 std::string_view trimmed(std::string_view s) {

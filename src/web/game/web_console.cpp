@@ -54,13 +54,15 @@ class WebConsole : public Console {
   std::deque<int> keys_;
   int64_t last_present_ms_ = 0;
   int64_t last_key_ms_;
+  uint32_t keys_taken_ = 0;  // keys and points from every page of the game
   bool hung_up_ = false;
 };
 
 void WebConsole::present() {
   last_present_ms_ = link_.now_ms();
   if (grid_ == nullptr || hung_up()) return;
-  if (link_.page_count() != shown_page_) {
+  const bool new_page = link_.page_count() != shown_page_;
+  if (new_page) {
     shown_page_ = link_.page_count();
     shown_.reset();
   }
@@ -68,10 +70,17 @@ void WebConsole::present() {
   if (frame.empty()) return;
   shown_ = *grid_;
   link_.send(std::move(frame));
+  // A page that came back learns which of its keys arrived before it went.
+  if (new_page) link_.send(encode_taken(keys_taken_));
 }
 
 void WebConsole::take(const std::string& message) {
   const PageMessage m = parse_page_message(message);
+  if (m.kind == PageMessage::Kind::kPing) {
+    // Not play: the idle limit goes on.
+    link_.send(encode_taken(keys_taken_));
+    return;
+  }
   if (m.kind != PageMessage::Kind::kKey) {
     // The start message came before the console did; nothing else may come.
     hung_up_ = true;
@@ -79,6 +88,7 @@ void WebConsole::take(const std::string& message) {
     return;
   }
   keys_.push_back(m.key);
+  ++keys_taken_;
   last_key_ms_ = link_.now_ms();
 }
 

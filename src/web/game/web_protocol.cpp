@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/console/keys.h"
 #include "web/game/wire_codes.h"
 
 namespace console {
@@ -65,6 +66,15 @@ PageMessage parse_page_message(std::string_view bytes) {
   if (bytes.size() == 2 && bytes[0] == kStart && (bytes[1] == 0 || bytes[1] == 1)) {
     m.kind = PageMessage::Kind::kStart;
     m.colour = bytes[1] == 1;
+  } else if (bytes.size() == 1 && bytes[0] == kPing) {
+    m.kind = PageMessage::Kind::kPing;
+  } else if (bytes.size() == 3 && bytes[0] == kPoint) {
+    const int row = static_cast<uint8_t>(bytes[1]);
+    const int column = static_cast<uint8_t>(bytes[2]);
+    if (row < kRows && column < kColumns) {
+      m.kind = PageMessage::Kind::kKey;
+      m.key = point_code(row, column);
+    }
   } else if (bytes.size() == 3 && bytes[0] == kKey) {
     const int code = static_cast<uint8_t>(bytes[1]) | (static_cast<uint8_t>(bytes[2]) << 8);
     if (is_game_key_code(code)) {
@@ -118,6 +128,12 @@ std::string encode_resume(const std::array<uint8_t, 16>& token, int grace_second
   std::string out(1, kResume);
   for (uint8_t b : token) out += static_cast<char>(b);
   put_u16(out, grace_seconds);
+  return out;
+}
+
+std::string encode_taken(uint32_t keys_taken) {
+  std::string out(1, kTaken);
+  for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((keys_taken >> shift) & 0xFF);
   return out;
 }
 

@@ -16,14 +16,15 @@ namespace console {
 inline constexpr size_t kLongestPageMessage = 3;
 
 struct PageMessage {
-  enum class Kind { kStart, kKey, kBad };
+  enum class Kind { kStart, kKey, kPing, kBad };
   Kind kind = Kind::kBad;
   bool colour = true;  // kStart
-  int key = 0;         // kKey: a code as the game reads keys
+  int key = 0;         // kKey: a code as the game reads keys, a point too (keys.h)
 };
 
-// Anything that is not exactly a start or a key in a code the game can read
-// comes back as kBad.
+// Anything that is not exactly a start, a key in a code the game can read, a
+// point on a cell of the screen or a ping comes back as kBad. A point comes as a
+// kKey of its point code, read with the keys in the order it came.
 PageMessage parse_page_message(std::string_view bytes);
 
 // True for a code that key_read could return: 1-255, or an extended key's
@@ -41,6 +42,11 @@ std::string encode_end(std::string_view reason = {});
 // The game's secret token, with which a page that lost its connection takes
 // the game back within `grace_seconds`.
 std::string encode_resume(const std::array<uint8_t, 16>& token, int grace_seconds);
+
+// The answer to a ping, and the first word to a page that came back: how
+// many keys and points the game has taken from its pages so far, so that the
+// page knows which of those it sent are still to come.
+std::string encode_taken(uint32_t keys_taken);
 
 // What the page shows when the idle limit of `minutes` ends its game.
 std::string idle_end_reason(int64_t minutes);

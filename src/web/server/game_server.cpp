@@ -34,6 +34,8 @@
 #include "web/server/address_limits.h"
 #include "web/server/game_processes.h"
 #include "web/server/page.h"
+#include "web/server/page_policy.h"
+#include "web/server/request_head.h"
 #include "web/server/request_origin.h"
 #include "web/server/request_rules.h"
 #include "web/server/served_addresses.h"
@@ -59,9 +61,11 @@ std::string_view view(beast::string_view s) { return std::string_view(s.data(), 
 // share is held only to be told so, briefly and in a small pool of its own.
 constexpr auto kRequestTime = std::chrono::seconds(10);
 constexpr auto kRefusalTime = std::chrono::seconds(2);
-constexpr size_t kLongestHeader = 8 * 1024;
 constexpr size_t kMostWaitingConnections = 256;
 constexpr size_t kMostRefusals = 64;
+// What one connection may hold of what it was sent before it is handed on:
+// a head, or a part of a body on its way to the body's parser.
+constexpr size_t kMostBufferedBytes = 64 * 1024;
 // After an answer to a request whose body was not read (too large), the
 // rest of the body is read and dropped for this long, or up to this much.
 constexpr auto kLingerTime = std::chrono::seconds(2);
@@ -120,6 +124,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   // the handler's limit, and the handler answers.
   void serve_handler(RouteHandler& handler);
   void on_handler_body(RouteHandler& handler, beast::error_code ec);
+  void answer_apart(RouteHandler& handler);
   void linger_and_close();
 
   GameStream stream_;
@@ -129,9 +134,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   bool counted_;
   bool over_share_;
   RequestOrigin origin_;
-  beast::flat_buffer buffer_;
+  beast::flat_buffer buffer_{kMostBufferedBytes};
   std::optional<http::request_parser<http::empty_body>> parser_;
   std::optional<http::request_parser<http::string_body>> body_parser_;
+  HandlerRequest request_;  // of a page handler, while its body is read
   // Of the request being answered, kept as the parser that read its head
   // may have handed it on to the body's parser.
   unsigned version_ = 11;
@@ -186,6 +192,8 @@ class Server {
   // `local` (its local endpoint).
   bool host_allowed(std::string_view host, const tcp::endpoint& local) const;
   const std::string& page() const { return page_; }
+  const std::string& page_policy() const { return page_policy_; }
+  const std::string& plain_policy() const { return plain_policy_; }
   void forget(HttpSession* session);
   // Hands the socket of an accepted upgrade request to a new game process,
   // counted against the client's address.
@@ -232,20 +240,31 @@ class Server {
   std::optional<net::thread_pool> handler_threads_;
   std::vector<std::string> allowed_hosts_;
   std::string page_ = game_page();
+  std::string page_policy_ = content_security_policy(page_);
+  std::string plain_policy_ = content_security_policy();
   friend class HttpSession;
 };
 
 // Headers every answer carries: nothing of the page may come from elsewhere,
-// be framed by another site or be kept.
+// be framed by another site or be kept; `policy` is its
+// Content-Security-Policy, which names the only scripts that may run.
 template <typename Response>
-void set_safe_headers(Response& res) {
+void set_safe_headers(Response& res, const std::string& policy) {
   res.set(http::field::server, "gridwit-web");
   res.set(http::field::cache_control, "no-store");
   res.set("X-Content-Type-Options", "nosniff");
+  res.set("X-Frame-Options", "DENY");
   res.set("Referrer-Policy", "no-referrer");
-  res.set("Content-Security-Policy",
-          "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
-          "connect-src 'self'; img-src data:; frame-ancestors 'none'; base-uri 'none'; form-action 'none'");
+  res.set("Content-Security-Policy", policy);
+}
+
+bool is_policy_header(const std::string& name) {
+  static const std::string kPolicy = "content-security-policy";
+  if (name.size() != kPolicy.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(name[i])) != kPolicy[i]) return false;
+  }
+  return true;
 }
 
 // Every value of a header, joined by commas as one list.
@@ -263,7 +282,7 @@ HttpSession::~HttpSession() { server_.forget(this); }
 void HttpSession::read_request() {
   parser_.emplace();
   body_parser_.reset();
-  parser_->header_limit(kLongestHeader);
+  parser_->header_limit(kLongestHead);
   // A body's length is judged once the head is read, by whoever takes the
   // request.
   parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
@@ -284,9 +303,17 @@ void HttpSession::respond(http::status status, std::string body, const char* con
 void HttpSession::respond(const HandlerResponse& answer) {
   const auto status = static_cast<http::status>(answer.status);
   auto res = std::make_shared<http::response<http::string_body>>(status, version_);
-  set_safe_headers(*res);
+  // The game's page runs its own script; every other answer none, unless
+  // a handler names its page's scripts in a policy of its own.
+  set_safe_headers(*res, server_.plain_policy());
   res->set(http::field::content_type, answer.content_type);
-  for (const auto& [name, value] : answer.headers) res->insert(name, value);
+  for (const auto& [name, value] : answer.headers) {
+    if (is_policy_header(name)) {
+      res->set(name, value);
+    } else {
+      res->insert(name, value);
+    }
+  }
   const size_t length = answer.body.size();
   if (!head_) res->body() = answer.body;
   res->prepare_payload();
@@ -356,16 +383,11 @@ void HttpSession::refuse_game(const char* reason, uint16_t code) {
 }
 
 bool HttpSession::check_host() {
+  // The head's checks have seen one sound Host, and a sound authority in
+  // an absolute-form target, which stands for the Host (RFC 9112 3.2.2).
   const UpgradeRequest& req = parser_->get();
-  auto [first, end] = req.equal_range(http::field::host);
-  const bool one_host = first != end && std::next(first) == end;
-  const std::string_view host = one_host ? view(first->value()) : std::string_view();
+  const std::string_view host = view(req[http::field::host]);
   const std::string_view authority = target_authority(view(req.target()));
-  if (!host_value_is_sound(host) || (!authority.empty() && !host_value_is_sound(authority))) {
-    respond(http::status::bad_request, "Bad Request\n", kPlainText);
-    return false;
-  }
-  // An absolute-form target's authority stands for the Host (RFC 9112 3.2.2).
   const std::string forwarded = joined(req, "Forwarded");
   const std::string for_ = joined(req, "X-Forwarded-For");
   const std::string proto = joined(req, "X-Forwarded-Proto");
@@ -383,31 +405,52 @@ bool HttpSession::check_host() {
 
 void HttpSession::on_request(beast::error_code ec) {
   if (ec) {
-    // A malformed, oversized, slow or dropped request: the connection ends
+    // A malformed or oversized head hears why; a slow or dropped one ends
     // without another word.
-    stop();
-    server_.forget(this);
+    const auto received = buffer_.data();
+    const int status = head_read_status(ec, parser_->get(),
+                                        std::string_view(static_cast<const char*>(received.data()), received.size()));
+    if (status == 0) {
+      stop();
+      server_.forget(this);
+      return;
+    }
+    version_ = 11;
+    keep_alive_ = false;
+    head_ = false;
+    complete_ = false;
+    respond(static_cast<http::status>(status), std::string(http::obsolete_reason(static_cast<http::status>(status))) + "\n",
+            kPlainText);
     return;
   }
   const UpgradeRequest& req = parser_->get();
-  version_ = req.version();
+  version_ = req.version() == 10 ? 10 : 11;
   keep_alive_ = req.keep_alive();
   head_ = req.method() == http::verb::head;
   complete_ = parser_->is_done();
+  if (const int status = head_status(req); status != 0) {
+    complete_ = false;  // its framing is not to be trusted: the connection ends
+    respond(static_cast<http::status>(status), std::string(http::obsolete_reason(static_cast<http::status>(status))) + "\n",
+            kPlainText);
+    return;
+  }
   if (!check_host()) return;
   const std::string_view path = target_path(view(req.target()));
   if (server_.pages_ != nullptr && path_is_under(path, server_.pages_->prefix())) {
     serve_handler(*server_.pages_);
     return;
   }
-  if (!parser_->is_done()) {
-    // A body where none belongs: the connection ends without another word.
-    stop();
-    server_.forget(this);
-    return;
-  }
   const bool get = req.method() == http::verb::get;
   const bool head = req.method() == http::verb::head;
+  if ((path == kPagePath || path == kGamePath) && !get && !head) {
+    respond(http::status::method_not_allowed, "Method Not Allowed\n", kPlainText);
+    return;
+  }
+  if (!parser_->is_done()) {
+    // A body where none belongs: it is not read, and the connection ends.
+    respond(http::status::payload_too_large, "Payload Too Large\n", kPlainText);
+    return;
+  }
   if (path == kGamePath && websocket::is_upgrade(req)) {
     if (!get || !origin_matches(view(req[http::field::origin]), origin_)) {
       respond(http::status::forbidden, "Forbidden\n", kPlainText);
@@ -417,9 +460,7 @@ void HttpSession::on_request(beast::error_code ec) {
     return;
   }
   if (path == kPagePath || path == kGamePath) {
-    if (!get && !head) {
-      respond(http::status::method_not_allowed, "Method Not Allowed\n", kPlainText);
-    } else if (path == kGamePath) {
+    if (path == kGamePath) {
       respond(http::status::upgrade_required, "Upgrade Required\n", kPlainText);
     } else {
       serve_page();
@@ -444,38 +485,8 @@ HandlerResponse answer_of(RouteHandler& handler, const HandlerRequest& request) 
   return failed;
 }
 
-void HttpSession::serve_handler(RouteHandler& handler) {
-  if (over_share_) {
-    respond(http::status::service_unavailable, std::string(kTooManyConnections) + "\n", kPlainText);
-    return;
-  }
-  const auto length = parser_->content_length();
-  if (length && *length > handler.body_limit()) {
-    respond(http::status::payload_too_large, "Payload Too Large\n", kPlainText);
-    return;
-  }
-  body_parser_.emplace(std::move(*parser_));
-  parser_.reset();
-  body_parser_->body_limit(handler.body_limit());
-  stream_.expires_after(kRequestTime);
-  http::async_read(stream_, buffer_, *body_parser_,
-                   [self = shared_from_this(), &handler](beast::error_code ec, size_t) {
-                     self->on_handler_body(handler, ec);
-                   });
-}
-
-void HttpSession::on_handler_body(RouteHandler& handler, beast::error_code ec) {
-  if (ec == http::error::body_limit) {
-    respond(http::status::payload_too_large, "Payload Too Large\n", kPlainText);
-    return;
-  }
-  if (ec) {
-    stop();
-    server_.forget(this);
-    return;
-  }
-  complete_ = true;
-  const auto& req = body_parser_->get();
+// What a handler sees of a request before its body is read.
+HandlerRequest handler_head(const RequestHead& req, const RequestOrigin& origin) {
   HandlerRequest request;
   request.method = std::string(view(req.method_string()));
   const std::string_view target = view(req.target());
@@ -495,8 +506,62 @@ void HttpSession::on_handler_body(RouteHandler& handler, beast::error_code ec) {
     }
     if (!joined_to_earlier) request.headers.emplace_back(name, std::string(view(field.value())));
   }
-  request.body = req.body();
-  request.origin = origin_;
+  // Cookies sent in several headers are one list of cookies.
+  for (auto& [name, value] : request.headers) {
+    if (name == "cookie") value = joined_cookies(req);
+  }
+  request.origin = origin;
+  return request;
+}
+
+void HttpSession::serve_handler(RouteHandler& handler) {
+  if (over_share_) {
+    respond(http::status::service_unavailable, std::string(kTooManyConnections) + "\n", kPlainText);
+    return;
+  }
+  // The body is judged by its head: nothing of it is read before the
+  // handler has said how much this request may carry.
+  request_ = handler_head(parser_->get(), origin_);
+  const size_t limit = handler.body_limit(request_);
+  const auto length = parser_->content_length();
+  if (length && *length > limit) {
+    if (limit == 0) {
+      answer_apart(handler);
+    } else {
+      respond(http::status::payload_too_large, "Payload Too Large\n", kPlainText);
+    }
+    return;
+  }
+  body_parser_.emplace(std::move(*parser_));
+  parser_.reset();
+  body_parser_->body_limit(limit);
+  stream_.expires_after(kRequestTime);
+  http::async_read(stream_, buffer_, *body_parser_,
+                   [self = shared_from_this(), &handler](beast::error_code ec, size_t) {
+                     self->on_handler_body(handler, ec);
+                   });
+}
+
+void HttpSession::on_handler_body(RouteHandler& handler, beast::error_code ec) {
+  if (ec == http::error::body_limit) {
+    respond(http::status::payload_too_large, "Payload Too Large\n", kPlainText);
+    return;
+  }
+  if (ec) {
+    stop();
+    server_.forget(this);
+    return;
+  }
+  complete_ = true;
+  request_.body = body_parser_->release().body();
+  answer_apart(handler);
+}
+
+// The handler answers on a thread of its own; the answer comes back to this
+// session's strand.
+void HttpSession::answer_apart(RouteHandler& handler) {
+  HandlerRequest request = std::move(request_);
+  request_ = HandlerRequest{};
   server_.answer_apart(handler, std::move(request),
                        [self = shared_from_this()](HandlerResponse answer) { self->respond(answer); });
 }
@@ -540,7 +605,11 @@ void HttpSession::serve_page() {
   } else if (!server_.address_may_start_game(origin_.address)) {
     respond(http::status::service_unavailable, busy_page(kTooManyGames), kHtml);
   } else {
-    respond(http::status::ok, server_.page(), kHtml);
+    HandlerResponse answer;
+    answer.content_type = kHtml;
+    answer.body = server_.page();
+    answer.headers.emplace_back("Content-Security-Policy", server_.page_policy());
+    respond(answer);
   }
 }
 

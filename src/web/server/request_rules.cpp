@@ -100,10 +100,12 @@ bool host_value_is_sound(std::string_view host) {
     if (colon != std::string_view::npos && port.empty()) return false;
   }
   if (port.size() > 5) return false;
+  unsigned number = 0;
   for (char c : port) {
     if (std::isdigit(static_cast<unsigned char>(c)) == 0) return false;
+    number = number * 10 + static_cast<unsigned>(c - '0');
   }
-  return true;
+  return number <= 65535;
 }
 
 bool host_is_allowed(std::string_view host, const std::vector<std::string>& allowed) {

@@ -1,7 +1,8 @@
 // A page of its own that the server serves beside the game: every request
 // whose path is the handler's prefix or lies under it goes to the handler,
-// whole (its body read up to the handler's limit), and the handler's answer
-// goes back as it is. The server knows nothing of what the page does.
+// whole (its body read up to the limit the handler sets for its head), and
+// the handler's answer goes back as it is. The server knows nothing of what
+// the page does.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +20,7 @@ struct HandlerRequest {
   std::string path;    // the target's path, without its query
   std::string query;   // what follows '?', without it
   // Every header, the name in lower case; a header sent more than once
-  // has its values joined by commas.
+  // has its values joined by commas (Cookie headers by "; ").
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   RequestOrigin origin;  // the client's address, scheme and host
@@ -44,8 +45,12 @@ class RouteHandler {
   virtual ~RouteHandler() = default;
   // "/workshop": the handler takes "/workshop" and "/workshop/...".
   virtual std::string_view prefix() const = 0;
-  // The longest body taken; a longer one is answered 413 unread.
-  virtual size_t body_limit() const = 0;
+  // The longest body the request of `head` may carry (`head` has no body
+  // yet): what its route needs, and nothing for a request that is refused
+  // whatever its body, so that no stranger's bytes are held. A longer body
+  // is not read: it is answered 413, or by handle() given the head alone
+  // when the limit is 0.
+  virtual size_t body_limit(const HandlerRequest& head) = 0;
   virtual HandlerResponse handle(const HandlerRequest& request) = 0;
 };
 

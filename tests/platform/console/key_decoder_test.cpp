@@ -112,7 +112,17 @@ const Case kCases[] = {
     {"linux_f1_f5", {"\x1b[[A\x1b[[B\x1b[[E"}, {kKeyF1, kKeyF2, 0x3F00}},
     {"linux_home_end", {"\x1b[1~\x1b[4~"}, {kKeyHome, kKeyEnd}},
     // Sequences that are never keys, read whole.
-    {"sgr_mouse", {"\x1b[<0;10;5M\x1b[<0;10;5mq"}, {'q'}},
+    // Pointing: a press of the first button is a point on its cell (the
+    // report counts from 1); its release, other buttons, motion, the wheel
+    // and cells off the screen are nothing.
+    {"sgr_mouse_press_and_release", {"\x1b[<0;10;5M\x1b[<0;10;5mq"}, {point_code(4, 9), 'q'}},
+    {"sgr_mouse_corners", {"\x1b[<0;1;1M\x1b[<0;80;25M"}, {point_code(0, 0), point_code(24, 79)}},
+    {"sgr_mouse_with_shift_or_ctrl", {"\x1b[<4;3;2M\x1b[<16;3;2M"}, {point_code(1, 2), point_code(1, 2)}},
+    {"sgr_mouse_other_buttons", {"\x1b[<1;3;2M\x1b[<2;3;2Mq"}, {'q'}},
+    {"sgr_mouse_motion_and_wheel", {"\x1b[<32;3;2M\x1b[<35;3;2M\x1b[<64;3;2M\x1b[<65;3;2Mq"}, {'q'}},
+    {"sgr_mouse_off_the_screen", {"\x1b[<0;81;1M\x1b[<0;1;26M\x1b[<0;0;0M\x1b[<0;1M\x1b[<0;1;1;1Mq"}, {'q'}},
+    {"sgr_mouse_huge_numbers", {"\x1b[<0;99999999999;1Mq"}, {'q'}},
+    {"sgr_mouse_cut_short", {"\x1b[<0;10", "q"}, {'q'}},
     {"x10_mouse", {"\x1b[M !!q"}, {'q'}},
     {"focus_events", {"\x1b[I\x1b[Oq"}, {'q'}},
     {"resize_report", {"\x1b[48;25;80;500;1000tq"}, {'q'}},

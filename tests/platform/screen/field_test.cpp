@@ -139,6 +139,60 @@ TEST_F(FieldTest, OtherControlCharactersAreIgnored) {
   EXPECT_EQ(con.bells(), 0);
 }
 
+// Pointing at the set-up form (fields at screen 6,42 and 8,42, ten wide;
+// yes/no at 10,39, 12,53 and 14,44): a field takes the cursor, where it was
+// pointed but not past its text; a yes/no field turns over and the read goes
+// on, also on the last field; points anywhere else change nothing.
+TEST_F(FieldTest, PointingTakesTheFieldAndTurnsYesNoOver) {
+  struct Case {
+    const char* name;
+    std::vector<int> events;
+    int ended_by;
+    const char* name1;
+    const char* name2;
+    int16_t help, one_at_a_time, study;
+  };
+  const int kName1 = point_code(6, 42), kName2 = point_code(8, 42);
+  const int kHelp = point_code(10, 39), kOneAtATime = point_code(12, 53), kStudy = point_code(14, 44);
+  const Case cases[] = {
+      {"second name", {kName2, 'b', 'o', 'b', kKeyEsc}, kKeyEsc, "          ", "Bob       ", 1, 1, 0},
+      {"leaving by a point stores", {'a', 'n', 'n', kName2, 'b', kKeyEsc}, kKeyEsc, "Ann       ", "B         ", 1, 1, 0},
+      {"inside the text", {'a', 'n', 'n', point_code(6, 43), 'x', kKeyEsc}, kKeyEsc, "Axn       ", "          ", 1, 1, 0},
+      {"not past the text", {'a', 'n', kName2, point_code(6, 50), 'x', kKeyEsc}, kKeyEsc, "Anx       ", "          ", 1, 1, 0},
+      {"back to the first name", {kName2, kName1, 'z', kKeyEsc}, kKeyEsc, "Z         ", "          ", 1, 1, 0},
+      {"yes/no turns over", {kHelp, kKeyEsc}, kKeyEsc, "          ", "          ", 0, 1, 0},
+      {"and back", {kHelp, kHelp, kKeyEsc}, kKeyEsc, "          ", "          ", 1, 1, 0},
+      {"the last field goes on", {kStudy, kStudy, kStudy, kKeyEsc}, kKeyEsc, "          ", "          ", 1, 1, 1},
+      {"then keys go on from there", {kOneAtATime, kKeyEnter, 'y'}, kKeyEnter, "          ", "          ", 1, 0, 1},
+      {"elsewhere nothing", {point_code(6, 24), point_code(6, 52), point_code(0, 0), point_code(10, 40), 'a', kKeyEsc},
+       kKeyEsc, "A         ", "          ", 1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    name1 = name2 = std::string(10, ' ');
+    help = one_at_a_time = 1;
+    study = 0;
+    for (int e : c.events) con.add_key(e);
+    EXPECT_EQ(read_setup(), c.ended_by);
+    EXPECT_EQ(name1, c.name1);
+    EXPECT_EQ(name2, c.name2);
+    EXPECT_EQ(help, c.help);
+    EXPECT_EQ(one_at_a_time, c.one_at_a_time);
+    EXPECT_EQ(study, c.study);
+    EXPECT_EQ(con.keys_left(), 0u);
+    EXPECT_EQ(con.bells(), 0);
+  }
+}
+
+TEST_F(FieldTest, APointedYesNoFieldShowsItsNewValueAndTheCursor) {
+  keys({point_code(12, 53), kKeyEsc});
+  read_setup();
+  const CellGrid& g = con.frames().back();  // as the Esc was read
+  EXPECT_EQ(text(g, 12, 53, 1), "N");
+  EXPECT_EQ(g.cursor_row, 12);
+  EXPECT_EQ(g.cursor_column, 53);
+}
+
 struct EditCase {
   const char* name;
   const char* initial;

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/console/headless_console.h"
 #include "platform/screen/screen_text.h"
@@ -259,6 +260,75 @@ TEST_F(MenuTest, TextsAreDrawnFromTheCallersStrings) {
   texts[0] = "New title";
   run(m, {kKeyEsc});
   EXPECT_EQ(text(after(0), 7, 24, 9), "New title");
+}
+
+// Pointing at the quiz menu (box rows 6 to 24, items from row 7, columns
+// 23 to 54): a point on an item moves the bar there, a point on the bar
+// chooses it; anything else changes nothing and the menu goes on.
+TEST_F(MenuTest, PointingMovesTheBarAndAPointOnTheBarChooses) {
+  struct Case {
+    const char* name;
+    std::vector<int> events;
+    int result;
+  };
+  const Case cases[] = {
+      {"point on the bar chooses", {point_code(7, 30)}, 1},
+      {"point on another item bars it, a second chooses", {point_code(9, 24), point_code(9, 24)}, 3},
+      {"point on an item then Enter", {point_code(10, 50), kKeyEnter}, 4},
+      {"the item's blank columns count", {point_code(8, 23), point_code(8, 54)}, 2},
+      {"then keys go on from there", {point_code(9, 40), kKeyDown, kKeyEnter}, 4},
+      {"the border, the title and outside do nothing",
+       {point_code(6, 40), point_code(8, 22), point_code(8, 55), point_code(8, 5), point_code(24, 79), kKeyEnter},
+       1},
+      {"below the last item inside the screen does nothing", {point_code(12, 30), kKeyEnter}, 1},
+      {"Esc after a point still leaves without a choice", {point_code(9, 24), kKeyEsc}, kNoChoice},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    texts.clear();
+    WindowHandle m = quiz_menu({"Birds" + std::string(25, ' '), "Capitals" + std::string(22, ' '),
+                                "Inventors" + std::string(21, ' '), "Painters" + std::string(22, ' '),
+                                "Quit" + std::string(26, ' ')});
+    for (int e : c.events) con.add_key(e);
+    EXPECT_EQ(kit.menu_run(m), c.result);
+    EXPECT_EQ(con.keys_left(), 0u);
+    kit.window_close(m);
+  }
+}
+
+TEST_F(MenuTest, APointOnTheBordersOfALongListScrollsIt) {
+  WindowHandle m = quiz_menu_of(30);  // 31 items, 17 rows: 7 to 23
+  con.add_key(point_code(24, 30));  // the bottom border: item 18 comes into view
+  con.add_key(point_code(24, 30));  // item 19
+  first_frame = con.frames().size();
+  con.add_key(point_code(23, 30));  // the bar, on the last row: chosen
+  EXPECT_EQ(kit.menu_run(m), 19);
+  EXPECT_EQ(text(after(2), 7, 24, 6), "Quiz 3");
+  kit.window_close(m);
+
+  texts.clear();
+  m = quiz_menu_of(30);
+  con.add_key(kKeyEnd);
+  con.add_key(point_code(6, 30));  // the top border: one item back
+  con.add_key(kKeyEnter);
+  EXPECT_EQ(kit.menu_run(m), 14);
+  kit.window_close(m);
+
+  texts.clear();
+  m = quiz_menu_of(30);
+  con.add_key(point_code(6, 30));  // nothing above the first item
+  con.add_key(kKeyEnter);
+  EXPECT_EQ(kit.menu_run(m), 1);
+}
+
+TEST_F(MenuTest, AMenuThatChoosesOnPointingTakesTheItemAtOnce) {
+  WindowHandle m = quiz_menu({"Birds" + std::string(25, ' '), "Capitals" + std::string(22, ' ')});
+  kit.window_select(m);
+  kit.menu_set_choose_on_point(true);
+  con.add_key(point_code(6, 30));  // the border still chooses nothing
+  con.add_key(point_code(8, 30));
+  EXPECT_EQ(kit.menu_run(m), 2);
+  EXPECT_EQ(con.keys_left(), 0u);
 }
 
 }  // namespace

@@ -44,9 +44,9 @@ TEST_F(CommandsTest, BadUsageExitsWithTwo) {
       {{"new"}, "gridwit-quiz: new takes 1 argument"},
       {{"add", "d"}, "gridwit-quiz: add takes 2 arguments"},
       {{"list", "d", "--csv"}, "gridwit-quiz: unknown option --csv for list"},
-      {{"add", "d", csv}, "gridwit-quiz: a CSV source needs --title and --file"},
+      {{"add", "d", csv}, "gridwit-quiz: a CSV or spreadsheet source needs --title and --file"},
       {{"add", "d", csv, "--title"}, "gridwit-quiz: --title needs a value"},
-      {{"add", "d", text, "--title", "T"}, "gridwit-quiz: --title, --file and --intro are for CSV sources"},
+      {{"add", "d", text, "--title", "T"}, "gridwit-quiz: --title, --file and --intro are for CSV and spreadsheet sources"},
       {{"add", "d", csv, "--file", "A", "--file=B", "--title", "T"}, "gridwit-quiz: --file is given twice"},
   };
   for (const Case& c : cases) {
@@ -88,7 +88,9 @@ TEST_F(CommandsTest, NewAddListExportCheck) {
   EXPECT_EQ(exported.out.substr(0, 48), "title: Zebra\nfile: ZEB\n\nitem: Item1 | Part1\nFirs");
   Outcome csv_out = run({"export", data(), "APPLES", "--csv"});
   ASSERT_EQ(csv_out.code, 0);
-  EXPECT_EQ(csv_out.out.substr(0, 41), "\xEF\xBB\xBF\"Name, 0\",,\"A clue, quoted\"\r\n\"Name, 1\"");
+  EXPECT_EQ(csv_out.out.substr(0, 112),
+            "\xEF\xBB\xBF" "Answer part 1,Answer part 2,Clue 1,Clue 2,Clue 3,Clue 4,Clue 5,Clue 6\r\n"
+            "\"Name, 0\",,\"A clue, quoted\"\r\n\"Name, 1\"");
 
   Outcome check = run({"check", data()});
   EXPECT_EQ(check.code, 0);
@@ -204,6 +206,34 @@ TEST_F(CommandsTest, SamplesThatFailLeaveNoFolderBehind) {
   EXPECT_EQ(said.substr(said.rfind("; ")), "; " + dir + " was not made\n") << said;
   EXPECT_FALSE(std::filesystem::exists(dir));
   EXPECT_EQ(names_in(scratch_.path()), std::vector<std::string>{});
+}
+
+}  // namespace
+
+namespace {
+
+// A replaced quiz is kept in the trash, listed by `removed` and put back by
+// `restore DIR NAME` with its high score.
+TEST_F(CommandsTest, ReplacedQuizIsListedAndRestored) {
+  ASSERT_EQ(run({"new", data()}).code, 0);
+  ASSERT_EQ(run({"add", data(), scratch_.write("a.quiz", quiztest::numbered_source(16, "NUMS", "Sixteen"))}).code, 0);
+  ASSERT_EQ(run({"add", data(), scratch_.write("b.quiz", quiztest::numbered_source(20, "NUMS", "Twenty"))}).code, 0);
+  Outcome removed = run({"removed", data()});
+  ASSERT_EQ(removed.code, 0) << removed.err;
+  EXPECT_NE(removed.out.find("Sixteen"), std::string::npos) << removed.out;
+  EXPECT_NE(removed.out.find("1 removed quiz\n"), std::string::npos) << removed.out;
+  const std::string name = removed.out.substr(removed.out.find("\nNUMS-") + 1, 20);
+
+  EXPECT_EQ(run({"restore", data(), "NUMS-19990101-000000"}).code, 1);
+  EXPECT_EQ(run({"restore", data()}).code, quizrules::kExitUsage);
+  EXPECT_EQ(run({"restore", scratch_.file("nothing"), name}).code, 1);
+  Outcome restored = run({"restore", data(), name});
+  ASSERT_EQ(restored.code, 0) << restored.err;
+  EXPECT_EQ(restored.out.substr(0, restored.out.find('\n')), "restored NUMS (\"Sixteen\", high score 0)");
+  EXPECT_NE(restored.out.find("the quiz it replaced is kept in removed as NUMS-"), std::string::npos);
+  EXPECT_NE(run({"list", data()}).out.find("Sixteen"), std::string::npos);
+  EXPECT_NE(run({"removed", data()}).out.find("Twenty"), std::string::npos);
+  EXPECT_EQ(run({"check", data()}).code, 0);
 }
 
 }  // namespace

@@ -59,6 +59,10 @@ class ScriptedLink : public MessageLink {
   int64_t drop_at_ = -1;
 };
 
+std::string point_message(int row, int column) {
+  return std::string{'C', static_cast<char>(row), static_cast<char>(column)};
+}
+
 class WebConsoleTest : public ::testing::Test {
  protected:
   std::unique_ptr<Console> make(int64_t idle_ms = 60'000) {
@@ -106,6 +110,17 @@ TEST_F(WebConsoleTest, KeysTypedDuringADelayWaitTheirTurn) {
   EXPECT_FALSE(c->key_waiting());
 }
 
+TEST_F(WebConsoleTest, APointComesInOrderWithTheKeysAndCountsAsPlay) {
+  auto c = make(1000);
+  link.key('x', 100);
+  link.arrive(point_message(7, 30), 900);
+  link.key(kKeyEnter, 1800);  // the point kept the idle limit away
+  EXPECT_EQ(c->read_key(), 'x');
+  EXPECT_EQ(c->read_key(), point_code(7, 30));
+  EXPECT_EQ(c->read_key(), kKeyEnter);
+  EXPECT_FALSE(c->hung_up());
+}
+
 TEST_F(WebConsoleTest, ToneIsSentAndWaitedForTheBellIsNot) {
   auto c = make();
   c->tone(440, 100);
@@ -119,7 +134,7 @@ TEST_F(WebConsoleTest, ToneIsSentAndWaitedForTheBellIsNot) {
 
 TEST_F(WebConsoleTest, AMessageThePageNeverSendsIsAHangUp) {
   for (const std::string& bad : {std::string("S\x01", 2), std::string(), std::string("K\x41\x3B", 3),
-                                std::string("junk")}) {
+                                std::string("C\x19\x00", 3), std::string("NN"), std::string("junk")}) {
     ScriptedLink fresh;
     WebConsoleOptions o;
     auto c = make_web_console(fresh, o);
@@ -172,7 +187,32 @@ TEST_F(WebConsoleTest, APageThatCameBackGetsTheWholeScreen) {
   link.key('b', 200);
   EXPECT_EQ(c->read_key(), 'b');
   ASSERT_EQ(frames(), first + 1);
-  EXPECT_EQ(link.sent.back().bytes, encode_frame(nullptr, grid));
+  // The whole screen, then how many keys the game has taken: the page sends
+  // again what it sent after those.
+  ASSERT_GE(link.sent.size(), 2u);
+  EXPECT_EQ(link.sent[link.sent.size() - 2].bytes, encode_frame(nullptr, grid));
+  EXPECT_EQ(link.sent.back().bytes, encode_taken(1));
+}
+
+TEST_F(WebConsoleTest, APingIsAnsweredWithTheKeysTakenAndIsNoPlay) {
+  auto c = make(1000);
+  link.key('x', 100);
+  link.arrive(point_message(3, 4), 200);
+  link.arrive("N", 900);
+  link.arrive("N", 1500);  // no key for the idle limit, pings or not
+  EXPECT_EQ(c->read_key(), 'x');
+  EXPECT_EQ(c->read_key(), point_code(3, 4));
+  EXPECT_EQ(c->read_key(), kKeyHangUp);
+  EXPECT_EQ(link.now_ms(), 1200);
+  size_t answers = 0;
+  for (const auto& sent : link.sent) {
+    if (sent.bytes[0] == 'A') {
+      EXPECT_EQ(sent.bytes, encode_taken(2));
+      EXPECT_EQ(sent.at, 900);
+      ++answers;
+    }
+  }
+  EXPECT_EQ(answers, 1u);
 }
 
 TEST_F(WebConsoleTest, DrawingWithoutWaitingIsShownAtMostEvery30Ms) {

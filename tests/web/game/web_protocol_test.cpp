@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/console/keys.h"
+
 #include <vector>
 
 namespace console {
@@ -106,9 +108,11 @@ TEST(WebMessagesTest, ToneAndPrintAndEnd) {
   EXPECT_EQ(encode_tone(70000, -5), std::string("T\xFF\xFF\x00\x00", 5));
   EXPECT_EQ(encode_print(std::string("A\n\f\xDB", 4)), std::string("PA\n\f\xDB", 5));
   EXPECT_EQ(encode_end(), "E");
+  EXPECT_EQ(encode_taken(0), std::string("A\0\0\0\0", 5));
+  EXPECT_EQ(encode_taken(0x01020304), std::string("A\x04\x03\x02\x01", 5));
 }
 
-TEST(PageMessageTest, OnlyTheStartAndKeysInTheGamesCodesAreTaken) {
+TEST(PageMessageTest, OnlyTheStartKeysInTheGamesCodesPointsOnTheScreenAndPingsAreTaken) {
   using K = PageMessage::Kind;
   struct Case {
     std::string bytes;
@@ -130,6 +134,18 @@ TEST(PageMessageTest, OnlyTheStartAndKeysInTheGamesCodesAreTaken) {
       {std::string("K\x41\x3B", 3), K::kBad, 0, true},         // neither kind of code
       {std::string("K\x41", 2), K::kBad, 0, true},
       {std::string("K\x41\x00\x00", 4), K::kBad, 0, true},
+      // A click or tap: row and column of a cell, read as a point.
+      {std::string("C\x00\x00", 3), K::kKey, point_code(0, 0), true},
+      {std::string("C\x07\x17", 3), K::kKey, point_code(7, 23), true},
+      {std::string("C\x18\x4F", 3), K::kKey, point_code(24, 79), true},
+      {std::string("C\x19\x00", 3), K::kBad, 0, true},        // row 25
+      {std::string("C\x00\x50", 3), K::kBad, 0, true},        // column 80
+      {std::string("C\x01", 2), K::kBad, 0, true},
+      {std::string("C\x01\x01\x01", 4), K::kBad, 0, true},
+      // A ping: one byte.
+      {"N", K::kPing, 0, true},
+      {"NN", K::kBad, 0, true},
+      {std::string("N\x00", 2), K::kBad, 0, true},
       {"", K::kBad, 0, true},
       {"hello", K::kBad, 0, true},
   };

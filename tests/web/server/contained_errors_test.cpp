@@ -14,7 +14,7 @@ namespace {
 class ThrowingPages : public RouteHandler {
  public:
   std::string_view prefix() const override { return "/boom"; }
-  size_t body_limit() const override { return 1024; }
+  size_t body_limit(const HandlerRequest&) override { return 1024; }
   HandlerResponse handle(const HandlerRequest& request) override {
     if (request.path == "/boom/int") throw 42;
     if (request.path == "/boom/ok") return HandlerResponse{200, "text/plain; charset=utf-8", "fine\n", {}};

@@ -60,6 +60,7 @@ TEST(RequestRulesTest, OnlyTheServersOwnHosts) {
       {"[2001:DB8::1]:443", true}, {"evil.example", false}, {"127.0.0.1.evil.example", false},
       {"", false},               {"127.0.0.1:", false},    {"127.0.0.1:80x", false},  {"me@127.0.0.1", false},
       {"127.0.0.1/x", false},    {"[::1", false},          {"::1", false},            {"127.0.0.1:123456", false},
+      {"127.0.0.1:99999", false}, {"127.0.0.1:65536", false}, {"[::1]:70000", false},  {"127.0.0.1:65535", true},
   };
   for (const Case& c : cases) EXPECT_EQ(host_is_allowed(c.host, allowed), c.ok) << c.host;
   EXPECT_TRUE(host_is_allowed("anything.example:1", {"*"}));

@@ -32,6 +32,7 @@ TEST(ResumeChannelTest, TokensAreRandomAndFoundOnlyInTheirOwnSubprotocol) {
   const std::vector<std::string> bad = {"", "gridwit-resume.", "gridwit-resume." + hex + "0",
                                        "gridwit-resume." + hex.substr(1),
                                        "gridwit-resume.0g112233445566778899aabbccddeeff", "gridwit-resum." + hex + "0",
+                                       "gridwit-resume.00112233445566778899AABBCCDDEEFF",
                                        "x-gridwit-resume." + hex};
   for (const std::string& bad_offer : bad) {
     EXPECT_FALSE(find_resume_token(bad_offer, found, offered)) << bad_offer;
