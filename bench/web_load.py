@@ -79,10 +79,21 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / tick, (int(fields[13]) + int(fields[14])) / tick
 
 
+def cpu_times(server):
+    """The CPU seconds of the server and of the game starter, as
+    cpu_seconds gives them (a server that forks its games itself: none of
+    its own for a starter, its reaped children as the starter's)."""
+    starter = server.starter()
+    if starter is None:
+        own, children = cpu_seconds(server.pid)
+        return (own, 0.0), (0.0, children)
+    return cpu_seconds(server.pid), cpu_seconds(starter)
+
+
 def cpu_report(server, pages, before):
     """The CPU time of the server, the game starter and the games (which
     the starter reaps) since `before` (None: since they started)."""
-    now = (cpu_seconds(server.pid), cpu_seconds(server.starter()))
+    now = cpu_times(server)
     (server_own, _), (starter_own, games) = now
     if before:
         (b_server, _), (b_starter, b_games) = before
@@ -424,7 +435,7 @@ def in_step_main(build, pages, rounds, others, processes, where, spread=0.0):
             quiz, record = first_quiz(server)
             _, alone = asyncio.run(idle_first_frames(server, 1))
             server.wait_no_games()
-            before = (cpu_seconds(server.pid), cpu_seconds(server.starter()))
+            before = cpu_times(server)
             for r in range(rounds):
                 played, per_game, server_memory = in_step(server, pages, processes, others, spread)
                 firsts += [first for first, *_ in played]
@@ -644,7 +655,7 @@ def main():
         try:
             idle, alone = asyncio.run(idle_first_frames(server, 30))
             server.wait_no_games()
-            before = (cpu_seconds(server.pid), cpu_seconds(server.starter()))
+            before = cpu_times(server)
             for _ in range(rounds):
                 played, per_game, server_memory = many_at_once(server, pages, processes, others, spread)
                 firsts += [first for first, *_ in played]

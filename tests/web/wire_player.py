@@ -95,7 +95,7 @@ def children_of(pid):
     try:
         with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
             return [int(p) for p in f.read().split()]
-    except FileNotFoundError:
+    except OSError:  # gone meanwhile
         return []
 
 
@@ -103,7 +103,7 @@ def process_name(pid):
     try:
         with open("/proc/%d/comm" % pid) as f:
             return f.read().strip()
-    except FileNotFoundError:
+    except OSError:  # gone meanwhile
         return None
 
 
