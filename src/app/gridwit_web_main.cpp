@@ -135,9 +135,9 @@ int main(int argc, char** argv) {
 
   // Without DATA_DIRECTORY, where the current directory holds no catalogue:
   // the player's own folder, as for gridwit.
+  app::DefaultFolder own;
   if (options.data_directory.empty()) {
-    const DefaultFolder own =
-        default_data_folder([](const char* name) { return std::getenv(name); }, "gridwit-web");
+    own = app::default_data_folder([](const char* name) { return std::getenv(name); }, "gridwit-web");
     if (!own.note.empty()) std::fprintf(stderr, "%s\n", own.note.c_str());
     options.data_directory = own.data_directory;
   }
@@ -168,14 +168,14 @@ int main(int argc, char** argv) {
             ? printer::make_web_printer(
                   [&link](std::string_view sheet) { link.send(console::encode_print(sheet)); }, page_there)
             : printer::make_printer_for(printer_destination, [&link] { return link.gone(); });
-    RunOptions run;
+    app::RunOptions run;
     run.data_directory = folder;
     run.played_at = "web";
     run.on_fatal = [&link] {
       link.close();
       _exit(1);
     };
-    const int code = main_routine(run, *console, *printer);
+    const int code = app::main_routine(run, *console, *printer);
     return idle ? web::kGameExitIdle : code;
   };
   if (game_starter) web::run_game_starter(web::kGameStarterChannel, run_game);
@@ -210,6 +210,7 @@ int main(int argc, char** argv) {
   // address's fragment: a browser never sends that part in a request.
   const int code = web::serve_games(options, starter, [&](const std::string& address) {
     std::printf("Gridwit is served at %s\n", address.c_str());
+    app::run_started(own);
     // A key kept in a file stays there: a service's output goes to its log.
     if (workshop_routes && options.workshop_key_file.empty())
       std::printf("The quiz workshop is at %sworkshop#key=%s\n", address.c_str(), workshop_key.c_str());

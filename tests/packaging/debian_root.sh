@@ -1,7 +1,7 @@
 #!/bin/sh
 # A clean Debian root made by debootstrap, once per cache folder, for the
-# package tests: the essential packages, apt, and the three the package
-# needs beyond them (adduser, libncursesw6, libarchive13). A root made for
+# package tests: the essential packages, apt, and those the package needs
+# beyond them (adduser, libncursesw6, libarchive13, libzip4, libxml2). A root made for
 # another list is made again. Prints the root's path; exits 77,
 # saying why on standard error, when it cannot be made (not root, no
 # debootstrap, no Debian release, no mirror). GRIDWIT_DEBIAN_MIRROR names
@@ -20,7 +20,7 @@ command -v debootstrap > /dev/null || cannot "debootstrap is not installed"
 suite=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release)
 [ -n "$suite" ] || cannot "not a Debian release with a code name"
 base="$cache/debootstrap-$suite"
-packages=adduser,libncursesw6,libarchive13
+packages=adduser,libncursesw6,libarchive13,libzip4,libxml2
 if [ ! -e "$base/.complete" ] || [ "$(cat "$base/.complete")" != "$packages" ]; then
   rm -rf "$base"
   mkdir -p "$cache" || cannot "cannot make $cache"
