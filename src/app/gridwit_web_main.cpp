@@ -32,7 +32,8 @@ constexpr const char* kVersion = GRIDWIT_VERSION;
 
 constexpr const char* kUsage =
     "Usage: gridwit-web [--listen HOST:PORT] [--games N] [--idle MINUTES]\n"
-    "                   [--resume SECONDS] [--printer DEST] [--host NAME]... [--trust-proxy ADDRESS]...\n"
+    "                   [--resume SECONDS] [--give-way-after SECONDS] [--printer DEST]\n"
+    "                   [--host NAME]... [--trust-proxy ADDRESS]...\n"
     "                   [--per-address-connections N] [--per-address-games N]\n"
     "                   [--per-address-starts N] [--workshop]\n"
     "                   [--workshop-key-file FILE] [--metrics-from ADDRESS]...\n"
@@ -47,10 +48,13 @@ constexpr const char* kUsage =
     "\n"
     "  --listen HOST:PORT  the address to serve on (127.0.0.1:8080); name the\n"
     "                      machine's LAN address to serve a classroom\n"
-    "  --games N           at most N games at once (32)\n"
+    "  --games N           at most N games at once (as many as the memory and\n"
+    "                      the processes the server may use hold, up to 1000)\n"
     "  --idle MINUTES      a game with no key for this long ends (30)\n"
     "  --resume SECONDS    a game whose page lost its connection waits this\n"
     "                      long for the page to take it back (120; 0: not at all)\n"
+    "  --give-way-after SECONDS  when every game is taken, a game with no key\n"
+    "                      for this long makes room for a new player (300)\n"
     "  --printer DEST      study sheets go to DEST on this machine (a file, a\n"
     "                      device or |command) instead of to the page\n"
     "  --host NAME         a name the server may be asked for besides its\n"
@@ -131,9 +135,9 @@ int main(int argc, char** argv) {
 
   // Without DATA_DIRECTORY, where the current directory holds no catalogue:
   // the player's own folder, as for gridwit.
+  app::DefaultFolder own;
   if (options.data_directory.empty()) {
-    const DefaultFolder own =
-        default_data_folder([](const char* name) { return std::getenv(name); }, "gridwit-web");
+    own = app::default_data_folder([](const char* name) { return std::getenv(name); }, "gridwit-web");
     if (!own.note.empty()) std::fprintf(stderr, "%s\n", own.note.c_str());
     options.data_directory = own.data_directory;
   }
@@ -164,14 +168,14 @@ int main(int argc, char** argv) {
             ? printer::make_web_printer(
                   [&link](std::string_view sheet) { link.send(console::encode_print(sheet)); }, page_there)
             : printer::make_printer_for(printer_destination, [&link] { return link.gone(); });
-    RunOptions run;
+    app::RunOptions run;
     run.data_directory = folder;
     run.played_at = "web";
     run.on_fatal = [&link] {
       link.close();
       _exit(1);
     };
-    const int code = main_routine(run, *console, *printer);
+    const int code = app::main_routine(run, *console, *printer);
     return idle ? web::kGameExitIdle : code;
   };
   if (game_starter) web::run_game_starter(web::kGameStarterChannel, run_game);
@@ -206,6 +210,7 @@ int main(int argc, char** argv) {
   // address's fragment: a browser never sends that part in a request.
   const int code = web::serve_games(options, starter, [&](const std::string& address) {
     std::printf("Gridwit is served at %s\n", address.c_str());
+    app::run_started(own);
     // A key kept in a file stays there: a service's output goes to its log.
     if (workshop_routes && options.workshop_key_file.empty())
       std::printf("The quiz workshop is at %sworkshop#key=%s\n", address.c_str(), workshop_key.c_str());

@@ -3,9 +3,10 @@
 # per cache folder, for the test of the service as a school runs it: the
 # essential packages, systemd to boot, and what the test and the recipe of
 # doc/serving.md use there (nginx-light, openssl, curl, sudo), with what the
-# package needs beyond them (adduser, libncursesw6, libarchive13). Prints
-# the root's path; exits 77, saying why on standard error, when it cannot
-# be made (not root, no debootstrap, no Debian release, no mirror).
+# package needs beyond them (adduser, libncursesw6, libarchive13, libzip4,
+# libxml2). Prints the root's path; exits 77, saying why on standard error,
+# when it cannot be made (not root, no debootstrap, no Debian release, no
+# mirror).
 # GRIDWIT_DEBIAN_MIRROR names another mirror than debootstrap's own.
 #   booted_root.sh CACHE_DIR
 # The tests that use it copy it and never change it.
@@ -20,7 +21,7 @@ command -v debootstrap > /dev/null || cannot "debootstrap is not installed"
 suite=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release)
 [ -n "$suite" ] || cannot "not a Debian release with a code name"
 base="$cache/booted-$suite"
-packages=systemd,systemd-sysv,dbus,adduser,libncursesw6,libarchive13,nginx-light,openssl,curl,sudo,procps,python3
+packages=systemd,systemd-sysv,dbus,adduser,libncursesw6,libarchive13,libzip4,libxml2,nginx-light,openssl,curl,sudo,procps,python3
 if [ ! -e "$base/.complete" ] || [ "$(cat "$base/.complete")" != "$packages" ]; then
   rm -rf "$base"
   mkdir -p "$cache" || cannot "cannot make $cache"

@@ -6,6 +6,7 @@
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,10 +57,12 @@ void close_all(const std::vector<int>& fds) {
   for (int fd : fds) close(fd);
 }
 
-// Forks the game of a start message; its connection and resume channel
-// are `fds`.
+// Forks the game of a start message; its connection, resume channel and
+// activity record are `fds`.
 pid_t fork_game(const StarterMessage& m, const std::vector<int>& fds, const GameRunner& run_game) {
-  if (fds.empty() || fds.size() > 2 || (m.grace_seconds > 0) != (fds.size() == 2)) return -1;
+  const bool with_activity = m.number == kWithActivity;
+  const size_t expected = 1 + (m.grace_seconds > 0 ? 1 : 0) + (with_activity ? 1 : 0);
+  if (fds.size() != expected) return -1;
   // A stop that comes during the fork waits until the game has its own
   // handlers.
   sigset_t all;
@@ -70,14 +73,19 @@ pid_t fork_game(const StarterMessage& m, const std::vector<int>& fds, const Game
   if (pid == 0) {
     prctl(PR_SET_NAME, "gridwit-web", 0, 0, 0);
     UpgradeRequest request;
-    if (chdir(m.folder.c_str()) != 0 || !parse_upgrade_request(m.request, request)) _exit(1);
+    // The game makes its working folder (the server named it, or an ended
+    // game left it empty).
+    if ((mkdir(m.folder.c_str(), 0700) != 0 && errno != EEXIST) || chdir(m.folder.c_str()) != 0 ||
+        !parse_upgrade_request(m.request, request))
+      _exit(1);
     ResumeSetup resume;
-    if (fds.size() == 2) {
+    if (m.grace_seconds > 0) {
       resume.channel = fds[1];
       resume.token = m.token;
       resume.grace_seconds = m.grace_seconds;
     }
-    run_child_game(fds[0], m.ipv6, request, run_game, LinkTimes{}, resume);
+    GameActivity* activity = with_activity ? map_activity(fds.back()) : nullptr;
+    run_child_game(fds[0], m.ipv6, request, run_game, LinkTimes{}, resume, activity);
   }
   sigprocmask(SIG_SETMASK, &before, nullptr);
   return pid;

@@ -124,6 +124,13 @@ bool parse_server_options(const std::vector<std::string>& args, ServerOptions& o
         return false;
       }
       options.resume_seconds = static_cast<int>(n);
+    } else if (a == "--give-way-after") {
+      if (!value(v)) return false;
+      if (!parse_number(v, 1, 24 * 3600, n)) {
+        error = "--give-way-after wants seconds from 1 to 86400, not " + v;
+        return false;
+      }
+      options.give_way_seconds = static_cast<int>(n);
     } else if (a == "--workshop") {
       options.workshop = true;
     } else if (a == "--workshop-key-file") {

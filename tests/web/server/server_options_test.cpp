@@ -11,14 +11,15 @@ TEST(ServerOptionsTest, DefaultsAndEveryOption) {
   ASSERT_TRUE(parse_server_options({}, o, error));
   EXPECT_EQ(o.host, "127.0.0.1");
   EXPECT_EQ(o.port, 8080);
-  EXPECT_EQ(o.games, 32);
+  EXPECT_EQ(o.games, 0);  // the machine's room, found at start
   EXPECT_EQ(o.idle_minutes, 30);
   EXPECT_EQ(o.resume_seconds, 120);
   EXPECT_TRUE(o.printer.empty());
   EXPECT_TRUE(o.data_directory.empty());
 
+  EXPECT_EQ(o.give_way_seconds, 300);
   ASSERT_TRUE(parse_server_options({"--listen", "0.0.0.0:9000", "--games", "4", "--idle", "5", "--resume", "0",
-                                    "--printer", "|lp", "quizzes"},
+                                    "--give-way-after", "45", "--printer", "|lp", "quizzes"},
                                    o, error))
       << error;
   EXPECT_EQ(o.host, "0.0.0.0");
@@ -26,6 +27,7 @@ TEST(ServerOptionsTest, DefaultsAndEveryOption) {
   EXPECT_EQ(o.games, 4);
   EXPECT_EQ(o.idle_minutes, 5);
   EXPECT_EQ(o.resume_seconds, 0);
+  EXPECT_EQ(o.give_way_seconds, 45);
   EXPECT_EQ(o.printer, "|lp");
   EXPECT_EQ(o.data_directory, "quizzes");
   ServerOptions many;
@@ -61,6 +63,7 @@ TEST(ServerOptionsTest, UsageErrors) {
       {"--trust-proxy", "127.0.0.1:80"}, {"--trust-proxy", "[::1]"}, {"--metrics-from", "prometheus"},
       {"--metrics-from", "10.0.0.1:9090"}, {"--metrics-from"},
       {"--resume"},          {"--resume", "-1"},        {"--resume", "3601"},   {"--resume", "2m"},
+      {"--give-way-after"},  {"--give-way-after", "0"}, {"--give-way-after", "86401"},
   };
   for (const auto& args : bad) {
     ServerOptions o;
