@@ -7,6 +7,7 @@
 
 #include "platform/text/path_text.h"
 #include "quizdata/data_folder_lock.h"
+#include "quizrules/folder_schema.h"
 
 namespace quizdata {
 namespace {
@@ -30,8 +31,8 @@ void set_quit_entry(QuizList& q) {
 
 // Reads the live catalogue records in title order, at most a hundred.
 void read_quiz_list(xbase::TableKit& kit, QuizList& q) {
-  const xbase::FieldHandle title_field = kit.table_field("TITLE");
-  const xbase::FieldHandle file_name_field = kit.table_field("FILENAME");
+  const xbase::FieldHandle title_field = kit.table_field(quizrules::kTitleField);
+  const xbase::FieldHandle file_name_field = kit.table_field(quizrules::kFileNameField);
 
   q.quiz_count = 0;
   kit.table_top();
@@ -53,8 +54,8 @@ void read_quiz_list(xbase::TableKit& kit, QuizList& q) {
 // table just opened; a missing index is built only by a process that holds
 // the folder alone.
 void attach_catalogue_index(xbase::TableKit& kit, QuizList& q, bool may_build) {
-  q.next_item_field = kit.table_field("NEXT_ITEM");
-  q.high_score_field = kit.table_field("HIGHSCORE");
+  q.next_item_field = kit.table_field(quizrules::kNextItemField);
+  q.high_score_field = kit.table_field(quizrules::kHighScoreField);
   kit.table_set_filter(xbase::record_is_deleted);
   if (xbase::index_exists(q.catalogue_index_path, kit.file_system())) {
     kit.index_open(q.catalogue_index_path);
@@ -112,7 +113,7 @@ bool record_is_quiz(const xbase::TableKit& kit, xbase::FieldHandle file_name_fie
 // found by FILENAME in any case (where it was last seen first), and returns
 // its number; 0 when the catalogue no longer lists the quiz.
 int32_t go_to_quiz_record(xbase::TableKit& kit, QuizList& q, int quiz) {
-  const xbase::FieldHandle file_name_field = kit.table_field("FILENAME");
+  const xbase::FieldHandle file_name_field = kit.table_field(quizrules::kFileNameField);
   int32_t& known = q.quiz_records[static_cast<size_t>(quiz)];
   if (known > 0 && known <= kit.table_record_count()) {
     kit.table_go(known);
@@ -145,8 +146,8 @@ std::string chosen_title(const QuizList& q) {
 }
 
 int16_t open_catalogue(xbase::TableKit& kit, screen::WindowKit& wk, const std::string& folder, QuizList& q) {
-  q.catalogue_path = folder + "GW.DBF";
-  q.catalogue_index_path = folder + "GW.NTX";
+  q.catalogue_path = folder + quizrules::kCatalogueTable;
+  q.catalogue_index_path = folder + quizrules::kCatalogueIndex;
   if (!xbase::file_exists(q.catalogue_path, kit.file_system())) {
     show_missing_catalogue(wk, q);
     return 0;

@@ -6,12 +6,13 @@
 #include "quizdata/catalogue.h"
 #include "quizdata/data_folder_lock.h"
 #include "quizdata/help_list.h"
+#include "quizrules/folder_schema.h"
 
 namespace quizdata {
 namespace {
 
-constexpr int kMaxNameLength = 15;
-constexpr size_t kMaxClueLength = 70;
+constexpr int kMaxNameLength = quizrules::kMaxName;
+constexpr size_t kMaxClueLength = quizrules::kMaxClue;
 
 // A field's text as the block record holds it: up to its first zero byte,
 // without trailing blanks, cut to `max_length` (and the blanks that the cut
@@ -38,7 +39,7 @@ void shuffle(xbase::TableKit& kit, console::Random& random, QuizTables& t, const
     progress();
     return static_cast<int32_t>(random.next() % 1000);
   });
-  t.sequence_index = kit.index_create(t.sequence_index_path, "SEQUENCE");
+  t.sequence_index = kit.index_create(t.sequence_index_path, quizrules::kSequenceKey);
   t.sequence_index_identity = xbase::file_identity(t.sequence_index_path, kit.file_system());
   kit.table_top();
 }
@@ -49,7 +50,7 @@ void shuffle(xbase::TableKit& kit, console::Random& random, QuizTables& t, const
 bool quiz_files_still_ours(xbase::TableKit& kit, QuizData& data) {
   QuizTables& t = data.quiz;
   const std::string data_path =
-      data.folder + data.quizzes.quiz_file_names[static_cast<size_t>(data.quizzes.chosen_quiz)] + "1.DBF";
+      data.folder + data.quizzes.quiz_file_names[static_cast<size_t>(data.quizzes.chosen_quiz)] + quizrules::kDataTableSuffix;
   // A new quiz put in its place by the quiz tool: a shuffle of the old one
   // would write its index over the new quiz's.
   if (t.data_table_identity.known() && xbase::file_identity(data_path, kit.file_system()) != t.data_table_identity)
@@ -58,7 +59,7 @@ bool quiz_files_still_ours(xbase::TableKit& kit, QuizData& data) {
     // Emptied by another player's shuffle that was cut short: built anew
     // from the SEQUENCE values as they stand.
     kit.index_close(t.sequence_index);
-    t.sequence_index = kit.index_create(t.sequence_index_path, "SEQUENCE");
+    t.sequence_index = kit.index_create(t.sequence_index_path, quizrules::kSequenceKey);
     t.sequence_index_identity = xbase::file_identity(t.sequence_index_path, kit.file_system());
     return true;
   }

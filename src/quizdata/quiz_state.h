@@ -9,13 +9,14 @@
 #include "platform/screen/window_kit.h"
 #include "xbase/folder_lock.h"
 #include "xbase/table_kit.h"
+#include "quizrules/quiz_limits.h"
 
 namespace quizdata {
 
-inline constexpr int kMaxQuizzes = 100;
+inline constexpr int kMaxQuizzes = quizrules::kMaxQuizzes;
 // A deal is this many items, one for each block of the board.
 inline constexpr int kItemsPerGame = 16;
-inline constexpr int kMaxClueLines = 20;
+inline constexpr int kMaxClueLines = quizrules::kMaxClues;
 
 // The catalogue and the quiz list read from it.
 struct QuizList {

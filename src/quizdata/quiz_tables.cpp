@@ -6,6 +6,7 @@
 #include "platform/text/path_text.h"
 #include "xbase/file_names.h"
 #include "quizdata/data_folder_lock.h"
+#include "quizrules/folder_schema.h"
 
 namespace quizdata {
 namespace {
@@ -92,8 +93,8 @@ bool open_chosen_quiz(xbase::TableKit& kit, screen::WindowKit& wk, const frame::
     message = {kFilesMissing};
     return false;
   }
-  const std::string clue_path = d + f + "4.DBF";
-  const std::string data_path = d + f + "1.DBF";
+  const std::string clue_path = d + f + quizrules::kClueTableSuffix;
+  const std::string data_path = d + f + quizrules::kDataTableSuffix;
   // Opened, and missing indexes built, under the data folder's lock: no
   // other player's program builds or replaces them meanwhile. When it stays
   // taken, the message has been shown.
@@ -111,15 +112,15 @@ bool open_chosen_quiz(xbase::TableKit& kit, screen::WindowKit& wk, const frame::
     return false;
   }
   bool ok = true;
-  std::string missing = first_missing_field(kit, {"ID", "CLUE"});
+  std::string missing = first_missing_field(kit, {quizrules::kIdField, quizrules::kClueField});
   if (!missing.empty()) {
     message = missing_field_message(kit, clue_path, missing);
     ok = false;
   } else {
     kit.table_set_filter(xbase::record_is_deleted);
-    open_or_create_index(kit, wk, frame.windows, d + f + "5.NTX", "ID", alone, wants_alone);
-    t.clue_field = kit.table_field("CLUE");
-    t.clue_id_field = kit.table_field("ID");
+    open_or_create_index(kit, wk, frame.windows, d + f + quizrules::kIdIndexSuffix, quizrules::kIdKey, alone, wants_alone);
+    t.clue_field = kit.table_field(quizrules::kClueField);
+    t.clue_id_field = kit.table_field(quizrules::kIdField);
     ok = !*wants_alone;
   }
 
@@ -134,7 +135,8 @@ bool open_chosen_quiz(xbase::TableKit& kit, screen::WindowKit& wk, const frame::
     }
   }
   if (ok) {
-    missing = first_missing_field(kit, {"ID", "NAME1", "NAME2", "SEQUENCE"});
+    missing = first_missing_field(
+        kit, {quizrules::kIdField, quizrules::kName1Field, quizrules::kName2Field, quizrules::kSequenceField});
     if (!missing.empty()) {
       message = missing_field_message(kit, data_path, missing);
       ok = false;
@@ -142,16 +144,16 @@ bool open_chosen_quiz(xbase::TableKit& kit, screen::WindowKit& wk, const frame::
   }
   if (ok) {
     kit.table_set_filter(xbase::record_is_deleted);
-    t.sequence_index_path = d + f + "3.NTX";
+    t.sequence_index_path = d + f + quizrules::kSequenceIndexSuffix;
     t.sequence_index =
-        open_or_create_index(kit, wk, frame.windows, t.sequence_index_path, "SEQUENCE", alone, wants_alone);
+        open_or_create_index(kit, wk, frame.windows, t.sequence_index_path, quizrules::kSequenceKey, alone, wants_alone);
     ok = !*wants_alone;
   }
   if (ok) {
-    t.item_id_field = kit.table_field("ID");
-    t.name1_field = kit.table_field("NAME1");
-    t.name2_field = kit.table_field("NAME2");
-    t.sequence_field = kit.table_field("SEQUENCE");
+    t.item_id_field = kit.table_field(quizrules::kIdField);
+    t.name1_field = kit.table_field(quizrules::kName1Field);
+    t.name2_field = kit.table_field(quizrules::kName2Field);
+    t.sequence_field = kit.table_field(quizrules::kSequenceField);
     t.data_table_identity = xbase::file_identity(data_path, kit.file_system());
     t.sequence_index_identity = xbase::file_identity(t.sequence_index_path, kit.file_system());
     if (kit.table_record_count() < kItemsPerGame) {
@@ -167,7 +169,7 @@ bool open_chosen_quiz(xbase::TableKit& kit, screen::WindowKit& wk, const frame::
     return false;
   }
   lock.release();
-  show_intro_if_any(kit, wk, frame.colours, data.quizzes, d + f + ".TXT");
+  show_intro_if_any(kit, wk, frame.colours, data.quizzes, d + f + quizrules::kIntroSuffix);
   return true;
 }
 
@@ -177,8 +179,8 @@ bool open_chosen_quiz(xbase::TableKit& kit, screen::WindowKit& wk, const frame::
                       std::vector<std::string>& message) {
   const std::string prefix =
       data.folder + data.quizzes.quiz_file_names[static_cast<size_t>(data.quizzes.chosen_quiz)];
-  const bool alone = !xbase::index_exists(prefix + "5.NTX", kit.file_system()) ||
-                     !xbase::index_exists(prefix + "3.NTX", kit.file_system());
+  const bool alone = !xbase::index_exists(prefix + quizrules::kIdIndexSuffix, kit.file_system()) ||
+                     !xbase::index_exists(prefix + quizrules::kSequenceIndexSuffix, kit.file_system());
   bool wants_alone = false;
   if (open_chosen_quiz(kit, wk, frame, data, message, alone, &wants_alone)) return true;
   return wants_alone && open_chosen_quiz(kit, wk, frame, data, message, true, &wants_alone);
