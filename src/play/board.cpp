@@ -3,6 +3,7 @@
 #include "play/board.h"
 
 #include <string>
+#include <string_view>
 
 #include "xbase/table_kit.h"
 #include "quizdata/catalogue.h"
@@ -38,6 +39,11 @@ constexpr int kScoreWidth = 5;
 constexpr int kHighScoreLabelColumn = 32;
 constexpr int kHighScoreColumn = 43;
 constexpr int kHighScoreWidth = 4;
+// "F1=Help", centred on the status window's last row (screen row 24).
+constexpr std::string_view kHelpHint = "F1=Help";
+constexpr int kHintRow = 2;
+constexpr int kStatusTop = 22;
+constexpr int kStatusWidth = 80;
 
 int16_t chosen_high_score(const ProgramState& s) {
   const int quiz = s.data.quizzes.chosen_quiz;
@@ -127,7 +133,7 @@ void draw_status_line(ProgramState& s) {
   wk.window_write_int(kNameRow, kHighScoreColumn, chosen_high_score(s), kHighScoreWidth);
 
   wk.window_set_attribute(c.attr_hint);
-  wk.window_write_centred(2, "F1=Help");
+  wk.window_write_centred(kHintRow, kHelpHint);
 
   if (g.player_count == 2) {
     wk.window_set_attribute(c.attr_player2);
@@ -155,4 +161,9 @@ void draw_scores(ProgramState& s) {
   }
   wk.window_set_attribute(c.attr_player1);
   wk.window_write_int(kNameRow, g.score_column[1], g.score[1], kScoreWidth);
+}
+
+bool on_help_hint(int row, int column) {
+  const int left = (kStatusWidth - static_cast<int>(kHelpHint.size())) / 2;
+  return row == kStatusTop + kHintRow && column >= left && column < left + static_cast<int>(kHelpHint.size());
 }

@@ -11,3 +11,5 @@ void draw_vertical_line(ProgramState& s, int column, int from, int to, const cha
 void draw_block(ProgramState& s, int block, uint8_t attr, bool as_cursor);
 void draw_status_line(ProgramState& s);
 void draw_scores(ProgramState& s);
+// True for a screen cell of the status line's "F1=Help".
+bool on_help_hint(int row, int column);
