@@ -51,10 +51,10 @@ int main(int argc, char** argv) {
 
   // Without DATA_DIRECTORY, where the current directory holds no catalogue:
   // the player's own folder, told before the screen starts.
-  RunOptions options = run_options_from_command_line(argc, argv);
+  app::RunOptions options = app::run_options_from_command_line(argc, argv);
   if (argc < 2) {
-    const DefaultFolder folder =
-        default_data_folder([](const char* name) { return std::getenv(name); }, "gridwit");
+    const app::DefaultFolder folder =
+        app::default_data_folder([](const char* name) { return std::getenv(name); }, "gridwit");
     if (!folder.note.empty()) std::fprintf(stderr, "%s\n", folder.note.c_str());
     options.data_directory = folder.data_directory;
   }
@@ -74,5 +74,5 @@ int main(int argc, char** argv) {
     console.reset();
     std::exit(1);
   };
-  return main_routine(options, *console, *printer);
+  return app::main_routine(options, *console, *printer);
 }

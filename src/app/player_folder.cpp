@@ -9,6 +9,7 @@
 #include "xbase/table_kit.h"
 #include "quizrules/sample_folder.h"
 
+namespace app {
 namespace {
 
 // An absolute path from the environment, without its trailing slashes ("/"
@@ -65,3 +66,5 @@ DefaultFolder default_data_folder(const EnvironmentLookup& getenv, const std::st
   }
   return result;
 }
+
+}  // namespace app

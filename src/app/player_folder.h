@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+namespace app {
+
 // Looks up an environment variable; nullptr when it is not set.
 using EnvironmentLookup = std::function<const char*(const char*)>;
 
@@ -28,3 +30,5 @@ struct DefaultFolder {
 // yet. When there is no such folder to be had, the current directory, as
 // before, and `note` says why. `program` starts the note.
 DefaultFolder default_data_folder(const EnvironmentLookup& getenv, const std::string& program);
+
+}  // namespace app

@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace app;
+
 namespace fs = std::filesystem;
 
 using Environment = std::map<std::string, std::string>;

@@ -37,6 +37,7 @@ expected="$scratch/expected"
     echo ./usr/games/gridwit-web
     echo ./usr/share/man/man6/gridwit-web.6.gz
     echo ./lib/systemd/system/gridwit-web.service
+    echo ./lib/systemd/system/gridwit-web@.service
     echo ./etc/default/gridwit-web
     echo ./usr/lib/sysusers.d/gridwit.conf
     echo ./usr/share/doc/gridwit/serving.md
