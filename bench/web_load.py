@@ -1,14 +1,18 @@
 """The web server's figures, from outside, on the real binary:
 
 - the time from connecting to the first frame, on an idle server and with
-  many pages connecting at once;
+  many pages connecting at once, and of it the time to the handshake (which
+  the game's own process answers, once the server has handed the
+  connection to the game starter and the starter has forked the game);
 - the memory of a game process (RSS and PSS from /proc/PID/smaps_rollup),
   alone and with many games at once;
 - with many games at once on two CPUs (the server under taskset), the time
-  from a key sent to the frame that answers it.
+  from a key sent to the frame that answers it;
+- the CPU time per game of the server, the game starter and the games.
 
     /usr/bin/python3 bench/web_load.py [BUILD_DIR] [PAGES] [ROUNDS]
-    /usr/bin/python3 bench/web_load.py [BUILD_DIR] [PAGES] [ROUNDS] --in-step
+    /usr/bin/python3 bench/web_load.py [BUILD_DIR] [PAGES] [ROUNDS] --in-step [--spread SECONDS] [--where]
+    /usr/bin/python3 bench/web_load.py [BUILD_DIR] [LOADS] [ROUNDS] --publish-waits
 
 PAGES (64) play the scripted run of tests/web together, ROUNDS (3) times,
 from several client processes on the other CPUs when there are any. Goals:
@@ -21,13 +25,23 @@ moment as every other page, as a class does when the teacher says "go";
 all of them play the first quiz. Goals at 1,000 pages: every game ends,
 none sees "Quiz In Use", every index passes gwdb check and the catalogue
 holds the quiz's place as the last deal left it; keys that take the data
-folder's lock within 100 ms and keys of the screen alone within 50 ms at
-the 99th percentile; the first frame within 500 ms at the 99th percentile
-with all connecting at once; at most 0.5 MiB PSS per game. The server
-needs a process per game: run it where the limits allow (ulimit -u). With --where as well, the server
+folder's lock within 100 ms and keys of the screen alone within 20 ms at
+the 99th percentile; the first frame within 300 ms at the 99th percentile
+with all connecting at once; at most 0.25 MiB PSS per game. With --spread
+the pages connect one after another over SECONDS instead, take each step as
+soon as their screen is there, meet only on their board (where the memory
+is read) and go on from there in the same turns: goals at 5,000 pages over
+a few seconds: every game ends, lock keys within 100 ms, the first frame
+within 500 ms, 0.25 MiB PSS per game. The server needs a process per game:
+run it where the limits allow (ulimit -u). With --where as well, the server
 runs with bench/lock_times.c preloaded, and the figures say where the time
 goes: how long the data folder's lock was waited for and held, shared and
-alone, and the fsyncs and forks.
+alone, and the fsyncs and the game starter's forks.
+
+With --publish-waits, LOADS (50) loads of the game's page and ten new games,
+one at a time, while a workshop publish waits 2 s for the data folder's
+lock, which the benchmark holds, and the same on an idle server, ROUNDS
+times: a page load within 50 ms at the 99th percentile.
 """
 import asyncio
 import multiprocessing
@@ -65,10 +79,21 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / tick, (int(fields[13]) + int(fields[14])) / tick
 
 
+def cpu_times(server):
+    """The CPU seconds of the server and of the game starter, as
+    cpu_seconds gives them (a server that forks its games itself: none of
+    its own for a starter, its reaped children as the starter's)."""
+    starter = server.starter()
+    if starter is None:
+        own, children = cpu_seconds(server.pid)
+        return (own, 0.0), (0.0, children)
+    return cpu_seconds(server.pid), cpu_seconds(starter)
+
+
 def cpu_report(server, pages, before):
     """The CPU time of the server, the game starter and the games (which
     the starter reaps) since `before` (None: since they started)."""
-    now = (cpu_seconds(server.pid), cpu_seconds(server.starter()))
+    now = cpu_times(server)
     (server_own, _), (starter_own, games) = now
     if before:
         (b_server, _), (b_starter, b_games) = before
@@ -286,8 +311,34 @@ IN_STEP_STEPS_TO_BOARD = 1 + 1 + 1 + 1 + 6 + 5 + 1
 IN_STEP_STEPS = IN_STEP_STEPS_TO_BOARD + 4 + 1 + 1 + 1
 
 
-def in_step_worker(url, origin, pages, cpus, barrier, results):
-    """One client process of the in-step run."""
+class SpreadSteps:
+    """The steps of one page of a spread run: it connects `delay` seconds
+    after the start, takes every step as soon as its screen is there, and
+    meets every other page only on its board, twice: when all are there
+    (their memory is read) and to go on, `delay` seconds after which it
+    plays on."""
+
+    def __init__(self, lockstep, delay):
+        self.lockstep, self.delay, self.taken = lockstep, delay, 0
+
+    async def step(self):
+        self.taken += 1
+        if self.taken == 1:
+            await asyncio.sleep(self.delay)
+        elif self.taken == IN_STEP_STEPS_TO_BOARD + 1:
+            await self.lockstep.step()
+            await self.lockstep.step()
+            # And on from the board in the same turns.
+            await asyncio.sleep(self.delay)
+
+    def give_up(self, error):
+        self.lockstep.give_up(error)
+
+
+def in_step_worker(url, origin, pages, cpus, barrier, results, spread=0.0, first_index=0, all_pages=1):
+    """One client process of the in-step run; with `spread`, of the spread
+    run, the pages of every process connecting in turns over that many
+    seconds."""
     if cpus:
         os.sched_setaffinity(0, cpus)
 
@@ -295,15 +346,16 @@ def in_step_worker(url, origin, pages, cpus, barrier, results):
         lockstep = Lockstep(pages, barrier)
         players = [wp.Player(url, origin) for _ in range(pages)]
 
-        async def one(p):
+        async def one(i, p):
+            steps = SpreadSteps(lockstep, spread * (first_index + i) / all_pages) if spread else lockstep
             try:
-                await in_step_run(p, lockstep)
+                await in_step_run(p, steps)
             except BaseException as e:
                 lockstep.give_up(e)
                 raise
 
         try:
-            await asyncio.gather(*(one(p) for p in players))
+            await asyncio.gather(*(one(i, p) for i, p in enumerate(players)))
         finally:
             await asyncio.gather(*(p.close() for p in players))
         return [(p.connect_to_first_frame, list(zip(p.latencies, p.steps)), p.connect_to_open) for p in players]
@@ -315,26 +367,29 @@ def in_step_worker(url, origin, pages, cpus, barrier, results):
         results.put(("failed", "%s: %s" % (type(e).__name__, e)))
 
 
-def in_step(server, pages, processes, cpus):
-    """Every page plays the in-step run; the game processes' memory is read
-    while all of them are on their board."""
+def in_step(server, pages, processes, cpus, spread=0.0):
+    """Every page plays the in-step run (or with `spread`, the spread run);
+    the game processes' memory is read while all of them are on their
+    board."""
     barrier = multiprocessing.Barrier(processes + 1)
     results = multiprocessing.Queue()
     shares = [pages // processes + (1 if i < pages % processes else 0) for i in range(processes)]
+    firsts = [sum(shares[:i]) for i in range(processes)]
     workers = [multiprocessing.Process(target=in_step_worker,
-                                       args=(server.url, server.origin, n, cpus, barrier, results))
-               for n in shares]
+                                       args=(server.url, server.origin, n, cpus, barrier, results, spread, first,
+                                             pages))
+               for n, first in zip(shares, firsts)]
     for w in workers:
         w.start()
     memory, server_memory = [], (0, 0)
     try:
-        for step in range(IN_STEP_STEPS_TO_BOARD):
-            barrier.wait(wp.STEP_SECONDS * 4)
+        for step in range(1 if spread else IN_STEP_STEPS_TO_BOARD):
+            barrier.wait(wp.STEP_SECONDS * 4 + spread)
         children = server.children()
         wp.check(len(children) == pages, "%d game processes for %d pages" % (len(children), pages))
         memory = [memory_of(pid) for pid in children]
         server_memory = memory_of(server.pid)
-        for step in range(IN_STEP_STEPS - IN_STEP_STEPS_TO_BOARD):
+        for step in range(1 if spread else IN_STEP_STEPS - IN_STEP_STEPS_TO_BOARD):
             barrier.wait(wp.STEP_SECONDS * 4)
     except threading.BrokenBarrierError:
         pass  # every process is past its last step, or one failed
@@ -361,6 +416,10 @@ def start_server(build, scratch, pages, where, extra=None):
         subprocess.run(["cc", "-O2", "-shared", "-fPIC", "-o", shim, os.path.join(HERE, "lock_times.c"), "-ldl"],
                        check=True)
         os.environ.update(LD_PRELOAD=shim, LOCK_TIMES_FILE=times)
+    if extra is None:
+        # One client address for every page: its shares as large as the run.
+        extra = ("--per-address-connections", "1000", "--per-address-games", str(max(1000, pages)),
+                 "--per-address-starts", "10000")
     try:
         return wp.Server(build, scratch, games=pages, cpus=SERVER_CPUS, extra=extra), times
     finally:
@@ -368,7 +427,7 @@ def start_server(build, scratch, pages, where, extra=None):
         os.environ.pop("LOCK_TIMES_FILE", None)
 
 
-def in_step_main(build, pages, rounds, others, processes, where):
+def in_step_main(build, pages, rounds, others, processes, where, spread=0.0):
     firsts, opens, keys, memory, alone, places = [], [], [], [], None, []
     with wp.scratch_folder("gw-web-bench-") as scratch:
         server, times = start_server(build, scratch, pages, where)
@@ -376,9 +435,9 @@ def in_step_main(build, pages, rounds, others, processes, where):
             quiz, record = first_quiz(server)
             _, alone = asyncio.run(idle_first_frames(server, 1))
             server.wait_no_games()
-            before = (cpu_seconds(server.pid), cpu_seconds(server.starter()))
+            before = cpu_times(server)
             for r in range(rounds):
-                played, per_game, server_memory = in_step(server, pages, processes, others)
+                played, per_game, server_memory = in_step(server, pages, processes, others, spread)
                 firsts += [first for first, *_ in played]
                 opens += [opened for *_, opened in played]
                 keys += [step for _, steps, _ in played for step in steps]
@@ -400,14 +459,16 @@ def in_step_main(build, pages, rounds, others, processes, where):
             print()
 
     print("Machine: %s; load average %s" % (machine(), load_average()))
-    print("gridwit-web on CPUs %s; %d pages in step, %d rounds, on %s; the pages in %d processes on CPUs %s"
-          % (SERVER_CPUS, pages, rounds, quiz, processes, ",".join(map(str, others)) or "(the same)"))
+    how = "connecting one after another over %g s" % spread if spread else "in step"
+    print("gridwit-web on CPUs %s; %d pages %s, %d rounds, on %s; the pages in %d processes on CPUs %s"
+          % (SERVER_CPUS, pages, how, rounds, quiz, processes, ",".join(map(str, others)) or "(the same)"))
     print("every game ended, none said \"Quiz In Use\", %d indexes passed gwdb check" % indexes)
     print("the quiz's place in the catalogue: %s" % ("as the last deal left it" if not places
                                                      else "LOST: " + "; ".join(places)))
     print()
     print("%-50s %10s %10s %10s  %s" % ("", "median", "99th", "max", "goal (99th)"))
-    rows = [("connect to first frame, %d at once (%d)" % (pages, len(firsts)), firsts, "300 ms"),
+    rows = [("connect to first frame, %d %s (%d)" % (pages, "spread" if spread else "at once", len(firsts)), firsts,
+             "500 ms" if spread else "300 ms"),
             ("  of it, to the handshake (the game's process)", opens, ""),
             ("  of it, the handshake to the first frame", [f - o for f, o in zip(firsts, opens)], "")]
     screen = [t for t, what in keys if what not in IN_STEP_FOLDER_STEPS]
@@ -577,7 +638,8 @@ def main():
     if others:
         os.sched_setaffinity(0, others)
     if "--in-step" in sys.argv[1:]:
-        in_step_main(build, pages, rounds, others, max(1, min(12, len(others) or 1)), "--where" in sys.argv[1:])
+        in_step_main(build, pages, rounds, others, max(1, min(12, len(others) or 1)), "--where" in sys.argv[1:],
+                     spread)
         return
     if "--publish-waits" in sys.argv[1:]:
         publish_waits_main(build, pages, rounds)
@@ -593,7 +655,7 @@ def main():
         try:
             idle, alone = asyncio.run(idle_first_frames(server, 30))
             server.wait_no_games()
-            before = (cpu_seconds(server.pid), cpu_seconds(server.starter()))
+            before = cpu_times(server)
             for _ in range(rounds):
                 played, per_game, server_memory = many_at_once(server, pages, processes, others, spread)
                 firsts += [first for first, *_ in played]

@@ -135,9 +135,9 @@ int main(int argc, char** argv) {
 
   // Without DATA_DIRECTORY, where the current directory holds no catalogue:
   // the player's own folder, as for gridwit.
+  app::DefaultFolder own;
   if (options.data_directory.empty()) {
-    const app::DefaultFolder own =
-        app::default_data_folder([](const char* name) { return std::getenv(name); }, "gridwit-web");
+    own = app::default_data_folder([](const char* name) { return std::getenv(name); }, "gridwit-web");
     if (!own.note.empty()) std::fprintf(stderr, "%s\n", own.note.c_str());
     options.data_directory = own.data_directory;
   }
@@ -210,6 +210,7 @@ int main(int argc, char** argv) {
   // address's fragment: a browser never sends that part in a request.
   const int code = web::serve_games(options, starter, [&](const std::string& address) {
     std::printf("Gridwit is served at %s\n", address.c_str());
+    app::run_started(own);
     // A key kept in a file stays there: a service's output goes to its log.
     if (workshop_routes && options.workshop_key_file.empty())
       std::printf("The quiz workshop is at %sworkshop#key=%s\n", address.c_str(), workshop_key.c_str());

@@ -248,7 +248,7 @@ class Server:
             try:
                 with open("/proc/%d/comm" % pid) as f:
                     return f.read().strip()
-            except FileNotFoundError:
+            except OSError:  # gone meanwhile
                 return None
 
         games = []

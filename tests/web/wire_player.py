@@ -95,7 +95,7 @@ def children_of(pid):
     try:
         with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
             return [int(p) for p in f.read().split()]
-    except FileNotFoundError:
+    except OSError:  # gone meanwhile
         return []
 
 
@@ -103,7 +103,7 @@ def process_name(pid):
     try:
         with open("/proc/%d/comm" % pid) as f:
             return f.read().strip()
-    except FileNotFoundError:
+    except OSError:  # gone meanwhile
         return None
 
 
@@ -186,10 +186,12 @@ class Server:
         return [os.path.join(self.tmp, n) for n in os.listdir(self.tmp)]
 
     def game_folders(self):
+        """The working folders of games (the emptied ones the server keeps
+        for later games, spare.N, are none)."""
         folders = []
         for root in self.private_folders():
             with contextlib.suppress(FileNotFoundError):
-                folders += [os.path.join(root, n) for n in os.listdir(root)]
+                folders += [os.path.join(root, n) for n in os.listdir(root) if not n.startswith("spare.")]
         return folders
 
     def wait_no_games(self, seconds=STEP_SECONDS):

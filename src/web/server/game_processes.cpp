@@ -1,6 +1,7 @@
 #include "web/server/game_processes.h"
 
 #include <sys/stat.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,10 +34,25 @@ void remove_folder(const std::string& folder) {
   std::filesystem::remove_all(folder, ignored);
 }
 
+// Removes what is in `folder`, keeping it; false when the folder is not
+// there or something stays.
+bool empty_folder(const std::string& folder) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code ignored;
+    std::filesystem::remove_all(it->path(), ignored);
+  }
+  if (ec) return false;
+  return std::filesystem::is_empty(folder, ec) && !ec;
+}
+
+// More emptied folders than this are removed.
+constexpr size_t kMostFreeFolders = 10000;
+
 }  // namespace
 
 GameProcesses::~GameProcesses() {
-  while (!games_.empty()) remove(games_.begin()->first);
+  while (!games_.empty()) remove(games_.begin()->first, false);
   if (!root_.empty()) remove_folder(root_);
 }
 
@@ -52,9 +68,16 @@ bool GameProcesses::make_root(std::string& error) {
 
 uint64_t GameProcesses::add(const std::string& address) {
   Game game;
-  if (!make_private_folder(root_ + "/game.XXXXXX", game.folder)) return 0;
-  game.address = address;
   const uint64_t id = ++last_id_;
+  // The root is the server's alone (mode 0700): no one else can take a
+  // name in it.
+  game.folder = root_ + "/game." + std::to_string(id);
+  if (!free_folders_.empty()) {
+    // A spare folder under the game's name; a rename makes no inode.
+    if (::rename(free_folders_.back().c_str(), game.folder.c_str()) != 0) remove_folder(free_folders_.back());
+    free_folders_.pop_back();
+  }
+  game.address = address;
   games_.emplace(id, std::move(game));
   return id;
 }
@@ -76,13 +99,20 @@ void GameProcesses::started(uint64_t id, pid_t pid) {
   by_process_[pid] = id;
 }
 
-void GameProcesses::remove(uint64_t id) {
+void GameProcesses::remove(uint64_t id, bool reuse) {
   auto it = games_.find(id);
   if (it == games_.end()) return;
   Game& game = it->second;
   if (game.pid > 0) by_process_.erase(game.pid);
   if (game.resume_channel >= 0) close(game.resume_channel);
-  remove_folder(game.folder);
+  // A game not seen to end may still be at work in its folder. A spare
+  // folder is named apart from the games' own.
+  const std::string spare = root_ + "/spare." + std::to_string(id);
+  if (reuse && free_folders_.size() < kMostFreeFolders && empty_folder(game.folder) &&
+      ::rename(game.folder.c_str(), spare.c_str()) == 0)
+    free_folders_.push_back(spare);
+  else
+    remove_folder(game.folder);
   games_.erase(it);
 }
 

@@ -2,8 +2,13 @@
 // its connection is handed on, and by its process once the game starter
 // has forked it: the client's address it counts against, its working folder
 // inside the server's private temporary folder, and the channel that hands
-// it a returning page. A game's folder is removed when the game has ended,
-// however it ended.
+// it a returning page.
+//
+// A game's folder is named here and made by the game's own process, and
+// emptied when the game has ended, however it ended; an emptied folder is
+// kept (as spare.N) for a later game. Making and removing a folder for every game is
+// what costs most in a burst of new games (a file system's search for a
+// free inode among those just freed), and the server's loop makes none.
 #pragma once
 
 #include <chrono>
@@ -44,15 +49,17 @@ class GameProcesses {
   // Makes the private folder (mode 0700) in TMPDIR; false with `error` set.
   bool make_root(std::string& error);
 
-  // A new game with a working folder of its own (mode 0700); 0 when no
-  // folder could be made.
+  // A new game, its working folder named: one that an ended game left
+  // empty, or a new name, for the game to make (mode 0700).
   uint64_t add(const std::string& address);
   Game* find(uint64_t id);
   // The game of a process; 0 when none.
   uint64_t of_process(pid_t pid) const;
   void started(uint64_t id, pid_t pid);
-  // The game has ended or was never started: its folder and channel go.
-  void remove(uint64_t id);
+  // The game has ended or was never started: its channel goes, and its
+  // folder is emptied for another game when `reuse` (its process was seen
+  // to end), else removed.
+  void remove(uint64_t id, bool reuse);
 
   size_t count() const { return games_.size(); }
   std::map<uint64_t, Game>& all() { return games_; }
@@ -62,6 +69,7 @@ class GameProcesses {
   uint64_t last_id_ = 0;
   std::map<uint64_t, Game> games_;
   std::map<pid_t, uint64_t> by_process_;
+  std::vector<std::string> free_folders_;
 };
 
 }  // namespace web

@@ -182,7 +182,7 @@ class Server {
         restart_timer_(ioc_),
         channel_(ioc_, StarterChannel::Reports{
                            [this](uint64_t id, pid_t pid) { game_started(id, pid); },
-                           [this](uint64_t id) { game_ended(id); },
+                           [this](uint64_t id) { game_ended(id, std::nullopt, false); },
                            [this](pid_t pid, int status) { game_ended(games_.of_process(pid), status); },
                        }) {}
   // The sessions still held by pending handlers end with the I/O context;
@@ -216,8 +216,10 @@ class Server {
   // The starter has forked game `id` as `pid`; game `id` has ended (0:
   // none).
   void game_started(uint64_t id, pid_t pid);
-  // The game is gone; `wait_status` is its process's, when it had one.
-  void game_ended(uint64_t id, std::optional<int> wait_status = std::nullopt);
+  // The game is gone; `wait_status` is its process's, when it had one;
+  // `seen` when its process was seen to end, so that its working folder
+  // may serve another game.
+  void game_ended(uint64_t id, std::optional<int> wait_status = std::nullopt, bool seen = true);
   bool address_may_start_game(const std::string& address) {
     return limits_.may_start_game(address, AddressLimits::Clock::now());
   }
@@ -878,7 +880,7 @@ bool Server::start_game(tcp::socket& socket, const UpgradeRequest& request, cons
   if (id == 0) return false;
   Game& game = *games_.find(id);
   if (!game.activity.make(console::monotonic_ms())) {
-    games_.remove(id);
+    games_.remove(id, true);
     return false;
   }
   StarterMessage order;
@@ -915,14 +917,14 @@ void Server::answer_apart(RouteHandler& handler, HandlerRequest request, std::fu
 
 void Server::game_started(uint64_t id, pid_t pid) { games_.started(id, pid); }
 
-void Server::game_ended(uint64_t id, std::optional<int> wait_status) {
+void Server::game_ended(uint64_t id, std::optional<int> wait_status, bool seen) {
   Game* game = games_.find(id);
   if (game == nullptr) return;
   limits_.game_ended(game->address);
   giving_way_.erase(id);
   const std::string address = game->address;
   const auto length = AddressLimits::Clock::now() - game->since;
-  games_.remove(id);
+  games_.remove(id, seen);
   // A game that never had a process was never started: nothing to tell.
   if (wait_status) server_events().game_ended(address, length, game_end_of_status(*wait_status), games_.count());
   finish_if_done();

@@ -6,6 +6,7 @@
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,7 +73,11 @@ pid_t fork_game(const StarterMessage& m, const std::vector<int>& fds, const Game
   if (pid == 0) {
     prctl(PR_SET_NAME, "gridwit-web", 0, 0, 0);
     UpgradeRequest request;
-    if (chdir(m.folder.c_str()) != 0 || !parse_upgrade_request(m.request, request)) _exit(1);
+    // The game makes its working folder (the server named it, or an ended
+    // game left it empty).
+    if ((mkdir(m.folder.c_str(), 0700) != 0 && errno != EEXIST) || chdir(m.folder.c_str()) != 0 ||
+        !parse_upgrade_request(m.request, request))
+      _exit(1);
     ResumeSetup resume;
     if (m.grace_seconds > 0) {
       resume.channel = fds[1];
