@@ -3,6 +3,7 @@
 #include "play/board.h"
 
 #include <string>
+#include <string_view>
 
 #include "xbase/table_kit.h"
 #include "quizdata/catalogue.h"
@@ -39,6 +40,11 @@ constexpr int kScoreWidth = 5;
 constexpr int kHighScoreLabelColumn = 32;
 constexpr int kHighScoreColumn = 43;
 constexpr int kHighScoreWidth = 4;
+// "F1=Help", centred on the status window's last row (screen row 24).
+constexpr std::string_view kHelpHint = "F1=Help";
+constexpr int kHintRow = 2;
+constexpr int kStatusTop = 22;
+constexpr int kStatusWidth = 80;
 
 int16_t chosen_high_score(const quizdata::QuizList& q) {
   const int quiz = q.chosen_quiz;
@@ -126,7 +132,7 @@ void draw_status_line(screen::WindowKit& wk, const frame::FrameState& frame, con
   wk.window_write_int(kNameRow, kHighScoreColumn, chosen_high_score(q), kHighScoreWidth);
 
   wk.window_set_attribute(c.attr_hint);
-  wk.window_write_centred(2, "F1=Help");
+  wk.window_write_centred(kHintRow, kHelpHint);
 
   if (g.player_count == 2) {
     wk.window_set_attribute(c.attr_player2);
@@ -152,6 +158,11 @@ void draw_scores(screen::WindowKit& wk, const frame::FrameState& frame, const Ga
   }
   wk.window_set_attribute(c.attr_player1);
   wk.window_write_int(kNameRow, g.score_column[1], g.score[1], kScoreWidth);
+}
+
+bool on_help_hint(int row, int column) {
+  const int left = (kStatusWidth - static_cast<int>(kHelpHint.size())) / 2;
+  return row == kStatusTop + kHintRow && column >= left && column < left + static_cast<int>(kHelpHint.size());
 }
 
 }  // namespace play

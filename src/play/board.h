@@ -20,5 +20,7 @@ void draw_block(screen::WindowKit& wk, const frame::ColourScheme& c, const GameS
 void draw_status_line(screen::WindowKit& wk, const frame::FrameState& frame, const quizdata::QuizList& q,
                       const GameState& g);
 void draw_scores(screen::WindowKit& wk, const frame::FrameState& frame, const GameState& g);
+// True for a screen cell of the status line's "F1=Help".
+bool on_help_hint(int row, int column);
 
 }  // namespace play

@@ -13,6 +13,16 @@ namespace {
 
 constexpr std::string_view kNamePicture = "!XXXXXXXXX";
 constexpr std::string_view kYesNoPicture = "Y";
+// The two hints, centred on their rows of the window's interior (34 wide).
+constexpr std::string_view kAcceptHint = "\x11 PgDn To Accept Defaults \x10";
+constexpr std::string_view kHelpHint = "F1=Help";
+constexpr int kInteriorWidth = 34;
+constexpr int kAcceptHintRow = 12;
+constexpr int kAcceptHintWidth = static_cast<int>(kAcceptHint.size());
+constexpr int kAcceptHintColumn = (kInteriorWidth - kAcceptHintWidth) / 2;
+constexpr int kHelpHintRow = 13;
+constexpr int kHelpHintWidth = static_cast<int>(kHelpHint.size());
+constexpr int kHelpHintColumn = (kInteriorWidth - kHelpHintWidth) / 2;
 
 bool is_blank(std::string_view name) {
   return name.find_first_not_of(' ') == std::string_view::npos;
@@ -31,6 +41,9 @@ int read_setup_fields(screen::WindowKit& wk, const frame::ColourScheme& colours,
   wk.field_set_picture(kYesNoPicture);
   wk.field_define_logical(9, 22, g.study_sheet_on);
   wk.field_set_picture(kYesNoPicture);
+  // The hints, pointed at, are their keys.
+  wk.field_set_point_key(kAcceptHintRow, kAcceptHintColumn, kAcceptHintWidth, console::kKeyPgDn);
+  wk.field_set_point_key(kHelpHintRow, kHelpHintColumn, kHelpHintWidth, console::kKeyF1);
   return wk.field_read_all();
 }
 
@@ -53,8 +66,8 @@ bool run_setup_screen(const Session& s) {
   wk.window_write(5, 2, "Use Help List?");
   wk.window_write(7, 2, "Display Clues One At A Time?");
   wk.window_write(9, 2, "Create Study Sheet?");
-  wk.window_write_centred(12, "\x11 PgDn To Accept Defaults \x10");
-  wk.window_write_centred(13, "F1=Help");
+  wk.window_write_centred(kAcceptHintRow, kAcceptHint);
+  wk.window_write_centred(kHelpHintRow, kHelpHint);
 
   int key = read_setup_fields(wk, c, g);
   while (key == console::kKeyF1) {

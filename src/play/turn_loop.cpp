@@ -100,10 +100,14 @@ bool run_block_cursor(const Session& s) {
       default: {
         // A block pointed at takes the cursor, and an open one is played at
         // once, as with Enter there.
-        const int pointed = console::is_point(key)
-                                ? block_at_cell(g, console::point_row(key), console::point_column(key))
-                                : 0;
-        if (pointed == 0) continue;  // ignored, and nothing is redrawn
+        if (!console::is_point(key)) continue;  // ignored, and nothing is redrawn
+        const int row = console::point_row(key), column = console::point_column(key);
+        if (on_help_hint(row, column)) {
+          show_help(s.wk, s.frame.colours, HelpContext::kBoard);  // as F1
+          break;
+        }
+        const int pointed = block_at_cell(g, row, column);
+        if (pointed == 0) continue;
         move_cursor_to(g, pointed);
         if (g.blocks[pointed].state == BlockState::kOpen) end_key = kKeyEnter;
         break;

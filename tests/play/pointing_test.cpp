@@ -87,6 +87,12 @@ const Case kCases[] = {
        ASSERT_GE(board, 0);
        EXPECT_EQ(run.frame(board).text(23, 62, 3), "Bob");
      }},
+    {"the set-up screen's hints are their keys: PgDn", keys(Enter, Enter, "ann", point_code(17, 30)),
+     [](const GameRun& run) { EXPECT_GE(run.find_frame("High Score"), 0); }},
+    {"the set-up screen's hints are their keys: F1", keys(Enter, Enter, point_code(18, 38)),
+     [](const GameRun& run) { EXPECT_GE(run.find_frame("At least one player's name must be entered."), 0); }},
+    {"the board's F1=Help is F1", keys(start(), point_code(24, 38)),
+     [](const GameRun& run) { EXPECT_GE(run.find_frame("If there are two players"), 0); }},
     {"a set-up yes/no option turns over", keys(Enter, Enter, "ann", point_code(14, 44), PgDn),
      [](const GameRun& run) { EXPECT_GE(run.find_frame("Creating Study File..."), 0); }},
     {"a block moves the cursor there and opens it", keys(start(), on_block(6)),

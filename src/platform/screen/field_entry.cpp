@@ -75,6 +75,10 @@ void WindowKit::field_define_logical(int row, int column, int16_t& flag) {
   add_field(state_->current_window(), row, column).flag = &flag;
 }
 
+void WindowKit::field_set_point_key(int row, int column, int width, int key) {
+  state_->current_window().point_keys.push_back({row, column, width, key});
+}
+
 void WindowKit::field_set_picture(std::string_view picture) {
   Window& w = state_->current_window();
   if (!w.fields.empty()) w.fields.back().picture = std::string(picture);
@@ -92,6 +96,8 @@ int WindowKit::field_read_all() {
     fields.push_back(std::move(f));
   }
   w.fields.clear();
+  const std::vector<Window::PointKey> point_keys = std::move(w.point_keys);
+  w.point_keys.clear();
   if (fields.empty()) return 0;
 
   auto draw = [&](size_t i) {
@@ -123,6 +129,16 @@ int WindowKit::field_read_all() {
           draw(at);
         } else {
           target.place(point_column(key) - w.interior().left - fields[at].column);
+        }
+      } else {
+        const Rect in = w.interior();
+        for (const Window::PointKey& p : point_keys) {
+          const int column = point_column(key) - in.left - p.column;
+          if (point_row(key) - in.top == p.row && column >= 0 && column < p.width) {
+            store(f, e);
+            ended_by = p.key;
+            break;
+          }
         }
       }
       continue;

@@ -96,6 +96,10 @@ class WindowKit {
   void field_define_text(int row, int column, std::string& buffer);
   void field_define_logical(int row, int column, int16_t& flag);
   void field_set_picture(std::string_view picture);
+  // Pointing at these cells of the current window (a hint that names a
+  // key, such as "F1=Help") ends the next read as that key would; removed
+  // with the fields.
+  void field_set_point_key(int row, int column, int width, int key);
   // Edits the fields and removes them; returns the key that ended the read,
   // Enter when a character filled the last field, 0 when there was none.
   int field_read_all();

@@ -59,6 +59,10 @@ struct Window {
   // Field entry.
   uint8_t field_attr = 0x70;
   std::vector<Field> fields;
+  struct PointKey {
+    int row, column, width, key;
+  };
+  std::vector<PointKey> point_keys;
 
   Rect interior() const {
     if (!has_border) return rect;

@@ -184,6 +184,18 @@ TEST_F(FieldTest, PointingTakesTheFieldAndTurnsYesNoOver) {
   }
 }
 
+TEST_F(FieldTest, APointOnAHintEndsTheReadAsItsKeyAndTheHintGoesWithTheFields) {
+  kit.field_set_point_key(12, 3, 27, kKeyPgDn);  // screen row 17, columns 25 to 51
+  type("ann");
+  keys({point_code(17, 24), point_code(17, 52), point_code(17, 51)});
+  EXPECT_EQ(read_setup(), kKeyPgDn);
+  EXPECT_EQ(name1, "Ann       ");
+  EXPECT_EQ(con.keys_left(), 0u);
+  // The next read has no hint unless it is set again.
+  keys({point_code(17, 30), kKeyEsc});
+  EXPECT_EQ(read_setup(), kKeyEsc);
+}
+
 TEST_F(FieldTest, APointedYesNoFieldShowsItsNewValueAndTheCursor) {
   keys({point_code(12, 53), kKeyEsc});
   read_setup();
