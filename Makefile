@@ -12,29 +12,33 @@ CMAKE_OPTIONS ?=
 # compiler, CMake, ncurses, Boost.Beast (header-only) for the web server,
 # nlohmann-json (header-only) for the quiz workshop's requests, Nettle for
 # the SHA-256 of the pages' scripts, libzip and libxml2 for the spreadsheet
-# files (.xlsx, .ods) that quizzes come from, and rsvg-convert for the menu
-# icon's PNGs.
-PLAY_PACKAGES = g++ cmake pkg-config libncurses-dev libboost-dev nlohmann-json3-dev nettle-dev libzip-dev libxml2-dev librsvg2-bin
+# files (.xlsx, .ods) that quizzes come from, libarchive for the quiz tool's
+# backups, and rsvg-convert for the menu icon's PNGs.
+PLAY_PACKAGES = g++ cmake pkg-config libncurses-dev libboost-dev nlohmann-json3-dev nettle-dev libzip-dev libxml2-dev libarchive-dev librsvg2-bin
 # The Debian package (make deb): its dependencies found by dpkg-shlibdeps.
 PACKAGE_PACKAGES = dpkg-dev file
 # Only the tests (make test) and the benchmarks: GoogleTest, Google
 # Benchmark, tmux, pgrep (procps) for the tests that find the game's process;
 # strace for the order in which renames and fsyncs reach the disk;
 # clang and its runtime for the fuzz targets (make fuzz; CI runs them
-# briefly); Chromium, its driver, Selenium and a WebSocket client for the
-# browser tests; python3-dbf to read the class results as another program
-# would; nginx and openssl for the tests behind a reverse proxy
-# with TLS; lintian, man-db, the menu entry's and metadata's checkers,
-# systemd-analyze (systemd) and debootstrap for the package tests;
-# openpyxl and odfpy to write the spreadsheet files the tests read.
+# briefly); Chromium, its driver, Selenium, a WebSocket client and Pillow
+# (it reads their screenshots) for the browser tests; python3-dbf to read
+# the class results as another program would; nginx and openssl for the
+# tests behind a reverse proxy with TLS; lintian, man-db, the menu entry's
+# and metadata's checkers, systemd-analyze (systemd) and debootstrap for the
+# package tests; systemd-nspawn (systemd-container) to boot the service in a
+# container; openpyxl and odfpy to write the spreadsheet files the tests
+# read; GlusterFS (server and FUSE client) and iproute2 for the cluster
+# test, whose hosts are network namespaces.
 TEST_PACKAGES = libgtest-dev libbenchmark-dev tmux procps strace clang libclang-rt-14-dev
-TEST_PACKAGES += chromium chromium-driver python3-selenium python3-websockets python3-dbf nginx-light openssl
-TEST_PACKAGES += lintian man-db desktop-file-utils appstream debootstrap systemd
+TEST_PACKAGES += chromium chromium-driver python3-selenium python3-websockets python3-dbf python3-pil nginx-light openssl
+TEST_PACKAGES += lintian man-db desktop-file-utils appstream debootstrap systemd systemd-container
 TEST_PACKAGES += python3-openpyxl python3-odf
+TEST_PACKAGES += glusterfs-server glusterfs-client iproute2
 # Everything, for `make test`.
 DEB_PACKAGES = $(PLAY_PACKAGES) $(PACKAGE_PACKAGES) $(TEST_PACKAGES)
 
-.PHONY: all deps deps-play deps-deb build play play-web test test-asan bench clean fuzz test-long configure build-all
+.PHONY: all deps deps-play deps-deb build play play-web test test-asan test-cluster bench clean fuzz test-long configure build-all
 
 all: build
 
@@ -84,6 +88,13 @@ test: build-all
 	(cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS) --timeout 300) || status=1; \
 	$(MAKE) test-asan || status=1; \
 	exit $$status
+
+# Only the cluster test (make test runs it too): three storage hosts with a
+# GlusterFS volume, two hosts of gridwit-web on it and nginx in front, all
+# network namespaces made and removed by the test (root, FUSE and network
+# namespaces needed; else it is skipped with a message).
+test-cluster: build-all
+	cd $(BUILD) && ctest --output-on-failure -L '^cluster$$' --timeout 300
 
 # Every test program again under AddressSanitizer and UBSan (the browser,
 # server and package tests run the programs of the normal tree).

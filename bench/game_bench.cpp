@@ -10,18 +10,18 @@
 #include <memory>
 #include <string>
 
+#include "app/program.h"
 #include "bench_scratch.h"
 #include "frame/colour_scheme.h"
 #include "frame/error_window.h"
 #include "frame/quiz_menu.h"
 #include "frame/window_set.h"
-#include "play/board.h"
 #include "platform/console/headless_console.h"
 #include "platform/printer/memory_printer.h"
+#include "play/board.h"
 #include "play/deal.h"
 #include "quizdata/catalogue.h"
 #include "quizdata/quiz_tables.h"
-#include "state/program_state.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ class Game {
   ~Game() { kit_.table_close_all(); }
 
   bool opened() const { return opened_; }
-  ProgramState& state() { return s_; }
+  app::Program& state() { return s_; }
   int kit_errors() const { return reporter_.reports(); }
 
  private:
@@ -104,7 +104,7 @@ class Game {
   frame::KitErrorWindow reporter_;
   xbase::TableKit kit_;
   printer::MemoryPrinter printer_;
-  ProgramState s_;
+  app::Program s_;
   bool opened_ = false;
 };
 
@@ -117,10 +117,10 @@ void check(benchmark::State& state, Game& game) {
 void BM_SelectItemsWithShuffle(benchmark::State& state) {
   Game game(state.range(0) != 0);
   check(state, game);
-  ProgramState& s = game.state();
+  app::Program& s = game.state();
   for (auto _ : state) {
     s.data.quizzes.quiz_next_items[0] = 0;
-    deal_onto_board(s);
+    deal_onto_board(s.session());
   }
   check(state, game);
   state.SetLabel(state.range(0) ? "colour" : "monochrome");
@@ -131,13 +131,13 @@ BENCHMARK(BM_SelectItemsWithShuffle)->Arg(1)->Arg(0)->Unit(benchmark::kMilliseco
 void BM_SelectItemsDealOnly(benchmark::State& state) {
   Game game(true);
   check(state, game);
-  ProgramState& s = game.state();
+  app::Program& s = game.state();
   s.data.quizzes.quiz_next_items[0] = 0;
-  deal_onto_board(s);
+  deal_onto_board(s.session());
   const int16_t middle = s.data.quizzes.quiz_next_items[0];
   for (auto _ : state) {
     s.data.quizzes.quiz_next_items[0] = middle;
-    deal_onto_board(s);
+    deal_onto_board(s.session());
   }
   check(state, game);
 }

@@ -8,16 +8,9 @@
 cmake_minimum_required(VERSION 3.20)
 include(${MAP})
 
-# The layer of a path relative to the tree: a header named by a layer comes
-# before the folder that holds it (the subsystems' state headers belong to
-# the program state), then the longest folder.
+# The layer of a path relative to the tree: the one of the longest folder
+# that holds it.
 function(layer_of path out)
-  foreach(layer ${GRIDWIT_LAYERS})
-    if(path IN_LIST GRIDWIT_LAYER_${layer}_HEADERS)
-      set(${out} ${layer} PARENT_SCOPE)
-      return()
-    endif()
-  endforeach()
   set(found "")
   set(found_length 0)
   foreach(layer ${GRIDWIT_LAYERS})

@@ -5,15 +5,14 @@
 // predict (the whole text shown, or not) is what the window shows.
 #include <string>
 
+#include "frame/frame_state.h"
 #include "fuzz_support.h"
 #include "fuzz_targets.h"
 #include "platform/console/headless_console.h"
-#include "platform/printer/memory_printer.h"
 #include "platform/screen/window_kit.h"
-#include "xbase/table_kit.h"
 #include "quizdata/quiz_tables.h"
 #include "quizrules/intro_text.h"
-#include "state/program_state.h"
+#include "xbase/table_kit.h"
 
 namespace fuzz {
 
@@ -52,10 +51,9 @@ int intro_layout(const uint8_t* data, size_t size) {
   console::HeadlessConsole console(true);
   console.add_key('x');
   screen::WindowKit wk(console);
-  CountingReporter reporter;
-  xbase::TableKit kit(reporter);
-  printer::MemoryPrinter printer;
-  ProgramState s(kit, wk, console, printer);
+  // The colours before a scheme is chosen, as the window's own test takes
+  // them.
+  const frame::ColourScheme colours;
 
   // A screen full of something to cover and give back.
   const screen::WindowHandle whole = wk.window_define(0, 0, 24, 79);
@@ -67,7 +65,7 @@ int intro_layout(const uint8_t* data, size_t size) {
 
   std::string title = " " + xbase::strip_trailing_blanks(text.substr(0, std::min(text.size(), kMaxTitle))) + " ";
   const size_t frames_before = console.frames().size();
-  quizdata::show_intro_text(s.wk, s.frame.colours, text, title);
+  quizdata::show_intro_text(wk, colours, text, title);
   FUZZ_CHECK(console.keys_left() == 0);
   FUZZ_CHECK(console.frames().size() > frames_before);
 

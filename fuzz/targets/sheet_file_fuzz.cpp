@@ -12,13 +12,13 @@ namespace fuzz {
 
 int sheet_file(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  quizrules::SheetItems sheet;
+  quizrules::SpreadsheetItems sheet;
   std::vector<quizrules::SourceError> errors;
   const bool ok = quizrules::read_sheet_items(bytes, "fuzz.xlsx", &sheet, &errors);
   FUZZ_CHECK(ok == errors.empty());
   if (!ok) return static_cast<int>(errors.size());
   FUZZ_CHECK(sheet.items.size() <= quizrules::kMaxSheetRows);
-  for (const quizrules::SheetItem& item : sheet.items) {
+  for (const quizrules::SpreadsheetItem& item : sheet.items) {
     FUZZ_CHECK(item.clues.size() == item.clue_lines.size());
     FUZZ_CHECK(item.line > 0);
   }

@@ -69,15 +69,26 @@ class DbfTable {
   // Sets the record's deletion byte to '*', as every xBase program marks a
   // deleted record; the rest of the record is left as it is.
   Status mark_deleted(int32_t record_number);
-  // Writes the record and the end byte, then the new count into the header.
+  // Writes the record and the end byte, then the new count into the header
+  // (in batches: see batch_appends).
   Status append_record(std::string_view record, int32_t* record_number);
-  // Writes the header when the table was changed since it was opened.
+  // Appends kept in memory and written a batch at a time, a large write
+  // each and the count once with it, for a table that no other program
+  // opens before it is whole (a new table under a temporary name): on a
+  // network file system every write is a round trip to the servers. Reads
+  // and rewrites see them as on disk; flush() writes them out.
+  void batch_appends() { batched_ = true; }
+  // Writes the header when the table was changed since it was opened, and
+  // the records kept by batch_appends.
   Status flush();
 
  private:
   DbfTable() = default;
   Status write_header_counts();
   Status need_writable() const;
+  // The records kept by batch_appends written after the ones on disk, then
+  // the count; on a failure they are dropped and the count is the disk's.
+  Status write_pending();
 
   std::unique_ptr<File> file_;
   std::string path_;
@@ -88,6 +99,9 @@ class DbfTable {
   DbfDate last_update_;
   DbfDate today_;
   int32_t record_count_ = 0;
+  bool batched_ = false;
+  std::string pending_;        // appended records not yet written (batch_appends)
+  int32_t written_count_ = 0;  // the records on disk; record_count_ counts pending_ too
   int header_length_ = 0;
   int record_length_ = 0;
   std::vector<DbfField> fields_;

@@ -20,6 +20,7 @@
 // writer. Programs that know only GW.LCK still order themselves by it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -37,6 +38,19 @@ inline constexpr const char* kFolderTurnstileFile = "GWTURN.LCK";
 inline constexpr int kFolderLockWaitMs = 2500;
 // A wait of acquire(): folder_lock_wait_ms().
 inline constexpr int kFolderLockUsualWait = -1;
+
+// How often this program found the lock held by another and waited, how
+// long those waits were in all, and how many of them gave up. Kept in the
+// process unless it names other memory: gridwit-web names memory that its
+// games share with it, so its figures are theirs too.
+struct LockWaitCounts {
+  std::atomic<uint64_t> waits{0};
+  std::atomic<uint64_t> wait_microseconds{0};
+  std::atomic<uint64_t> timeouts{0};
+};
+LockWaitCounts& lock_wait_counts();
+// From now on the waits are counted in `counts` (it must outlive every lock).
+void count_lock_waits_in(LockWaitCounts* counts);
 
 enum class LockKind {
   kShared,     // reading: many at once

@@ -120,7 +120,12 @@ class TableKit {
   // that cannot be read is reported once and ends the walk there.
   void table_renumber(FieldHandle field, const std::function<int32_t()>& next);
 
-  TableHandle table_create(const std::string& path, const std::vector<FieldSpec>& fields);
+  // kInBatches: the table is written whole before any other program opens
+  // it (under a temporary name), so its appends go out a batch at a time
+  // (DbfTable::batch_appends), by the close at the latest.
+  enum class Appends { kEachAtOnce, kInBatches };
+  TableHandle table_create(const std::string& path, const std::vector<FieldSpec>& fields,
+                           Appends appends = Appends::kEachAtOnce);
 
   IndexHandle index_create(const std::string& path, const std::string& key_expression);
   IndexHandle index_open(const std::string& path);

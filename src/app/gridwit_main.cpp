@@ -37,6 +37,21 @@ constexpr const char* kUsage =
     "appended to GWSTUDY.PRN in the current directory. NO_COLOR set to\n"
     "anything but an empty text draws in monochrome. See gridwit(6).\n";
 
+// How the game was started, for the hints of its errors: what a script
+// that starts it says (make play), else the command line as typed.
+std::string started_as(int argc, char** argv) {
+  const char* given = std::getenv("GRIDWIT_STARTED_AS");
+  if (given != nullptr && *given != '\0') return given;
+  std::string line = "gridwit";
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool plain = !a.empty() && a.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                         "0123456789_-./~+,:=@%") == std::string::npos;
+    line += " " + (plain ? a : "'" + a + "'");
+  }
+  return line;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,20 +66,23 @@ int main(int argc, char** argv) {
 
   // Without DATA_DIRECTORY, where the current directory holds no catalogue:
   // the player's own folder, told before the screen starts.
-  RunOptions options = run_options_from_command_line(argc, argv);
+  app::RunOptions options = app::run_options_from_command_line(argc, argv);
+  app::DefaultFolder folder;
   if (argc < 2) {
-    const DefaultFolder folder =
-        default_data_folder([](const char* name) { return std::getenv(name); }, "gridwit");
+    folder = app::default_data_folder([](const char* name) { return std::getenv(name); }, "gridwit");
     if (!folder.note.empty()) std::fprintf(stderr, "%s\n", folder.note.c_str());
     options.data_directory = folder.data_directory;
   }
 
   std::string error;
-  std::unique_ptr<console::Console> console = console::make_terminal_console(error);
+  console::TerminalOptions terminal;
+  terminal.started_as = started_as(argc, argv);
+  std::unique_ptr<console::Console> console = console::make_terminal_console(error, terminal);
   if (!console) {
     std::fprintf(stderr, "gridwit: %s\n", error.c_str());
     return 1;
   }
+  app::run_started(folder);
   // After a hang-up the game ends without waiting for a slow print command.
   std::unique_ptr<printer::Printer> printer =
       printer::make_system_printer([&console] { return console && console->hung_up(); });
@@ -74,5 +92,5 @@ int main(int argc, char** argv) {
     console.reset();
     std::exit(1);
   };
-  return main_routine(options, *console, *printer);
+  return app::main_routine(options, *console, *printer);
 }

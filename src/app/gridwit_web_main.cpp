@@ -1,12 +1,14 @@
 // gridwit-web [--listen HOST:PORT] [--games N] [--idle MINUTES]
 //             [--resume SECONDS] [--printer DEST] [--host NAME]... [--trust-proxy ADDRESS]...
 //             [--per-address-...] [DATA_DIRECTORY]: the game in browser pages.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,8 @@
 #include "platform/printer/system_printer.h"
 #include "web/game/web_printer.h"
 #include "web/server/game_server.h"
+#include "web/server/server_events.h"
+#include "xbase/folder_lock.h"
 #include "xbase/table_kit.h"
 #include "workshop/workshop_access.h"
 #include "workshop/workshop_routes.h"
@@ -28,10 +32,12 @@ constexpr const char* kVersion = GRIDWIT_VERSION;
 
 constexpr const char* kUsage =
     "Usage: gridwit-web [--listen HOST:PORT] [--games N] [--idle MINUTES]\n"
-    "                   [--resume SECONDS] [--printer DEST] [--host NAME]... [--trust-proxy ADDRESS]...\n"
+    "                   [--resume SECONDS] [--give-way-after SECONDS] [--printer DEST]\n"
+    "                   [--host NAME]... [--trust-proxy ADDRESS]...\n"
     "                   [--per-address-connections N] [--per-address-games N]\n"
     "                   [--per-address-starts N] [--workshop]\n"
-    "                   [--workshop-key-file FILE] [DATA_DIRECTORY]\n"
+    "                   [--workshop-key-file FILE] [--metrics-from ADDRESS]...\n"
+    "                   [--quiet] [DATA_DIRECTORY]\n"
     "Serves the quiz game to web browsers: every browser tab that opens the\n"
     "page plays a game of its own on the quizzes of DATA_DIRECTORY, which\n"
     "holds the catalogue GW.DBF. Without it, the current directory is served\n"
@@ -42,10 +48,13 @@ constexpr const char* kUsage =
     "\n"
     "  --listen HOST:PORT  the address to serve on (127.0.0.1:8080); name the\n"
     "                      machine's LAN address to serve a classroom\n"
-    "  --games N           at most N games at once (32)\n"
+    "  --games N           at most N games at once (as many as the memory and\n"
+    "                      the processes the server may use hold, up to 1000)\n"
     "  --idle MINUTES      a game with no key for this long ends (30)\n"
     "  --resume SECONDS    a game whose page lost its connection waits this\n"
     "                      long for the page to take it back (120; 0: not at all)\n"
+    "  --give-way-after SECONDS  when every game is taken, a game with no key\n"
+    "                      for this long makes room for a new player (300)\n"
     "  --printer DEST      study sheets go to DEST on this machine (a file, a\n"
     "                      device or |command) instead of to the page\n"
     "  --host NAME         a name the server may be asked for besides its\n"
@@ -61,6 +70,10 @@ constexpr const char* kUsage =
     "                      printed at start\n"
     "  --workshop-key-file FILE  the workshop's key from FILE (mode 0600, one\n"
     "                      line of 32 or more of A-Z a-z 0-9 - _) instead\n"
+    "  --metrics-from ADDRESS  answer GET /metrics to ADDRESS too (loopback\n"
+    "                      always may; repeatable)\n"
+    "  --quiet             no lines on standard error for the server's events\n"
+    "                      (games, refusals, workshop logins and changes)\n"
     "  --help              show this text and exit\n"
     "  --version           show the version and exit\n"
     "\n"
@@ -76,6 +89,19 @@ std::string absolute_folder(const std::string& dir) {
   std::string s = p.lexically_normal().string();
   while (s.size() > 1 && s.back() == '/') s.pop_back();
   return s;
+}
+
+// The folder lock's waits are counted in memory the games share with the
+// server, so that /metrics shows every process's.
+void count_lock_waits_of_every_game() {
+  void* shared = mmap(nullptr, sizeof(xbase::LockWaitCounts), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) return;
+  auto* counts = new (shared) xbase::LockWaitCounts();
+  xbase::count_lock_waits_in(counts);
+  web::server_events().set_lock_figures([counts] {
+    return web::LockFigures{counts->waits.load(), static_cast<double>(counts->wait_microseconds.load()) / 1e6,
+                            counts->timeouts.load()};
+  });
 }
 
 // A printer destination that names a file is taken from where the server
@@ -109,12 +135,14 @@ int main(int argc, char** argv) {
 
   // Without DATA_DIRECTORY, where the current directory holds no catalogue:
   // the player's own folder, as for gridwit.
+  app::DefaultFolder own;
   if (options.data_directory.empty()) {
-    const DefaultFolder own =
-        default_data_folder([](const char* name) { return std::getenv(name); }, "gridwit-web");
+    own = app::default_data_folder([](const char* name) { return std::getenv(name); }, "gridwit-web");
     if (!own.note.empty()) std::fprintf(stderr, "%s\n", own.note.c_str());
     options.data_directory = own.data_directory;
   }
+  web::server_events().set_quiet(options.quiet);
+  count_lock_waits_of_every_game();
   const std::string folder = absolute_folder(options.data_directory);
   const std::string catalogue = (options.data_directory.empty() ? std::string() : folder + "/") + "GW.DBF";
   if (!xbase::file_exists(folder + "/GW.DBF", xbase::real_disk())) {
@@ -131,6 +159,8 @@ int main(int argc, char** argv) {
     console::WebConsoleOptions console_options;
     console_options.colour = colour;
     console_options.idle_limit_ms = idle_ms;
+    bool idle = false;
+    console_options.on_idle = [&idle] { idle = true; };
     std::unique_ptr<console::Console> console = console::make_web_console(link, console_options);
     auto page_there = [&link] { return !link.gone(); };
     std::unique_ptr<printer::Printer> printer =
@@ -138,14 +168,15 @@ int main(int argc, char** argv) {
             ? printer::make_web_printer(
                   [&link](std::string_view sheet) { link.send(console::encode_print(sheet)); }, page_there)
             : printer::make_printer_for(printer_destination, [&link] { return link.gone(); });
-    RunOptions run;
+    app::RunOptions run;
     run.data_directory = folder;
     run.played_at = "web";
     run.on_fatal = [&link] {
       link.close();
       _exit(1);
     };
-    return main_routine(run, *console, *printer);
+    const int code = app::main_routine(run, *console, *printer);
+    return idle ? web::kGameExitIdle : code;
   };
   if (game_starter) web::run_game_starter(web::kGameStarterChannel, run_game);
 
@@ -179,6 +210,7 @@ int main(int argc, char** argv) {
   // address's fragment: a browser never sends that part in a request.
   const int code = web::serve_games(options, starter, [&](const std::string& address) {
     std::printf("Gridwit is served at %s\n", address.c_str());
+    app::run_started(own);
     // A key kept in a file stays there: a service's output goes to its log.
     if (workshop_routes && options.workshop_key_file.empty())
       std::printf("The quiz workshop is at %sworkshop#key=%s\n", address.c_str(), workshop_key.c_str());

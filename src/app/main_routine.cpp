@@ -8,13 +8,14 @@
 #include "quizdata/catalogue.h"
 #include "quizdata/quiz_tables.h"
 
+namespace app {
 namespace {
 
 // Down arrow, up arrow, left-pointing triangle and the corner of the Enter
 // key, in code page 437.
 constexpr char kSelectionHint[] = "\x19 \x18   \x11\xD9 To Select  ";
 
-void close_quiz_tables(ProgramState& s) {
+void close_quiz_tables(Program& s) {
   s.kit.table_select(s.data.quiz.quiz_data_table);
   s.kit.table_close();
   s.kit.table_select(s.data.quiz.clue_table);
@@ -29,10 +30,10 @@ int main_routine(const RunOptions& options, console::Console& console, printer::
   xbase::KitOptions kit_options;
   kit_options.file_system = options.file_system;
   xbase::TableKit kit(reporter, kit_options);
-  ProgramState s(kit, wk, console, printer);
+  Program s(kit, wk, console, printer);
 
   set_data_directory(s, options.data_directory);
-  s.played_at = options.played_at;
+  s.game.played_at = options.played_at;
   if (!start_up(s)) {
     shut_down(s, false);
     return 0;
@@ -43,14 +44,14 @@ int main_routine(const RunOptions& options, console::Console& console, printer::
   return 0;
 }
 
-void set_data_directory(ProgramState& s, const std::string& folder) {
+void set_data_directory(Program& s, const std::string& folder) {
   s.data.folder = folder;
   if (!s.data.folder.empty() && s.data.folder.back() != '/') s.data.folder += '/';
 }
 
-void main_loop(ProgramState& s) {
+void main_loop(Program& s) {
   screen::WindowKit& wk = s.wk;
-  GameState& g = s.game;
+  play::GameState& g = s.game;
   g.use_help_list = 1;
   g.clues_one_at_a_time = 1;
   g.study_sheet_on = 0;
@@ -65,15 +66,15 @@ void main_loop(ProgramState& s) {
       if (s.data.quizzes.chosen_quiz == s.data.quizzes.quit_choice) {
         s.keep_running = false;
       } else {
-        if (run_setup_screen(s)) {
+        if (play::run_setup_screen(s.session())) {
           wk.window_set_attribute(s.frame.colours.attr_board);
-          draw_board_frame(s);
-          for (int k = 1; k <= kBoardBlocks; ++k) {
+          play::draw_board_frame(wk);
+          for (int k = 1; k <= play::kBoardBlocks; ++k) {
             wk.window_select(g.blocks[k].window);
             wk.window_set_attribute(static_cast<uint8_t>(g.blocks[k].attribute));
             wk.window_clear(0);
           }
-          play_quiz(s);
+          play::play_quiz(s.session());
         } else {
           wk.window_activate(s.frame.windows.main_window);
           wk.window_clear(0);
@@ -85,7 +86,7 @@ void main_loop(ProgramState& s) {
   }
 }
 
-void shut_down(ProgramState& s, bool window_set_exists) {
+void shut_down(Program& s, bool window_set_exists) {
   screen::WindowKit& wk = s.wk;
   if (window_set_exists) {
     wk.window_activate(s.frame.windows.main_window);
@@ -102,3 +103,5 @@ void shut_down(ProgramState& s, bool window_set_exists) {
   wk.cursor_set(0, 0);
   s.console.present();
 }
+
+}  // namespace app

@@ -1,5 +1,6 @@
 #include "app/player_folder.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include "xbase/table_kit.h"
 #include "quizrules/sample_folder.h"
 
+namespace app {
 namespace {
 
 // An absolute path from the environment, without its trailing slashes ("/"
@@ -37,17 +39,22 @@ std::string player_folder_path(const EnvironmentLookup& getenv) {
 
 DefaultFolder default_data_folder(const EnvironmentLookup& getenv, const std::string& program) {
   DefaultFolder result;
+  std::error_code ec;
   if (xbase::file_exists("GW.DBF", xbase::real_disk())) return result;
   const std::string folder = player_folder_path(getenv);
   if (folder.empty()) return result;
+  const std::string mark = folder + ".new";
   if (holds_catalogue(folder)) {
     result.data_directory = folder;
+    if (std::filesystem::exists(mark, ec)) {
+      result.note = program + ": made your quiz folder " + folder;
+      result.new_mark = mark;
+    }
     return result;
   }
 
   // The samples are made beside the folder and renamed into place, so the
   // folders above it must be there.
-  std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(folder).parent_path(), ec);
   xbase::PosixFileSystem disk;
   std::ostringstream out;
@@ -56,6 +63,10 @@ DefaultFolder default_data_folder(const EnvironmentLookup& getenv, const std::st
   if (quizrules::make_sample_folder(folder, disk, out, kit_errors, &error)) {
     result.data_directory = folder;
     result.note = program + ": made your quiz folder " + folder;
+    if (std::FILE* f = std::fopen(mark.c_str(), "w")) {
+      std::fclose(f);
+      result.new_mark = mark;
+    }
   } else if (holds_catalogue(folder)) {
     // Another run made it at the same moment.
     result.data_directory = folder;
@@ -65,3 +76,11 @@ DefaultFolder default_data_folder(const EnvironmentLookup& getenv, const std::st
   }
   return result;
 }
+
+void run_started(const DefaultFolder& folder) {
+  if (folder.new_mark.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove(folder.new_mark, ignored);
+}
+
+}  // namespace app

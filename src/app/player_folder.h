@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+namespace app {
+
 // Looks up an environment variable; nullptr when it is not set.
 using EnvironmentLookup = std::function<const char*(const char*)>;
 
@@ -20,6 +22,11 @@ struct DefaultFolder {
   // A line for standard error (without its newline): where the folder was
   // made, or why it could not be; empty when there is nothing to tell.
   std::string note;
+  // The file that keeps the note of a new folder coming, run after run,
+  // until a run really starts (one that a wrong locale or a missing
+  // terminal stopped said it where no one may have seen it); empty when
+  // there is none.
+  std::string new_mark;
 };
 
 // The data directory of a run whose command line names none: the current
@@ -28,3 +35,9 @@ struct DefaultFolder {
 // yet. When there is no such folder to be had, the current directory, as
 // before, and `note` says why. `program` starts the note.
 DefaultFolder default_data_folder(const EnvironmentLookup& getenv, const std::string& program);
+
+// The run has started (the screen is up, the server listens): the new
+// folder's note is not told again.
+void run_started(const DefaultFolder& folder);
+
+}  // namespace app

@@ -7,6 +7,8 @@
 
 #include "xbase/file_system.h"
 
+namespace app {
+
 struct RunOptions {
   // The folder of the catalogue and the quiz files; empty for the current
   // folder.
@@ -23,3 +25,5 @@ struct RunOptions {
 // The options of a command line `program [DATA_DIRECTORY]`: its first
 // argument, when there is one, names the data directory.
 RunOptions run_options_from_command_line(int argc, char** argv);
+
+}  // namespace app

@@ -6,7 +6,9 @@
 #include "play/board.h"
 #include "quizdata/catalogue.h"
 
-bool start_up(ProgramState& s) {
+namespace app {
+
+bool start_up(Program& s) {
   s.kit.table_kit_init();
   s.wk.screen_clear();
   s.wk.cursor_set(-1, -1);
@@ -15,7 +17,7 @@ bool start_up(ProgramState& s) {
   if (!quizdata::open_catalogue(s.kit, s.wk, s.data.folder, s.data.quizzes)) return false;
   frame::quiz_menu_build(s.wk, s.frame.colours, quizdata::menu_titles(s.data.quizzes), s.frame.windows);
   frame::create_window_set(s.wk, s.frame.colours, s.frame.windows);
-  define_block_windows(s.wk, s.game);
+  play::define_block_windows(s.wk, s.game);
 
   s.game.entered_name[1] = std::string(10, ' ');
   s.game.entered_name[2] = std::string(10, ' ');
@@ -24,3 +26,5 @@ bool start_up(ProgramState& s) {
   frame::title_screen(s.wk, s.random, s.frame);
   return true;
 }
+
+}  // namespace app

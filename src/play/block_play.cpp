@@ -10,6 +10,7 @@
 #include "play/help_screens.h"
 #include "play/scoring.h"
 
+namespace play {
 namespace {
 
 using console::kKeyDown;
@@ -32,9 +33,7 @@ struct PlayWindows {
   screen::WindowHandle clues = 0;
 };
 
-PlayWindows define_windows(ProgramState& s, const BlockRecord& b) {
-  screen::WindowKit& wk = s.wk;
-  const frame::ColourScheme& c = s.frame.colours;
+PlayWindows define_windows(screen::WindowKit& wk, const frame::ColourScheme& c, const BlockRecord& b) {
   PlayWindows w;
 
   // One row of ten cells on the board's top edge.
@@ -67,26 +66,26 @@ bool in_answer_box(int point) {
 }
 
 // The answer box: the typed text, or the help list's entry for a blank one.
-std::string take_answer(ProgramState& s, screen::WindowHandle answer_window) {
-  screen::WindowKit& wk = s.wk;
+std::string take_answer(screen::WindowKit& wk, const frame::ColourScheme& colours, const quizdata::HelpList& help,
+                        const GameState& g, screen::WindowHandle answer_window) {
   std::string typed_answer(kAnswerWidth, ' ');
 
   wk.window_activate(answer_window);
   wk.window_clear(0);
   wk.window_write(0, 1, "Answer: ");
   while (true) {
-    wk.field_set_attribute(s.frame.colours.attr_answer_field);
+    wk.field_set_attribute(colours.attr_answer_field);
     wk.field_define_text(0, 9, typed_answer);
     // Every key that ends the read submits the text, Esc included; F1 only
     // shows the help and the same text is edited again.
     if (wk.field_read_all() != kKeyF1) break;
-    show_help(s, HelpContext::kAnswer);
+    show_help(wk, colours, HelpContext::kAnswer);
   }
   wk.window_deactivate(answer_window);
 
-  if (typed_answer == std::string(kAnswerWidth, ' ') && s.game.use_help_list) {
-    const int n = wk.menu_run(s.data.help.help_list_window);
-    if (n >= 1 && n <= kBoardBlocks) typed_answer = s.data.help.help_list[n];
+  if (typed_answer == std::string(kAnswerWidth, ' ') && g.use_help_list) {
+    const int n = wk.menu_run(help.help_list_window);
+    if (n >= 1 && n <= kBoardBlocks) typed_answer = help.help_list[static_cast<size_t>(n)];
   }
   return xbase::strip_trailing_blanks(typed_answer);
 }
@@ -104,12 +103,12 @@ bool answer_matches(std::string_view typed, std::string_view answer) {
   return true;
 }
 
-void beep(ProgramState& s) { s.console.tone(100, 100); }
+void beep(console::Console& console) { console.tone(100, 100); }
 
-int16_t play_block(ProgramState& s) {
-  screen::WindowKit& wk = s.wk;
-  GameState& g = s.game;
-  BlockRecord& b = g.blocks[g.cursor_block];
+int16_t play_block(xbase::TableKit& kit, screen::WindowKit& wk, const frame::FrameState& frame,
+                   const quizdata::QuizData& data, GameState& g) {
+  const frame::ColourScheme& colours = frame.colours;
+  BlockRecord& b = g.blocks[static_cast<size_t>(g.cursor_block)];
   g.lines_shown = 0;
 
   if (b.clue_count == 0) {
@@ -118,7 +117,7 @@ int16_t play_block(ProgramState& s) {
   }
 
   int16_t point_value = kFullPoints;
-  const PlayWindows w = define_windows(s, b);
+  const PlayWindows w = define_windows(wk, colours, b);
 
   int lines_shown = 0;
   bool bonus_earned = false;
@@ -154,7 +153,7 @@ int16_t play_block(ProgramState& s) {
       switch (key) {
         case kKeyEnter: {
           cycle_ends = true;
-          const std::string typed = take_answer(s, w.answer);
+          const std::string typed = take_answer(wk, colours, data.help, g, w.answer);
           int16_t& score = g.score[g.current_player];
           if (answer_matches(typed, b.answer)) {
             going_on = false;
@@ -167,9 +166,9 @@ int16_t play_block(ProgramState& s) {
             }
           } else {
             apply_wrong_answer(score);
-            draw_scores(s);
+            draw_scores(wk, frame, g);
             point_value = point_value_after_a_line(point_value);
-            beep(s);
+            beep(wk.console());
           }
           break;
         }
@@ -183,10 +182,10 @@ int16_t play_block(ProgramState& s) {
           cycle_ends = true;
           break;
         case kKeyF1:
-          show_help(s, HelpContext::kClues);
+          show_help(wk, colours, HelpContext::kClues);
           break;
         default:
-          beep(s);
+          beep(wk.console());
           break;
       }
     }
@@ -199,20 +198,22 @@ int16_t play_block(ProgramState& s) {
   wk.window_close(w.points);
 
   if (bonus_earned) {
-    s.console.tone(700, 250);
-    const screen::WindowHandle bonus = s.frame.windows.bonus_window;
+    wk.console().tone(700, 250);
+    const screen::WindowHandle bonus = frame.windows.bonus_window;
     // Its plain attribute back before it is shown, so that only the
     // message blinks.
     wk.window_select(bonus);
-    wk.window_set_attribute(s.frame.colours.attr_message);
+    wk.window_set_attribute(colours.attr_message);
     wk.window_activate(bonus);
-    wk.window_set_attribute(frame::blinking(s.frame.colours.attr_message));
+    wk.window_set_attribute(frame::blinking(colours.attr_message));
     wk.window_write_centred(1, line_bonus_text());
-    s.console.sleep_ms(3000);
+    wk.console().sleep_ms(3000);
     wk.window_deactivate(bonus);
   }
 
   g.lines_shown = static_cast<int16_t>(lines_shown);
-  s.kit.table_select(s.data.quiz.quiz_data_table);
+  kit.table_select(data.quiz.quiz_data_table);
   return answered_right ? 1 : 0;
 }
+
+}  // namespace play

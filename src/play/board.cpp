@@ -7,6 +7,7 @@
 #include "xbase/table_kit.h"
 #include "quizdata/catalogue.h"
 
+namespace play {
 namespace {
 
 // Line pieces: first, middle and last character (code page 437).
@@ -39,10 +40,10 @@ constexpr int kHighScoreLabelColumn = 32;
 constexpr int kHighScoreColumn = 43;
 constexpr int kHighScoreWidth = 4;
 
-int16_t chosen_high_score(const ProgramState& s) {
-  const int quiz = s.data.quizzes.chosen_quiz;
+int16_t chosen_high_score(const quizdata::QuizList& q) {
+  const int quiz = q.chosen_quiz;
   if (quiz < 0 || quiz >= quizdata::kMaxQuizzes) return 0;
-  return s.data.quizzes.quiz_high_scores[quiz];
+  return q.quiz_high_scores[static_cast<size_t>(quiz)];
 }
 
 }  // namespace
@@ -60,51 +61,50 @@ void define_block_windows(screen::WindowKit& wk, GameState& g) {
   }
 }
 
-void draw_horizontal_line(ProgramState& s, int row, int from, int to, const char pieces[3]) {
+void draw_horizontal_line(screen::WindowKit& wk, int row, int from, int to, const char pieces[3]) {
   if (to < from) return;
   std::string line(static_cast<size_t>(to - from + 1), pieces[1]);
   line.front() = pieces[0];
   if (to > from) line.back() = pieces[2];
-  s.wk.window_write(row, from, line);
+  wk.window_write(row, from, line);
 }
 
-void draw_vertical_line(ProgramState& s, int column, int from, int to, const char pieces[3]) {
+void draw_vertical_line(screen::WindowKit& wk, int column, int from, int to, const char pieces[3]) {
   for (int row = from; row <= to; ++row) {
     const char piece = row == from ? pieces[0] : row == to ? pieces[2] : pieces[1];
-    s.wk.window_write(row, column, std::string(1, piece));
+    wk.window_write(row, column, std::string(1, piece));
   }
 }
 
-void draw_board_frame(ProgramState& s) {
-  draw_horizontal_line(s, kFrameTop, kFrameLeft, kFrameRight, kTopEdge);
-  draw_horizontal_line(s, kFrameBottom, kFrameLeft, kFrameRight, kBottomEdge);
-  draw_vertical_line(s, kFrameLeft, kFrameTop + 1, kFrameBottom - 1, kSideEdge);
-  draw_vertical_line(s, kFrameRight, kFrameTop + 1, kFrameBottom - 1, kSideEdge);
+void draw_board_frame(screen::WindowKit& wk) {
+  draw_horizontal_line(wk, kFrameTop, kFrameLeft, kFrameRight, kTopEdge);
+  draw_horizontal_line(wk, kFrameBottom, kFrameLeft, kFrameRight, kBottomEdge);
+  draw_vertical_line(wk, kFrameLeft, kFrameTop + 1, kFrameBottom - 1, kSideEdge);
+  draw_vertical_line(wk, kFrameRight, kFrameTop + 1, kFrameBottom - 1, kSideEdge);
   for (int row : kInnerRows) {
-    draw_horizontal_line(s, row, kFrameLeft, kInnerColumns[0], kInnerFirstCell);
-    draw_horizontal_line(s, row, kInnerColumns[0] + 1, kInnerColumns[1], kInnerMiddleCell);
-    draw_horizontal_line(s, row, kInnerColumns[1] + 1, kInnerColumns[2], kInnerMiddleCell);
-    draw_horizontal_line(s, row, kInnerColumns[2] + 1, kFrameRight, kInnerLastCell);
+    draw_horizontal_line(wk, row, kFrameLeft, kInnerColumns[0], kInnerFirstCell);
+    draw_horizontal_line(wk, row, kInnerColumns[0] + 1, kInnerColumns[1], kInnerMiddleCell);
+    draw_horizontal_line(wk, row, kInnerColumns[1] + 1, kInnerColumns[2], kInnerMiddleCell);
+    draw_horizontal_line(wk, row, kInnerColumns[2] + 1, kFrameRight, kInnerLastCell);
   }
   for (int column : kInnerColumns) {
-    draw_vertical_line(s, column, kFrameTop, kInnerRows[0] - 1, kInnerTopCell);
-    draw_vertical_line(s, column, kInnerRows[0] + 1, kInnerRows[1] - 1, kInnerVerticalMiddle);
-    draw_vertical_line(s, column, kInnerRows[1] + 1, kInnerRows[2] - 1, kInnerVerticalMiddle);
-    draw_vertical_line(s, column, kInnerRows[2] + 1, kFrameBottom, kInnerBottomCell);
+    draw_vertical_line(wk, column, kFrameTop, kInnerRows[0] - 1, kInnerTopCell);
+    draw_vertical_line(wk, column, kInnerRows[0] + 1, kInnerRows[1] - 1, kInnerVerticalMiddle);
+    draw_vertical_line(wk, column, kInnerRows[1] + 1, kInnerRows[2] - 1, kInnerVerticalMiddle);
+    draw_vertical_line(wk, column, kInnerRows[2] + 1, kFrameBottom, kInnerBottomCell);
   }
 }
 
-void draw_block(ProgramState& s, int block, uint8_t attr, bool as_cursor) {
+void draw_block(screen::WindowKit& wk, const frame::ColourScheme& c, const GameState& g, int block, uint8_t attr,
+                bool as_cursor) {
   if (block < 1 || block > kBoardBlocks) return;
-  const BlockRecord& b = s.game.blocks[block];
-  screen::WindowKit& wk = s.wk;
+  const BlockRecord& b = g.blocks[static_cast<size_t>(block)];
   wk.window_activate(b.window);
   wk.window_set_attribute(attr);
   wk.window_clear(0);
   if (b.state == BlockState::kOpen) return;  // an open block is a plain rectangle
 
   if (!as_cursor) {
-    const frame::ColourScheme& c = s.frame.colours;
     if (b.state == BlockState::kRevealed) {
       wk.window_set_attribute(c.attr_revealed_text);
     } else if (!c.colour_display) {
@@ -115,16 +115,15 @@ void draw_block(ProgramState& s, int block, uint8_t attr, bool as_cursor) {
   wk.window_write(2, (kBlockWidth - static_cast<int>(b.name2.size())) / 2, b.name2);
 }
 
-void draw_status_line(ProgramState& s) {
-  screen::WindowKit& wk = s.wk;
-  const frame::ColourScheme& c = s.frame.colours;
-  const GameState& g = s.game;
+void draw_status_line(screen::WindowKit& wk, const frame::FrameState& frame, const quizdata::QuizList& q,
+                      const GameState& g) {
+  const frame::ColourScheme& c = frame.colours;
 
-  wk.window_activate(s.frame.windows.status_window);
+  wk.window_activate(frame.windows.status_window);
   wk.window_set_attribute(c.attr_normal);
-  wk.window_write_centred(0, quizdata::chosen_title(s.data.quizzes));
+  wk.window_write_centred(0, quizdata::chosen_title(q));
   wk.window_write(kNameRow, kHighScoreLabelColumn, "High Score");
-  wk.window_write_int(kNameRow, kHighScoreColumn, chosen_high_score(s), kHighScoreWidth);
+  wk.window_write_int(kNameRow, kHighScoreColumn, chosen_high_score(q), kHighScoreWidth);
 
   wk.window_set_attribute(c.attr_hint);
   wk.window_write_centred(2, "F1=Help");
@@ -138,17 +137,15 @@ void draw_status_line(ProgramState& s) {
   wk.window_write(kNameRow, kPlayer1NameColumn, g.player_name[1]);
   wk.window_write_int(kNameRow, g.score_column[1], g.score[1], kScoreWidth);
 
-  draw_scores(s);
+  draw_scores(wk, frame, g);
 }
 
-void draw_scores(ProgramState& s) {
-  screen::WindowKit& wk = s.wk;
-  const frame::ColourScheme& c = s.frame.colours;
-  const GameState& g = s.game;
+void draw_scores(screen::WindowKit& wk, const frame::FrameState& frame, const GameState& g) {
+  const frame::ColourScheme& c = frame.colours;
 
   // Only selected, not raised: the scores change on the screen even while
   // a pop-up of block play lies over the board.
-  wk.window_select(s.frame.windows.status_window);
+  wk.window_select(frame.windows.status_window);
   if (g.player_count == 2) {
     wk.window_set_attribute(c.attr_player2);
     wk.window_write_int(kNameRow, g.score_column[2], g.score[2], kScoreWidth);
@@ -156,3 +153,5 @@ void draw_scores(ProgramState& s) {
   wk.window_set_attribute(c.attr_player1);
   wk.window_write_int(kNameRow, g.score_column[1], g.score[1], kScoreWidth);
 }
+
+}  // namespace play

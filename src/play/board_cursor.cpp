@@ -1,5 +1,6 @@
 #include "play/board_cursor.h"
 
+namespace play {
 namespace {
 
 // A block's window: the interior of one cell of the board frame.
@@ -63,3 +64,5 @@ void move_cursor_to(GameState& g, int block) {
   g.cursor_row = static_cast<int16_t>(1 + (block - 1) / kBoardSide);
   g.cursor_column = static_cast<int16_t>(1 + (block - 1) % kBoardSide);
 }
+
+}  // namespace play

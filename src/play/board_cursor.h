@@ -3,6 +3,8 @@
 
 #include "play/game_state.h"
 
+namespace play {
+
 enum class CursorMove { kUp, kDown, kLeft, kRight };
 
 // Moves the cursor one block; a move off an edge wraps around to the other
@@ -15,3 +17,5 @@ int block_at_cell(const GameState& g, int row, int column);
 
 // Puts the cursor on `block` (1..kBoardBlocks).
 void move_cursor_to(GameState& g, int block);
+
+}  // namespace play

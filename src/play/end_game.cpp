@@ -8,6 +8,7 @@
 #include "quizdata/catalogue.h"
 #include "study/study_sheet.h"
 
+namespace play {
 namespace {
 
 
@@ -20,14 +21,12 @@ std::string result_line(const GameState& g) {
 
 }  // namespace
 
-void end_game(ProgramState& s) {
-  screen::WindowKit& wk = s.wk;
-  const frame::ColourScheme& c = s.frame.colours;
-  GameState& g = s.game;
+void end_game(screen::WindowKit& wk, const frame::FrameState& frame, quizdata::QuizList& q, GameState& g) {
+  const frame::ColourScheme& c = frame.colours;
 
   // The player switch after the last turn has happened: rewrite the name of
   // the player who took that turn without its blink.
-  wk.window_activate(s.frame.windows.status_window);
+  wk.window_activate(frame.windows.status_window);
   if (g.current_player == 1) {
     wk.window_set_attribute(c.attr_player2);
     wk.window_write(1, 62, g.player_name[2]);
@@ -36,15 +35,15 @@ void end_game(ProgramState& s) {
     wk.window_write(1, 3, g.player_name[1]);
   }
   if (g.cursor_block >= 1 && g.cursor_block <= kBoardBlocks) {
-    const BlockRecord& b = g.blocks[g.cursor_block];
-    draw_block(s, g.cursor_block, static_cast<uint8_t>(b.attribute), false);
+    const BlockRecord& b = g.blocks[static_cast<size_t>(g.cursor_block)];
+    draw_block(wk, c, g, g.cursor_block, static_cast<uint8_t>(b.attribute), false);
   }
 
   if (g.score[1] <= 0 && g.score[2] <= 0) return;
 
-  const int quiz = s.data.quizzes.chosen_quiz;
+  const int quiz = q.chosen_quiz;
   if (quiz >= 0 && quiz < quizdata::kMaxQuizzes) {
-    int16_t& high = s.data.quizzes.quiz_high_scores[quiz];
+    int16_t& high = q.quiz_high_scores[static_cast<size_t>(quiz)];
     high = std::max({high, g.score[1], g.score[2]});
   }
 
@@ -52,7 +51,7 @@ void end_game(ProgramState& s) {
 
   // The window gets its plain attribute back before it is shown, so that
   // only the text blinks, at this game's end and at every later one.
-  const screen::WindowHandle result = s.frame.windows.result_window;
+  const screen::WindowHandle result = frame.windows.result_window;
   wk.window_select(result);
   wk.window_set_attribute(c.attr_message);
   wk.window_activate(result);
@@ -62,9 +61,11 @@ void end_game(ProgramState& s) {
   wk.window_deactivate(result);
 }
 
-void offer_study_sheet(ProgramState& s) {
+void offer_study_sheet(const Session& s) {
   const GameState& g = s.game;
   if (!g.study_sheet_on || g.study_records_added <= 0) return;
   study::print_study_sheet(s.kit, s.wk, s.printer, s.frame.colours, s.data.quiz, s.study,
                            {quizdata::chosen_title(s.data.quizzes), g.player_name});
 }
+
+}  // namespace play

@@ -5,6 +5,7 @@
 #include "xbase/folder_lock.h"
 #include "play/scoring.h"
 
+namespace play {
 namespace {
 
 // Many games may end at once: the append waits its turn longer than a deal.
@@ -48,17 +49,16 @@ void note_block_play(GameState& g, int16_t score_before, bool won) {
   if (won && g.player_count == 2 && completes_line(g, g.cursor_block)) plays.bonus = kLineBonus;
 }
 
-quizrules::GameResult game_result(const ProgramState& s, bool finished) {
-  const GameState& g = s.game;
+quizrules::GameResult game_result(const quizdata::QuizList& q, const GameState& g, bool finished) {
   quizrules::GameResult game;
   stamp_now(&game);
-  const int quiz = s.data.quizzes.chosen_quiz;
+  const int quiz = q.chosen_quiz;
   if (quiz >= 0 && quiz < quizdata::kMaxQuizzes) {
-    game.quiz = s.data.quizzes.quiz_file_names[static_cast<size_t>(quiz)];
-    game.title = xbase::strip_trailing_blanks(s.data.quizzes.quiz_titles[static_cast<size_t>(quiz)]);
+    game.quiz = q.quiz_file_names[static_cast<size_t>(quiz)];
+    game.title = xbase::strip_trailing_blanks(q.quiz_titles[static_cast<size_t>(quiz)]);
   }
   game.finished = finished;
-  game.place = s.played_at;
+  game.place = g.played_at;
 
   const int players = g.player_count == 2 ? 2 : 1;
   for (int p = 1; p <= players; ++p) {
@@ -93,13 +93,15 @@ quizrules::GameResult game_result(const ProgramState& s, bool finished) {
   return game;
 }
 
-void record_game_result(ProgramState& s, bool finished) {
-  if (!finished && !anything_happened(s.game)) return;
-  if (quizrules::results_are_off(s.data.folder, s.kit.file_system())) return;
+void record_game_result(xbase::TableKit& kit, const quizdata::QuizData& data, const GameState& g, bool finished) {
+  if (!finished && !anything_happened(g)) return;
+  if (quizrules::results_are_off(data.folder, kit.file_system())) return;
   xbase::FolderLock lock;
   // A folder held by others all that while loses this game's records, not
   // the game; so does one that cannot be locked (a read-only folder), where
   // appends of several programs could not be kept apart.
-  if (!lock.acquire(s.data.folder, kResultsLockWaitMs) || !lock.held()) return;
-  quizrules::append_game_result(s.kit, s.data.folder, game_result(s, finished));
+  if (!lock.acquire(data.folder, kResultsLockWaitMs) || !lock.held()) return;
+  quizrules::append_game_result(kit, data.folder, game_result(data.quizzes, g, finished));
 }
+
+}  // namespace play

@@ -9,6 +9,8 @@
 #include "platform/screen/window_kit.h"
 #include "quizdata/quiz_state.h"
 
+namespace play {
+
 // The board: kBoardSide rows of kBoardSide blocks, numbered 1 to
 // kBoardBlocks row by row, one block for each item of a deal.
 inline constexpr int kBoardSide = 4;
@@ -62,4 +64,8 @@ struct GameState {
   int16_t lines_shown = 0;
   // Each player's (1, 2) plays of each block (1..kBoardBlocks) this game.
   std::array<std::array<BlockPlays, kBoardBlocks + 1>, 3> plays{};
+  // Where the games are played, for the class results: "terminal" or "web".
+  std::string played_at = "terminal";
 };
+
+}  // namespace play

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string_view>
 
+namespace play {
 namespace {
 
 struct HelpLine {
@@ -96,12 +97,11 @@ constexpr std::string_view kBottomLine =
 
 }  // namespace
 
-void show_help(ProgramState& s, HelpContext context) {
+void show_help(screen::WindowKit& wk, const frame::ColourScheme& colours, HelpContext context) {
   const int n = static_cast<int>(context);
   if (n < 1 || n > static_cast<int>(std::size(kScreens))) return;
   const HelpScreen& help = kScreens[n - 1];
-  screen::WindowKit& wk = s.wk;
-  const uint8_t attr = s.frame.colours.attr_menu;
+  const uint8_t attr = colours.attr_menu;
 
   const screen::WindowHandle caller = wk.window_current();
   const screen::WindowHandle window =
@@ -125,3 +125,5 @@ void show_help(ProgramState& s, HelpContext context) {
   // one again; select it anyway in case the caller was writing elsewhere.
   if (caller > 0) wk.window_select(caller);
 }
+
+}  // namespace play

@@ -1,5 +1,7 @@
 #include "play/scoring.h"
 
+namespace play {
+
 int16_t point_value_after_a_line(int16_t point_value) {
   return static_cast<int16_t>(point_value - kPointsPerLine);
 }
@@ -57,3 +59,5 @@ int16_t completes_line(const GameState& g, int n) {
   }
   return 0;
 }
+
+}  // namespace play

@@ -7,6 +7,8 @@
 
 #include "play/game_state.h"
 
+namespace play {
+
 // A block is worth kFullPoints with its first clue line shown, and
 // kPointsPerLine less for every further line (and for every wrong answer).
 inline constexpr int16_t kFullPoints = 100;
@@ -32,3 +34,5 @@ int16_t line_owned(const GameState& g, int a, int b, int c, int d);
 // 1 when block n (1..kBoardBlocks) lies on a row, column or diagonal that is
 // all the current player's; 0 otherwise and for any other n.
 int16_t completes_line(const GameState& g, int n);
+
+}  // namespace play

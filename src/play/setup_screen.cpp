@@ -8,6 +8,7 @@
 #include "play/help_screens.h"
 #include "study/study_table.h"
 
+namespace play {
 namespace {
 
 constexpr std::string_view kNamePicture = "!XXXXXXXXX";
@@ -18,10 +19,8 @@ bool is_blank(std::string_view name) {
 }
 
 // Defines the five fields again (a read removes them) and edits them.
-int read_setup_fields(ProgramState& s) {
-  screen::WindowKit& wk = s.wk;
-  GameState& g = s.game;
-  wk.field_set_attribute(s.frame.colours.attr_form_field);
+int read_setup_fields(screen::WindowKit& wk, const frame::ColourScheme& colours, GameState& g) {
+  wk.field_set_attribute(colours.attr_form_field);
   wk.field_define_text(1, 20, g.entered_name[1]);
   wk.field_set_picture(kNamePicture);
   wk.field_define_text(3, 20, g.entered_name[2]);
@@ -37,7 +36,7 @@ int read_setup_fields(ProgramState& s) {
 
 }  // namespace
 
-bool run_setup_screen(ProgramState& s) {
+bool run_setup_screen(const Session& s) {
   screen::WindowKit& wk = s.wk;
   const frame::ColourScheme& c = s.frame.colours;
   GameState& g = s.game;
@@ -57,10 +56,10 @@ bool run_setup_screen(ProgramState& s) {
   wk.window_write_centred(12, "\x11 PgDn To Accept Defaults \x10");
   wk.window_write_centred(13, "F1=Help");
 
-  int key = read_setup_fields(s);
+  int key = read_setup_fields(wk, c, g);
   while (key == console::kKeyF1) {
-    show_help(s, HelpContext::kSetup);
-    key = read_setup_fields(s);
+    show_help(wk, c, HelpContext::kSetup);
+    key = read_setup_fields(wk, c, g);
   }
 
   wk.window_set_attribute(c.attr_normal);
@@ -80,3 +79,5 @@ bool run_setup_screen(ProgramState& s) {
   if (g.study_sheet_on && !study::create_study_table(s.kit, s.wk, s.frame, s.data.quiz, s.study)) g.study_sheet_on = 0;
   return true;
 }
+
+}  // namespace play

@@ -1,6 +1,13 @@
 // The player set-up screen: names and options.
 #pragma once
 
-#include "state/program_state.h"
+#include "play/session.h"
 
-bool run_setup_screen(ProgramState& s);
+namespace play {
+
+// Takes the names and options; false when the quiz is not to be played.
+// With the study sheet on, the study table is made anew (and the option
+// turned off when it cannot be).
+bool run_setup_screen(const Session& s);
+
+}  // namespace play

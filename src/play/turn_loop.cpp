@@ -12,6 +12,7 @@
 #include "play/help_screens.h"
 #include "study/study_table.h"
 
+namespace play {
 namespace {
 
 using console::kKeyDown;
@@ -29,16 +30,16 @@ constexpr int kNameRow = 1;
 constexpr int kPlayer1NameColumn = 3;
 constexpr int kPlayer2NameColumn = 62;
 
-void write_name(ProgramState& s, int player, bool blink) {
+void write_name(const Session& s, int player, bool blink) {
   const uint8_t attr = player == 1 ? s.frame.colours.attr_player1 : s.frame.colours.attr_player2;
   s.wk.window_set_attribute(blink ? frame::blinking(attr) : attr);
   s.wk.window_write(kNameRow, player == 1 ? kPlayer1NameColumn : kPlayer2NameColumn,
-                    s.game.player_name[player]);
+                    s.game.player_name[static_cast<size_t>(player)]);
 }
 
 // The name of the player to move blinks in a two-player game; both names are
 // written in every turn.
-void show_player_to_move(ProgramState& s) {
+void show_player_to_move(const Session& s) {
   const GameState& g = s.game;
   s.wk.window_activate(s.frame.windows.status_window);
   const int other = g.current_player == 1 ? 2 : 1;
@@ -46,13 +47,13 @@ void show_player_to_move(ProgramState& s) {
   write_name(s, other, false);
 }
 
-void draw_cursor_block(ProgramState& s) {
-  draw_block(s, s.game.cursor_block, s.frame.colours.attr_normal, true);
+void draw_cursor_block(const Session& s) {
+  draw_block(s.wk, s.frame.colours, s.game, s.game.cursor_block, s.frame.colours.attr_normal, true);
 }
 
 }  // namespace
 
-bool run_block_cursor(ProgramState& s) {
+bool run_block_cursor(const Session& s) {
   GameState& g = s.game;
   int end_key = 0;
 
@@ -65,7 +66,7 @@ bool run_block_cursor(ProgramState& s) {
         if (b.state == BlockState::kOpen) {
           end_key = key;
         } else {
-          beep(s);
+          beep(s.wk.console());
         }
         break;
       case kKeyEsc:
@@ -82,7 +83,7 @@ bool run_block_cursor(ProgramState& s) {
         }
         break;
       case kKeyF1:
-        show_help(s, HelpContext::kBoard);
+        show_help(s.wk, s.frame.colours, HelpContext::kBoard);
         break;
       case kKeyUp:
         move_cursor(g, CursorMove::kUp);
@@ -109,14 +110,14 @@ bool run_block_cursor(ProgramState& s) {
       }
     }
     const BlockRecord& left = g.blocks[remembered];
-    draw_block(s, remembered, static_cast<uint8_t>(left.attribute), false);
+    draw_block(s.wk, s.frame.colours, g, remembered, static_cast<uint8_t>(left.attribute), false);
     draw_cursor_block(s);
   }
 
   if (end_key == kKeyEnter) {
     BlockRecord& b = g.blocks[g.cursor_block];
     const int16_t score_before = g.score[g.current_player];
-    const bool won = play_block(s) != 0;
+    const bool won = play_block(s.kit, s.wk, s.frame, s.data, g) != 0;
     note_block_play(g, score_before, won);
     if (won) {
       ++g.blocks_used;
@@ -130,7 +131,7 @@ bool run_block_cursor(ProgramState& s) {
   return end_key != kKeyEsc;
 }
 
-void play_quiz(ProgramState& s) {
+void play_quiz(const Session& s) {
   GameState& g = s.game;
   for (int p = 1; p <= 2; ++p) g.player_name[p] = xbase::strip_trailing_blanks(g.entered_name[p]);
   g.score_column[1] = static_cast<int16_t>(g.player_name[1].size() + 4);
@@ -146,7 +147,7 @@ void play_quiz(ProgramState& s) {
     g.cursor_row = 1;
     g.cursor_column = 1;
     g.plays = {};
-    draw_status_line(s);
+    draw_status_line(s.wk, s.frame, s.data.quizzes, g);
     // Another player's program holds the quiz: back to the menu.
     if (!deal_onto_board(s)) break;
     g.current_player = 1;
@@ -156,14 +157,16 @@ void play_quiz(ProgramState& s) {
       draw_cursor_block(s);
       quit = !run_block_cursor(s);
       s.wk.window_activate(s.frame.windows.status_window);
-      draw_scores(s);
+      draw_scores(s.wk, s.frame, g);
       draw_cursor_block(s);
       g.current_player = g.current_player == 1 && g.player_count == 2 ? 2 : 1;
     }
 
-    end_game(s);
-    record_game_result(s, g.blocks_used >= kBoardBlocks);
+    end_game(s.wk, s.frame, s.data.quizzes, g);
+    record_game_result(s.kit, s.data, g, g.blocks_used >= kBoardBlocks);
     if (quit) break;
   }
   offer_study_sheet(s);
 }
+
+}  // namespace play

@@ -1,8 +1,14 @@
 // The games of one quiz: turns and the block cursor.
 #pragma once
 
-#include "state/program_state.h"
+#include "play/session.h"
 
-void play_quiz(ProgramState& s);
+namespace play {
+
+// The games of the chosen quiz, until Esc on the board or a deal that
+// cannot be made; then the study sheet is offered.
+void play_quiz(const Session& s);
 // One turn; false exactly when the turn was ended by Esc.
-bool run_block_cursor(ProgramState& s);
+bool run_block_cursor(const Session& s);
+
+}  // namespace play

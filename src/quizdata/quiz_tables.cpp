@@ -143,7 +143,8 @@ bool open_chosen_quiz(xbase::TableKit& kit, screen::WindowKit& wk, const frame::
   if (ok) {
     kit.table_set_filter(xbase::record_is_deleted);
     t.sequence_index_path = d + f + "3.NTX";
-    t.sequence_index = open_or_create_index(kit, wk, frame.windows, t.sequence_index_path, "SEQUENCE", alone, wants_alone);
+    t.sequence_index =
+        open_or_create_index(kit, wk, frame.windows, t.sequence_index_path, "SEQUENCE", alone, wants_alone);
     ok = !*wants_alone;
   }
   if (ok) {

@@ -257,7 +257,7 @@ std::vector<std::string> sheet_column_names() {
   return {"Answer part 1", "Answer part 2", "Clue 1", "Clue 2", "Clue 3", "Clue 4", "Clue 5", "Clue 6"};
 }
 
-void items_from_rows(const std::vector<std::vector<CsvCell>>& rows, const std::string& file, SheetItems* out) {
+void items_from_rows(const std::vector<std::vector<CsvCell>>& rows, const std::string& file, SpreadsheetItems* out) {
   out->items.clear();
   bool first = true;
   for (const std::vector<CsvCell>& row : rows) {
@@ -272,7 +272,7 @@ void items_from_rows(const std::vector<std::vector<CsvCell>>& rows, const std::s
         continue;
       }
     }
-    SheetItem item;
+    SpreadsheetItem item;
     item.line = row.front().line;
     for (size_t i = 0; i < row.size(); ++i) {
       std::string text(trim_blanks(row[i].text));
@@ -312,9 +312,9 @@ void items_from_rows(const std::vector<std::vector<CsvCell>>& rows, const std::s
   }
 }
 
-bool read_csv_items(std::string_view bytes, const std::string& file, SheetItems* out, std::vector<SourceError>* errors,
+bool read_csv_items(std::string_view bytes, const std::string& file, SpreadsheetItems* out, std::vector<SourceError>* errors,
                     char separator) {
-  *out = SheetItems{};
+  *out = SpreadsheetItems{};
   const std::string text = decode_sheet_text(bytes, &out->encoding);
   out->separator = separator != 0 ? separator : find_separator(text);
   std::vector<std::vector<CsvCell>> rows;
@@ -323,7 +323,7 @@ bool read_csv_items(std::string_view bytes, const std::string& file, SheetItems*
   return true;
 }
 
-bool quiz_from_items(const SheetItems& sheet, const std::string& file, const CsvQuizOptions& options, Quiz* quiz,
+bool quiz_from_items(const SpreadsheetItems& sheet, const std::string& file, const CsvQuizOptions& options, Quiz* quiz,
                      std::vector<SourceError>* errors, std::vector<SourceError>* warnings) {
   const size_t errors_before = errors->size();
   *quiz = Quiz{};
@@ -334,7 +334,7 @@ bool quiz_from_items(const SheetItems& sheet, const std::string& file, const Csv
   quiz->file_name = options.file_name;
   quiz->intro = options.intro;
   warnings->insert(warnings->end(), sheet.notes.begin(), sheet.notes.end());
-  for (const SheetItem& from : sheet.items) {
+  for (const SpreadsheetItem& from : sheet.items) {
     Item item;
     item.place = {file, from.line};
     convert_text_mapped(from.name1, item.place, &item.name1, errors, warnings);
@@ -355,7 +355,7 @@ bool quiz_from_items(const SheetItems& sheet, const std::string& file, const Csv
 bool read_csv_source(std::string_view content, const std::string& file, const CsvQuizOptions& options, Quiz* quiz,
                      std::vector<SourceError>* errors, std::vector<SourceError>* warnings) {
   std::vector<SourceError> ignored;
-  SheetItems sheet;
+  SpreadsheetItems sheet;
   *quiz = Quiz{};
   if (!read_csv_items(content, file, &sheet, errors)) return false;
   return quiz_from_items(sheet, file, options, quiz, errors, warnings ? warnings : &ignored);

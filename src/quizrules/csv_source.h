@@ -38,18 +38,18 @@ char find_separator(std::string_view utf8);
 std::vector<std::string> sheet_column_names();
 
 // One item of a sheet, its texts still UTF-8.
-struct SheetItem {
+struct SpreadsheetItem {
   std::string name1, name2;
   std::vector<std::string> clues;
   int line = 0;                 // the row's first line
   std::vector<int> clue_lines;  // one per clue line
 };
 
-struct SheetItems {
+struct SpreadsheetItems {
   std::string encoding;  // "" for cells that were never bytes
   char separator = ',';
   bool header = false;  // the first row held column names and was skipped
-  std::vector<SheetItem> items;
+  std::vector<SpreadsheetItem> items;
   // What was done to cells on the way, to be shown as warnings: line
   // breaks in answers, cells split into clue lines.
   std::vector<SourceError> notes;
@@ -58,10 +58,10 @@ struct SheetItems {
 // Rows of cells to items: rows of empty cells are skipped, a first row of
 // column names too; a clue cell of several lines becomes that many clue
 // lines, a line break in an answer part a blank.
-void items_from_rows(const std::vector<std::vector<CsvCell>>& rows, const std::string& file, SheetItems* out);
+void items_from_rows(const std::vector<std::vector<CsvCell>>& rows, const std::string& file, SpreadsheetItems* out);
 
 // CSV bytes to items. `separator` 0: found.
-bool read_csv_items(std::string_view bytes, const std::string& file, SheetItems* out, std::vector<SourceError>* errors,
+bool read_csv_items(std::string_view bytes, const std::string& file, SpreadsheetItems* out, std::vector<SourceError>* errors,
                     char separator = 0);
 
 struct CsvQuizOptions {
@@ -73,7 +73,7 @@ struct CsvQuizOptions {
 // Items to a checked quiz in code page 437; `warnings` gets the notes and
 // each character mapped ("’ became '"). A character with no form in code
 // page 437 is an error.
-bool quiz_from_items(const SheetItems& sheet, const std::string& file, const CsvQuizOptions& options, Quiz* quiz,
+bool quiz_from_items(const SpreadsheetItems& sheet, const std::string& file, const CsvQuizOptions& options, Quiz* quiz,
                      std::vector<SourceError>* errors, std::vector<SourceError>* warnings);
 
 // Reads a whole CSV source into a quiz, checked as a text source is.

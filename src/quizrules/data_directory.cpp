@@ -167,7 +167,7 @@ bool DataDirectory::write_quiz_tables(const Quiz& quiz, std::vector<std::string>
   for (const std::string& t : {data, data_index, clues, clue_index}) temps->push_back(t);
   remove_quietly(fs_, *temps);
 
-  kit_.table_create(data, kDataFields);
+  kit_.table_create(data, kDataFields, xbase::TableKit::Appends::kInBatches);
   if (kit_failed("cannot write " + data, error)) return false;
   const xbase::FieldHandle id = kit_.table_field(kIdField), name1 = kit_.table_field(kName1Field),
                            name2 = kit_.table_field(kName2Field), sequence = kit_.table_field(kSequenceField);
@@ -183,7 +183,7 @@ bool DataDirectory::write_quiz_tables(const Quiz& quiz, std::vector<std::string>
   kit_.table_close();
   if (kit_failed("cannot write " + data, error)) return false;
 
-  kit_.table_create(clues, kClueFields);
+  kit_.table_create(clues, kClueFields, xbase::TableKit::Appends::kInBatches);
   if (kit_failed("cannot write " + clues, error)) return false;
   const xbase::FieldHandle clue_id = kit_.table_field(kIdField), clue = kit_.table_field(kClueField);
   for (size_t i = 0; i < quiz.items.size() && !reporter_.failed(); ++i) {

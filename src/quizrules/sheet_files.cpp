@@ -680,16 +680,16 @@ bool read_sheet_file(std::string_view bytes, const std::string& file, std::vecto
 
 bool read_sheet_source(std::string_view bytes, const std::string& file, const CsvQuizOptions& options, Quiz* quiz,
                        std::vector<SourceError>* errors, std::vector<SourceError>* warnings) {
-  SheetItems sheet;
+  SpreadsheetItems sheet;
   *quiz = Quiz{};
   if (!read_sheet_items(bytes, file, &sheet, errors)) return false;
   return quiz_from_items(sheet, file, options, quiz, errors, warnings);
 }
 
-bool read_sheet_items(std::string_view bytes, const std::string& file, SheetItems* out,
+bool read_sheet_items(std::string_view bytes, const std::string& file, SpreadsheetItems* out,
                       std::vector<SourceError>* errors) {
   if (sheet_file_kind(bytes) == SheetFileKind::kNone) return read_csv_items(bytes, file, out, errors);
-  *out = SheetItems{};
+  *out = SpreadsheetItems{};
   std::vector<std::vector<CsvCell>> rows;
   if (!read_sheet_file(bytes, file, &rows, errors)) return false;
   items_from_rows(rows, file, out);

@@ -41,7 +41,7 @@ bool read_sheet_file(std::string_view bytes, const std::string& file, std::vecto
                      std::vector<SourceError>* errors);
 
 // A spreadsheet file or CSV text to items, whichever the bytes are.
-bool read_sheet_items(std::string_view bytes, const std::string& file, SheetItems* out,
+bool read_sheet_items(std::string_view bytes, const std::string& file, SpreadsheetItems* out,
                       std::vector<SourceError>* errors);
 
 // The same into a checked quiz (quiz_from_items): what `gridwit-quiz add`

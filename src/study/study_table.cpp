@@ -50,8 +50,8 @@ bool create_study_table(xbase::TableKit& kit, screen::WindowKit& wk, const frame
   return table > 0;
 }
 
-bool record_missed_block(xbase::TableKit& kit, const quizdata::QuizTables& quiz, const StudyTable& study, int16_t player,
-                         int32_t record_number) {
+bool record_missed_block(xbase::TableKit& kit, const quizdata::QuizTables& quiz, const StudyTable& study,
+                         int16_t player, int32_t record_number) {
   if (study.study_table <= 0) return false;
 
   kit.table_select(study.study_table);

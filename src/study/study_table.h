@@ -16,7 +16,7 @@ bool create_study_table(xbase::TableKit& kit, screen::WindowKit& wk, const frame
                         const quizdata::QuizTables& quiz, StudyTable& study);
 // Records that `player` missed the item at `record_number` of the quiz data
 // table; true when it was not recorded before.
-bool record_missed_block(xbase::TableKit& kit, const quizdata::QuizTables& quiz, const StudyTable& study, int16_t player,
-                         int32_t record_number);
+bool record_missed_block(xbase::TableKit& kit, const quizdata::QuizTables& quiz, const StudyTable& study,
+                         int16_t player, int32_t record_number);
 
 }  // namespace study

@@ -4,7 +4,6 @@
 
 #include "frame/colour_scheme.h"
 #include "platform/console/headless_console.h"
-#include "platform/printer/memory_printer.h"
 #include "platform/screen/window_kit.h"
 #include "platform/text/cp437.h"
 #include "xbase/table_kit.h"
@@ -14,7 +13,6 @@
 #include "quizrules/intro_text.h"
 #include "quizrules/quiz_limits.h"
 #include "quizrules/quiz_rules.h"
-#include "state/program_state.h"
 
 namespace workshop {
 namespace {
@@ -30,29 +28,34 @@ class SilentReporter : public xbase::Reporter {
 // Ends the drawing at the first key the game waits for.
 struct WaitsForKey {};
 
-// The game's state with headless kits, drawn until it waits for a key.
+// The parts of the game that a preview draws, with headless kits, drawn
+// until it waits for a key.
 class HeadlessGame {
  public:
-  HeadlessGame() : console_(true), wk_(console_), kit_(reporter_), s_(kit_, wk_, console_, printer_) {
+  HeadlessGame() : console_(true), wk_(console_), kit_(reporter_) {
     console_.on_script_exhausted([this] {
       shot_ = console_.screen();
       throw WaitsForKey{};
     });
-    frame::colour_scheme_set(s_.frame.colours, console_);
+    frame::colour_scheme_set(frame_.colours, console_);
     // The main window as the game leaves it before a quiz: cleared in
     // attr_normal.
     const screen::WindowHandle main = wk_.window_define(0, 0, 23, 79);
-    wk_.window_set_attribute(s_.frame.colours.attr_normal);
+    wk_.window_set_attribute(frame_.colours.attr_normal);
     wk_.window_activate(main);
     wk_.window_clear(0);
   }
 
-  ProgramState& state() { return s_; }
+  xbase::TableKit& kit() { return kit_; }
+  screen::WindowKit& wk() { return wk_; }
+  const frame::FrameState& frame() const { return frame_; }
+  const quizdata::QuizData& data() const { return data_; }
+  play::GameState& game() { return game_; }
 
   template <typename Draw>
   console::CellGrid draw(Draw draw) {
     try {
-      draw(s_);
+      draw();
     } catch (const WaitsForKey&) {
     }
     return shot_;
@@ -63,8 +66,9 @@ class HeadlessGame {
   screen::WindowKit wk_;
   SilentReporter reporter_;
   xbase::TableKit kit_;
-  printer::MemoryPrinter printer_;
-  ProgramState s_;
+  frame::FrameState frame_;
+  quizdata::QuizData data_;
+  play::GameState game_;
   console::CellGrid shot_;
 };
 
@@ -76,7 +80,9 @@ bool preview_intro(const quizrules::Quiz& quiz, console::CellGrid* screen) {
   // The window's title is the catalogue's TITLE, kept to its 30 characters.
   const std::string title = quiz.title.substr(0, std::min(quiz.title.size(), size_t{quizrules::kMaxTitle}));
   HeadlessGame game;
-  *screen = game.draw([&](ProgramState& s) { quizdata::show_intro_text(s.wk, s.frame.colours, text, " " + xbase::strip_trailing_blanks(title) + " "); });
+  *screen = game.draw([&] {
+    quizdata::show_intro_text(game.wk(), game.frame().colours, text, " " + xbase::strip_trailing_blanks(title) + " ");
+  });
   return true;
 }
 
@@ -84,13 +90,12 @@ bool preview_clues(const quizrules::Quiz& quiz, size_t item, bool all_at_once, c
   if (item >= quiz.items.size() || quiz.items[item].clues.empty()) return false;
   const quizrules::Item& it = quiz.items[item];
   HeadlessGame game;
-  ProgramState& s = game.state();
-  GameState& g = s.game;
+  play::GameState& g = game.game();
   g.cursor_block = 1;
   g.player_count = 1;
   g.current_player = 1;
   g.clues_one_at_a_time = all_at_once ? 0 : 1;
-  BlockRecord& b = g.blocks[1];
+  play::BlockRecord& b = g.blocks[1];
   b.clue_count = 0;
   b.clue_width = 0;
   // As the deal loads them: at most 20 lines, each as the table holds it.
@@ -102,7 +107,7 @@ bool preview_clues(const quizrules::Quiz& quiz, size_t item, bool all_at_once, c
     ++b.clue_count;
   }
   b.answer = quizrules::build_answer(it.name1, it.name2);
-  *screen = game.draw([](ProgramState& st) { play_block(st); });
+  *screen = game.draw([&] { play::play_block(game.kit(), game.wk(), game.frame(), game.data(), g); });
   return true;
 }
 

@@ -39,7 +39,7 @@ std::string separator_name(char c) { return c == ';' ? "semicolon" : c == '\t' ?
 
 // Where a message of the reader belongs in the form: the item whose row
 // holds its line, or the items as a whole.
-std::string field_of_line(const quizrules::SheetItems& sheet, int line) {
+std::string field_of_line(const quizrules::SpreadsheetItems& sheet, int line) {
   size_t found = sheet.items.size();
   for (size_t i = 0; i < sheet.items.size(); ++i)
     if (sheet.items[i].line <= line) found = i;
@@ -50,7 +50,7 @@ std::string place_words(const quizrules::SourcePlace& place) {
   return place.line > 0 ? "line " + std::to_string(place.line) + ": " : "";
 }
 
-Json sheet_answer(const quizrules::SheetItems& sheet, std::vector<quizrules::SourceError> errors,
+Json sheet_answer(const quizrules::SpreadsheetItems& sheet, std::vector<quizrules::SourceError> errors,
                   const std::string& kind) {
   Json form = {{"title", ""}, {"file_name", ""}, {"intro", ""}};
   Json items = Json::array();
@@ -61,7 +61,7 @@ Json sheet_answer(const quizrules::SheetItems& sheet, std::vector<quizrules::Sou
                                    std::to_string(quizrules::kMaxItems) + ", and the first " + std::to_string(kept) +
                                    " were taken"});
   for (size_t i = 0; i < kept; ++i) {
-    const quizrules::SheetItem& item = sheet.items[i];
+    const quizrules::SpreadsheetItem& item = sheet.items[i];
     items.push_back({{"name1", item.name1}, {"name2", item.name2}, {"clues", item.clues}});
   }
   form["items"] = items;
@@ -107,7 +107,7 @@ Json import_text_source(std::string_view text) {
 }
 
 Json import_pasted(std::string_view pasted) {
-  quizrules::SheetItems sheet;
+  quizrules::SpreadsheetItems sheet;
   std::vector<quizrules::SourceError> errors;
   quizrules::read_csv_items(pasted_cells_to_csv(pasted), "", &sheet, &errors, ',');
   sheet.encoding.clear();  // typed or pasted text, never bytes
@@ -121,7 +121,7 @@ Json import_file(std::string_view bytes, const std::string& name) {
     return import_text_source(quizrules::decode_sheet_text(bytes, &encoding));
   }
   const quizrules::SheetFileKind kind = quizrules::sheet_file_kind(bytes);
-  quizrules::SheetItems sheet;
+  quizrules::SpreadsheetItems sheet;
   std::vector<quizrules::SourceError> errors;
   quizrules::read_sheet_items(bytes, "", &sheet, &errors);
   return sheet_answer(sheet, errors,

@@ -131,15 +131,16 @@ bool WrongKeys::blocked(const std::string& address, Clock::time_point now) {
   return it->second.wrong >= kMostWrong;
 }
 
-void WrongKeys::wrong(const std::string& address, Clock::time_point now) {
+int WrongKeys::wrong(const std::string& address, Clock::time_point now) {
   Count& c = counts_[address];
   if (c.wrong == 0 || now - c.since > kWindow) c = Count{0, now};
-  ++c.wrong;
+  const int count = ++c.wrong;
   // Addresses that tried once long ago are forgotten.
   if (counts_.size() > 4096) {
     for (auto it = counts_.begin(); it != counts_.end();)
       it = now - it->second.since > kWindow ? counts_.erase(it) : std::next(it);
   }
+  return count;
 }
 
 }  // namespace workshop

@@ -54,7 +54,8 @@ class WrongKeys {
   static constexpr auto kWindow = std::chrono::minutes(10);
 
   bool blocked(const std::string& address, Clock::time_point now);
-  void wrong(const std::string& address, Clock::time_point now);
+  // Counts one wrong key; how many the address has given in the window.
+  int wrong(const std::string& address, Clock::time_point now);
 
  private:
   struct Count {

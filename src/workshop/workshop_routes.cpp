@@ -4,6 +4,7 @@
 
 #include "web/server/page_policy.h"
 #include "web/server/request_rules.h"
+#include "web/server/server_events.h"
 #include "quizrules/csv_source.h"
 #include "quizrules/cp437_text.h"
 #include "quizrules/data_directory.h"
@@ -193,15 +194,19 @@ HandlerResponse WorkshopRoutes::open_session(const HandlerRequest& request) {
   const auto now = Sessions::Clock::now();
   if (!same_origin(request)) return forbidden();
   const std::string& address = request.origin.address;
-  if (wrong_keys_.blocked(address, now)) return refused(429, "Too many wrong keys; try again in a few minutes");
+  if (wrong_keys_.blocked(address, now)) {
+    web::server_events().refused(web::Refusal::kWrongKeys, address);
+    return refused(429, "Too many wrong keys; try again in a few minutes");
+  }
   const Json body = parse_body(request);
   if (!same_secret(text_of(body, "key"), key_)) {
-    wrong_keys_.wrong(address, now);
+    web::server_events().workshop_wrong_key(address, wrong_keys_.wrong(address, now), WrongKeys::kMostWrong);
     return forbidden();
   }
   const std::string id = sessions_.open(now);
   if (id.empty()) return refused(503, "No session can be made now");
   const Session* session = sessions_.use(id, now);
+  web::server_events().workshop_login(address);
   HandlerResponse r = json_answer(200, {{"csrf", session->csrf}});
   // No lifetime of its own: the session lapses here, 12 hours after its
   // last use, however long it is used.
@@ -275,6 +280,10 @@ HandlerResponse WorkshopRoutes::api(const HandlerRequest& request, const std::st
     return json_answer(200, {{"removed", list}});
   }
 
+  if (get && route == "status") {
+    const web::ServerEvents& events = web::server_events();
+    return json_answer(200, {{"games_running", events.running()}, {"refusals_today", events.refusals_today()}});
+  }
   if (get && route == "template.csv") return download("template.csv", "text/csv; charset=utf-8", blank_template());
 
   if (get && (route.rfind("quiz/", 0) == 0 || route.rfind("download/", 0) == 0)) {
@@ -378,6 +387,8 @@ HandlerResponse WorkshopRoutes::api(const HandlerRequest& request, const std::st
       const std::string more = kit_errors.str();
       return refused(409, error + (more.empty() ? std::string() : " (" + more + ")") + "; the folder is unchanged");
     }
+    web::server_events().quiz_published(quizrules::upper_file_name(quiz.file_name), request.origin.address,
+                                        result.replaced);
     quizrules::Quiz written;
     std::string ignored;
     std::string now = quizrules::quiz_version(quiz);
@@ -397,6 +408,7 @@ HandlerResponse WorkshopRoutes::api(const HandlerRequest& request, const std::st
     quizrules::CatalogueEntry restored;
     std::string trashed, error;
     if (!dir.restore(name, &restored, &trashed, &error)) return refused(409, error);
+    web::server_events().quiz_restored(restored.file_name, request.origin.address);
     return json_answer(200, {{"file_name", restored.file_name},
                              {"title", quizrules::to_utf8(restored.title)},
                              {"high_score", restored.high_score},
@@ -411,6 +423,7 @@ HandlerResponse WorkshopRoutes::api(const HandlerRequest& request, const std::st
     quizrules::DataDirectory dir(folder_, disk_, kit_errors, false);
     std::string error, trashed;
     if (!dir.remove(name, &error, &trashed)) return refused(409, error);
+    web::server_events().quiz_removed(upper_ascii(name), request.origin.address);
     return json_answer(200, {{"removed", upper_ascii(name)}, {"folder", quizrules::kRemovedFolder}, {"trashed", trashed}});
   }
 

@@ -1,5 +1,6 @@
 #include "xbase/dbf_table.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <limits>
@@ -116,7 +117,13 @@ Status settle_widths(const std::string& path, int record_length, std::vector<Dbf
 
 }  // namespace
 
-DbfTable::~DbfTable() = default;
+// The records batch_appends keeps before it writes them out.
+constexpr size_t kAppendBatchBytes = 1 << 20;
+
+DbfTable::~DbfTable() {
+  // A table closed by the kit has been flushed; this is for one that is not.
+  if (!pending_.empty()) write_pending();
+}
 
 Status DbfTable::open(FileSystem& fs, const std::string& path, bool writable, std::unique_ptr<DbfTable>* out) {
   std::unique_ptr<File> file = open_fresh(fs, path, writable);
@@ -169,6 +176,7 @@ Status DbfTable::open(FileSystem& fs, const std::string& path, bool writable, st
   table->last_update_ = DbfDate{1900 + head[1], head[2], head[3]};
   table->today_ = table->last_update_;
   table->record_count_ = static_cast<int32_t>(count);
+  table->written_count_ = table->record_count_;
   table->header_length_ = header_length;
   table->record_length_ = record_length;
   table->fields_ = std::move(fields);
@@ -267,10 +275,18 @@ Status DbfTable::read_record(int32_t record_number, std::string* record) const {
 Status DbfTable::read_records(int32_t first, int32_t count, std::string* records) const {
   if (first < 1 || count < 0 || first > record_count_ || count > record_count_ - first + 1)
     return Status::error(kErrorRead, {path_, record_detail(first)});
-  records->resize(static_cast<size_t>(count) * static_cast<size_t>(record_length_));
+  const auto length = static_cast<size_t>(record_length_);
+  records->resize(static_cast<size_t>(count) * length);
+  // Those on disk read at once, those kept by batch_appends copied.
+  const int32_t on_disk = std::max(0, std::min(count, written_count_ - first + 1));
   uint64_t at = static_cast<uint64_t>(header_length_) + static_cast<uint64_t>(first - 1) * record_length_;
-  if (!file_->read_at(at, records->data(), records->size()))
+  if (on_disk > 0 && !file_->read_at(at, records->data(), static_cast<size_t>(on_disk) * length))
     return Status::error(kErrorRead, {path_, record_detail(first)});
+  if (on_disk < count) {
+    const size_t kept = static_cast<size_t>(first + on_disk - 1 - written_count_) * length;
+    pending_.copy(records->data() + static_cast<size_t>(on_disk) * length, static_cast<size_t>(count - on_disk) * length,
+                  kept);
+  }
   return Status::ok();
 }
 
@@ -293,9 +309,15 @@ Status DbfTable::write_records(int32_t first, std::string_view records) {
   if (first < 1 || first > record_count_ || count == 0 || records.size() % length != 0 ||
       count > static_cast<size_t>(record_count_ - first + 1))
     return Status::error(kErrorWrite, {path_, record_detail(first)});
+  const int32_t on_disk = std::max(0, std::min(static_cast<int32_t>(count), written_count_ - first + 1));
+  const size_t disk_bytes = static_cast<size_t>(on_disk) * length;
   uint64_t at = static_cast<uint64_t>(header_length_) + static_cast<uint64_t>(first - 1) * record_length_;
-  if (!file_->write_at(at, records.data(), records.size()))
+  if (on_disk > 0 && !file_->write_at(at, records.data(), disk_bytes))
     return Status::error(kErrorWrite, {path_, record_detail(first)});
+  if (disk_bytes < records.size()) {
+    const size_t kept = static_cast<size_t>(first + on_disk - 1 - written_count_) * length;
+    pending_.replace(kept, records.size() - disk_bytes, records.substr(disk_bytes));
+  }
   changed_ = true;
   return Status::ok();
 }
@@ -305,9 +327,13 @@ Status DbfTable::mark_deleted(int32_t record_number) {
   if (!s.is_ok()) return s;
   if (record_number < 1 || record_number > record_count_)
     return Status::error(kErrorWrite, {path_, record_detail(record_number)});
-  const uint64_t at =
-      static_cast<uint64_t>(header_length_) + static_cast<uint64_t>(record_number - 1) * record_length_;
-  if (!file_->write_at(at, "*", 1)) return Status::error(kErrorWrite, {path_, record_detail(record_number)});
+  if (record_number > written_count_) {  // kept by batch_appends
+    pending_[static_cast<size_t>(record_number - written_count_ - 1) * static_cast<size_t>(record_length_)] = '*';
+  } else {
+    const uint64_t at =
+        static_cast<uint64_t>(header_length_) + static_cast<uint64_t>(record_number - 1) * record_length_;
+    if (!file_->write_at(at, "*", 1)) return Status::error(kErrorWrite, {path_, record_detail(record_number)});
+  }
   changed_ = true;
   return Status::ok();
 }
@@ -317,6 +343,15 @@ Status DbfTable::append_record(std::string_view record, int32_t* record_number) 
   if (!s.is_ok()) return s;
   if (record.size() != static_cast<size_t>(record_length_) || record_count_ == std::numeric_limits<int32_t>::max())
     return Status::error(kErrorWrite, path_, "record does not fit the table");
+  if (batched_) {
+    pending_.append(record);
+    ++record_count_;
+    *record_number = record_count_;
+    if (pending_.size() < kAppendBatchBytes) return Status::ok();
+    s = write_pending();
+    if (!s.is_ok()) *record_number = 0;
+    return s;
+  }
   std::string image(record);
   image.push_back(static_cast<char>(kFileEnd));
   uint64_t at = static_cast<uint64_t>(header_length_) + static_cast<uint64_t>(record_count_) * record_length_;
@@ -329,6 +364,7 @@ Status DbfTable::append_record(std::string_view record, int32_t* record_number) 
     --record_count_;
     return s;
   }
+  written_count_ = record_count_;
   *record_number = record_count_;
   return Status::ok();
 }
@@ -345,8 +381,29 @@ Status DbfTable::write_header_counts() {
   return Status::ok();
 }
 
+Status DbfTable::write_pending() {
+  if (pending_.empty()) return Status::ok();
+  std::string image;
+  image.swap(pending_);
+  image.push_back(static_cast<char>(kFileEnd));
+  const int32_t first = written_count_ + 1;
+  const uint64_t at = static_cast<uint64_t>(header_length_) + static_cast<uint64_t>(written_count_) * record_length_;
+  Status s;
+  if (!file_->write_at(at, image.data(), image.size()))
+    s = Status::error(kErrorWrite, {path_, record_detail(first)});
+  else
+    s = write_header_counts();
+  if (!s.is_ok()) {
+    record_count_ = written_count_;
+    return s;
+  }
+  written_count_ = record_count_;
+  return Status::ok();
+}
+
 Status DbfTable::flush() {
-  if (!changed_) return Status::ok();
+  Status s = write_pending();
+  if (!s.is_ok() || !changed_) return s;
   return write_header_counts();
 }
 

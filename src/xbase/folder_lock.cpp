@@ -114,9 +114,26 @@ class DeadlineRing {
 // Waits for the lock (`operation` LOCK_SH or LOCK_EX) in the kernel, so that
 // waiters take it in turn as soon as it is free (a loop of tries would let
 // some lose every time), until the ring's deadline.
+LockResult wait_before_deadline(int fd, int operation, DeadlineRing& ring);
+
+LockWaitCounts g_own_counts;
+LockWaitCounts* g_counts = &g_own_counts;
+
+// A taking that found the lock held: its wait is counted, and how it ended.
 LockResult lock_before_deadline(int fd, int operation, DeadlineRing& ring) {
   if (flock_call(fd, operation | LOCK_NB) == 0) return LockResult::kHeld;
   if (errno != EWOULDBLOCK && errno != EINTR) return refused(errno);
+  // Counted as it begins, so that a wait that lasts is seen while it lasts.
+  g_counts->waits.fetch_add(1, std::memory_order_relaxed);
+  const Clock::time_point began = Clock::now();
+  const LockResult result = wait_before_deadline(fd, operation, ring);
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - began).count();
+  g_counts->wait_microseconds.fetch_add(static_cast<uint64_t>(us), std::memory_order_relaxed);
+  if (result == LockResult::kTimedOut) g_counts->timeouts.fetch_add(1, std::memory_order_relaxed);
+  return result;
+}
+
+LockResult wait_before_deadline(int fd, int operation, DeadlineRing& ring) {
   if (ring.passed()) return LockResult::kTimedOut;
   // Without a timer only tries are safe.
   const bool timed = ring.start();
@@ -183,6 +200,10 @@ LockResult try_once(const std::string& prefix, LockKind kind, DeadlineRing& ring
 }
 
 }  // namespace
+
+LockWaitCounts& lock_wait_counts() { return *g_counts; }
+
+void count_lock_waits_in(LockWaitCounts* counts) { g_counts = counts != nullptr ? counts : &g_own_counts; }
 
 bool FolderLock::acquire(const std::string& prefix, int wait_ms, LockKind kind) {
   release();

@@ -116,7 +116,7 @@ TableHandle TableKit::table_open(const std::string& path) {
   }
 }
 
-TableHandle TableKit::table_create(const std::string& path, const std::vector<FieldSpec>& fields) {
+TableHandle TableKit::table_create(const std::string& path, const std::vector<FieldSpec>& fields, Appends appends) {
   try {
     std::string name = with_default_extension(path, ".DBF");
     if (state_->options.read_only) {
@@ -139,6 +139,7 @@ TableHandle TableKit::table_create(const std::string& path, const std::vector<Fi
       report(s);
       return -1;
     }
+    if (appends == Appends::kInBatches) dbf->batch_appends();
     return add_open_table(std::move(dbf), real_path_of(target));
   } catch (const std::bad_alloc&) {
     report_memory_error();

@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace app;
+
 namespace fs = std::filesystem;
 
 using Environment = std::map<std::string, std::string>;
@@ -72,6 +74,7 @@ TEST_F(DefaultFolderTest, TheFirstRunMakesTheFolderOfTheSamplesAndSaysWhereTheNe
   for (const char* file : {"GW.DBF", "GW.NTX", "GW.DOC", "CAPITALS1.DBF", "AUTHORS4.DBF"})
     EXPECT_TRUE(fs::exists(own() + "/" + file)) << file;
   std::ofstream(own() + "/mine.quiz") << "kept\n";
+  run_started(first);
 
   const DefaultFolder second = run();
   EXPECT_EQ(second.data_directory, own());
@@ -79,6 +82,20 @@ TEST_F(DefaultFolderTest, TheFirstRunMakesTheFolderOfTheSamplesAndSaysWhereTheNe
   EXPECT_TRUE(fs::exists(own() + "/mine.quiz"));
   // Nothing is written where the game was started.
   EXPECT_TRUE(fs::is_empty(dir_.work()));
+}
+
+// A first run that stopped before its screen (a wrong locale, no terminal)
+// told where the folder is where no one may have seen it: the next runs
+// tell it again, until one starts.
+TEST_F(DefaultFolderTest, TheNewFolderIsToldUntilARunStarts) {
+  const DefaultFolder first = run();
+  ASSERT_EQ(first.note, "gridwit: made your quiz folder " + own());
+  const DefaultFolder again = run();
+  EXPECT_EQ(again.data_directory, own());
+  EXPECT_EQ(again.note, first.note);
+  run_started(again);
+  EXPECT_EQ(run().note, "");
+  EXPECT_FALSE(fs::exists(own() + ".new"));
 }
 
 TEST_F(DefaultFolderTest, XdgDataHomeNamesWhereTheFolderGoes) {

@@ -4,6 +4,8 @@ here (hosts.py): three storage hosts, two client hosts each running
 gridwit-web on its own FUSE mount of the volume, and a front host with
 nginx and the players.
 
+- A 1,600-item quiz added by gridwit-quiz, and another published in the
+  workshop of one host.
 - Games dealt on every client host at once: every page plays to its board
   (one deal of the 1,600-item quiz each), and the quiz's place is exactly
   where all the deals together leave it.
@@ -23,6 +25,7 @@ import asyncio
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -35,6 +38,7 @@ import gluster  # noqa: E402
 import hosts  # noqa: E402
 import nginx_proxy  # noqa: E402
 import wire_player as wp  # noqa: E402
+import workshop_client as wc  # noqa: E402
 from wire_player import check  # noqa: E402
 
 QUIZ_ITEMS = 1600
@@ -43,8 +47,9 @@ PORT = 8080
 # How long the volume takes to give a dead host up (network.ping-timeout
 # and the TCP timeouts of gluster.VOLUME_OPTIONS), with a margin: every
 # program on it waits this much longer for the folder's lock.
-FAILOVER_SECONDS = "10"
+FAILOVER_SECONDS = "15"
 IN_USE = "Quiz In Use"
+WORKSHOP_KEY = "cluster-test-workshop-key-0123456789"
 
 
 def drill_source(path):
@@ -57,16 +62,18 @@ def drill_source(path):
 class HostServer:
     """gridwit-web on a client host, on the volume's data folder."""
 
-    def __init__(self, host, build, data, front):
+    def __init__(self, host, build, data, front, env=(), extra=()):
+        """`env`: more NAME=VALUE settings of the server's environment;
+        `extra`: more options."""
         self.host, self.data = host, data
         self.tmp = os.path.join(host.folder, "tmp")
         os.makedirs(self.tmp)
         self.stdout_path = os.path.join(host.folder, "server.out")
         self.stderr_path = os.path.join(host.folder, "server.err")
-        argv = ["env", "TMPDIR=" + self.tmp, "GRIDWIT_FAILOVER_SECONDS=" + FAILOVER_SECONDS,
-                os.path.join(build, "gridwit-web"), "--listen", "%s:%d" % (host.address, PORT),
+        argv = ["env", "TMPDIR=" + self.tmp, "GRIDWIT_FAILOVER_SECONDS=" + FAILOVER_SECONDS] + list(env)
+        argv += [os.path.join(build, "gridwit-web"), "--listen", "%s:%d" % (host.address, PORT),
                 "--trust-proxy", front.address, "--host", "127.0.0.1", "--games", "64", "--resume", "0"]
-        argv += list(wp.OPEN_ADDRESS_LIMITS) + [data]
+        argv += list(wp.OPEN_ADDRESS_LIMITS) + list(extra) + [data]
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.proc = host.popen(argv, stdout=out, stderr=err)
         wp.wait_until(self._started, wp.STEP_SECONDS, "gridwit-web on " + host.name)
@@ -75,7 +82,7 @@ class HostServer:
         if self.proc.poll() is not None:
             raise wp.Failure("gridwit-web on %s ended at start: %s" % (self.host.name, self.stderr()))
         with open(self.stdout_path, encoding="utf-8", errors="replace") as f:
-            return f.read() == "Gridwit is served at http://%s:%d/\n" % (self.host.address, PORT)
+            return f.read().startswith("Gridwit is served at http://%s:%d/\n" % (self.host.address, PORT))
 
     def stderr(self):
         with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
@@ -173,13 +180,18 @@ def never_in_use(condition):
     return look
 
 
+def quit_row(s):
+    """The menu's row of Quit, below its quizzes; None without one."""
+    return next((r for r in range(8, 22) if s.row(r)[24:28] == "Quit"), None)
+
+
 def menu_settled(s):
-    # The drill and the five samples: Quit on row 13, the bar on the drill.
-    return s.has("Select Quiz") and s.row(13)[24:28] == "Quit" and s.attr(7, 25) != s.attr(8, 25)
+    # The bar on the first quiz, the drill; the second quiz plain.
+    return s.has("Select Quiz") and quit_row(s) is not None and s.attr(7, 25) != s.attr(8, 25)
 
 
 def bar_on_quit(bar_attr):
-    return lambda s: s.attr(13, 25) == bar_attr and s.attr(7, 25) != bar_attr
+    return lambda s: s.attr(quit_row(s), 25) == bar_attr and s.attr(7, 25) != bar_attr
 
 
 async def deal_run(p, on_board=None):
@@ -210,17 +222,31 @@ def client_address(i):
     return "127.0.1.%d" % (10 + i % 16)
 
 
+class Outcome:
+    def __init__(self, player, error, seconds):
+        self.error = error  # None when the page played to its end
+        self.seconds = seconds  # from the start to the end or the failure
+        self.slowest_key = max(player.latencies, default=0.0)
+
+
 async def deal_everywhere(front, pages, on_board=None):
-    """`pages` deal runs at once from 16 client addresses; the outcome of
-    each (None when it played to its end)."""
+    """`pages` deal runs at once from 16 client addresses, their outcomes."""
     context = nginx_proxy.client_context()
     players = [wp.Player(front.url, front.origin, source=client_address(i), ssl_context=context)
                for i in range(pages)]
+    t0 = time.monotonic()
+
+    async def one(p):
+        try:
+            await deal_run(p, on_board)
+            return Outcome(p, None, time.monotonic() - t0)
+        except Exception as e:  # noqa: BLE001 - the test looks at each page's failure
+            return Outcome(p, e, time.monotonic() - t0)
+
     try:
-        results = await asyncio.gather(*(deal_run(p, on_board) for p in players), return_exceptions=True)
+        return await asyncio.gather(*(one(p) for p in players))
     finally:
         await asyncio.gather(*(p.close() for p in players))
-    return [r if isinstance(r, BaseException) else None for r in results]
 
 
 class Folder:
@@ -232,14 +258,26 @@ class Folder:
         self.gwdb = os.path.join(build, "tools", "gwdb", "gwdb")
 
     def check_sound(self, host):
-        r = host.run([self.quiz_tool, "check", self.data], check=False, timeout=120)
+        t0 = time.monotonic()
+        checked = self._check_sound(host)
+        timed("the folder checked on %s, %d indexes sound" % (host.name, checked), time.monotonic() - t0)
+        return checked
+
+    def _check_sound(self, host):
+        # The folder's bytes as the host reads them, copied in a few large
+        # reads and checked on its local disk: the checks read a record at
+        # a time, a round trip each on the volume.
+        copy = os.path.join(host.folder, "checked")
+        shutil.rmtree(copy, ignore_errors=True)
+        host.run(["cp", "-r", self.data, copy], timeout=120)
+        r = host.run([self.quiz_tool, "check", copy], check=False, timeout=120)
         check(r.returncode == 0, "gridwit-quiz check on %s: %s%s" % (host.name, r.stdout, r.stderr))
-        names = host.run(["ls", self.data]).stdout.split()
+        names = os.listdir(copy)
         checked = 0
         for ntx in (n for n in names if n.upper().endswith(".NTX")):
             base = ntx[:-4]
             table = base if base.upper() == "GW" else base[:-1] + ("1" if base[-1] == "3" else "4")
-            r = host.run([self.gwdb, "check", os.path.join(self.data, table + ".DBF"), os.path.join(self.data, ntx)],
+            r = host.run([self.gwdb, "check", os.path.join(copy, table + ".DBF"), os.path.join(copy, ntx)],
                          check=False, timeout=120)
             check(r.returncode == 0 and "OK" in r.stdout, "gwdb check %s on %s: %s%s"
                   % (ntx, host.name, r.stdout, r.stderr))
@@ -274,8 +312,8 @@ def main():
     build = os.path.abspath(sys.argv[1])
     for reason in (hosts.missing(), gluster.missing(), nginx_proxy.missing()):
         if reason:
-            print("SKIP: the cluster test needs %s" % reason)
-            return
+            print("SKIP: the cluster test cannot run here: %s" % reason)
+            sys.exit(77)
     t_start = time.monotonic()
     with wp.scratch_folder("gw-cluster-") as scratch, hosts.Hosts(os.path.join(scratch, "hosts")) as made:
         storage = [made.add("s%d" % i) for i in (1, 2, 3)]
@@ -294,8 +332,14 @@ def main():
         c1.run(["env", "GRIDWIT_FAILOVER_SECONDS=" + FAILOVER_SECONDS, folder.quiz_tool, "add", data, source],
                timeout=300)
         timed("gridwit-quiz add of a %d-item quiz" % QUIZ_ITEMS, time.monotonic() - t0)
-        servers = [HostServer(c, build, data, front) for c in clients]
+        key_file = os.path.join(scratch, "workshop.key")
+        with open(os.path.join(scratch, "workshop.key"), "w") as f:
+            f.write(WORKSHOP_KEY + "\n")
+        os.chmod(key_file, 0o600)
+        servers = [HostServer(c, build, data, front, extra=["--workshop", "--workshop-key-file", key_file] if c is c1
+                              else []) for c in clients]
         with hosts.in_network_of(front):
+            publish_from_the_workshop(c1)
             nginx = Front(os.path.join(front.folder, "nginx"), ["%s:%d" % (c.address, PORT) for c in clients])
             try:
                 every_deal(nginx, servers, folder, c1)
@@ -303,7 +347,20 @@ def main():
                 client_crash(nginx, servers, folder, c1, c2)
             finally:
                 nginx.stop()
+        t0 = time.monotonic()
+    timed("the hosts torn down", time.monotonic() - t0)
     print("ok cluster (%.1f s)" % (time.monotonic() - t_start), flush=True)
+
+
+def publish_from_the_workshop(host):
+    """A quiz of as many items as the drill published in the workshop of
+    `host`'s server, straight to the host (not through nginx)."""
+    workshop = wc.Workshop("http://%s:%d/" % (host.address, PORT))
+    check(workshop.open_session(WORKSHOP_KEY) == 200, "no workshop session on %s" % host.name)
+    t0 = time.monotonic()
+    status, data = workshop.json("POST", "publish", {"quiz": wc.quiz_form("Workshop Drill", "WDRILL", QUIZ_ITEMS)})
+    check(status == 200 and data.get("items") == QUIZ_ITEMS, "the workshop's publish: %s %s" % (status, data))
+    timed("the workshop's publish of a %d-item quiz on %s" % (QUIZ_ITEMS, host.name), time.monotonic() - t0)
 
 
 def every_deal(nginx, servers, folder, c1, pages=32):
@@ -315,8 +372,8 @@ def every_deal(nginx, servers, folder, c1, pages=32):
         counts.append([s.games() for s in servers])
 
     t0 = time.monotonic()
-    failures = asyncio.run(deal_everywhere(nginx, pages, on_board))
-    bad = [f for f in failures if f is not None]
+    outcomes = asyncio.run(deal_everywhere(nginx, pages, on_board))
+    bad = [o.error for o in outcomes if o.error is not None]
     check(not bad, "%d of %d pages failed, the first: %s" % (len(bad), pages, bad[:1]))
     timed("%d deals on two hosts at once" % pages, time.monotonic() - t0)
     check(all(max(c[i] for c in counts) > 0 for i in range(len(servers))),
@@ -325,7 +382,7 @@ def every_deal(nginx, servers, folder, c1, pages=32):
     check(start + pages < PER_ORDER, "too many deals for one order")
     check(deals_made(order, after) == start + pages,
           "the drill's place %d is %d deals on, not %d" % (after, deals_made(order, after), start + pages))
-    print("  %d indexes sound" % folder.check_sound(c1), flush=True)
+    folder.check_sound(c1)
     print("ok deals on every host at once", flush=True)
 
 
@@ -344,11 +401,12 @@ def storage_crash(nginx, volume, victim, folder, clients, pages=24):
 
     crashed_after = []
     t0 = time.monotonic()
-    failures = asyncio.run(deal_everywhere(nginx, pages, on_board))
-    bad = [f for f in failures if f is not None]
+    outcomes = asyncio.run(deal_everywhere(nginx, pages, on_board))
+    bad = [o.error for o in outcomes if o.error is not None]
     check(crashed, "the storage host was not crashed")
     check(not bad, "%d of %d pages failed with a storage host down, the first: %s" % (len(bad), pages, bad[:1]))
-    timed("%d deals with %s crashed after %d" % (pages, victim.name, pages // 3), time.monotonic() - t0)
+    timed("%d deals with %s crashed after %d (the slowest key %.1f s)"
+          % (pages, victim.name, pages // 3, max(o.slowest_key for o in outcomes)), time.monotonic() - t0)
     order, after = folder.place(c1)
     check(deals_made(order, after) == start + pages,
           "the drill's place %d is %d deals on, not %d" % (after, deals_made(order, after), start + pages))
@@ -379,26 +437,31 @@ def client_crash(nginx, servers, folder, c1, c2, pages=24):
             await asyncio.get_running_loop().run_in_executor(None, c2.crash)
 
     t0 = time.monotonic()
-    failures = asyncio.run(deal_everywhere(nginx, pages, on_board))
+    outcomes = asyncio.run(deal_everywhere(nginx, pages, on_board))
     check(crashed, "the client host was not crashed")
-    timed("%d deals with %s crashed mid-deal" % (pages, c2.name), time.monotonic() - t0)
-    lost = [client_address(i) for i, f in enumerate(failures) if f is not None]
-    check(all(a in on_c2 for a in lost), "pages of %s failed: %s" % (
-        c1.name, [f for i, f in enumerate(failures) if f is not None and client_address(i) not in on_c2][:1]))
+    lost = [o for i, o in enumerate(outcomes) if o.error is not None and client_address(i) in on_c2]
+    kept = [o for i, o in enumerate(outcomes) if client_address(i) not in on_c2]
+    timed("%d deals with %s crashed mid-deal (its pages ended within %.1f s of the crash, the slowest key of %s %.1f s)"
+          % (pages, c2.name, max((t0 + o.seconds - crashed[0] for o in lost), default=0), c1.name,
+             max(o.slowest_key for o in kept)), time.monotonic() - t0)
+    failed = [o.error for o in kept if o.error is not None]
+    check(not failed, "%d pages of %s failed, the first: %s" % (len(failed), c1.name, failed[:1]))
     order, after = folder.place(c1)
     made = deals_made(order, after) - start
     survivors = pages - len([a for i, a in enumerate(map(client_address, range(pages))) if a in on_c2])
     check(survivors <= made <= pages, "%d deals made of %d, %d of them on %s" % (made, pages, survivors, c1.name))
-    print("  %d indexes sound" % folder.check_sound(c1), flush=True)
+    folder.check_sound(c1)
     # The crashed host's pages start their next games on the other host.
     again = asyncio.run(deal_everywhere(nginx, 16))
-    bad = [f for f in again if f is not None]
+    bad = [o.error for o in again if o.error is not None]
     check(not bad, "%d of 16 pages failed after the crash, the first: %s" % (len(bad), bad[:1]))
     folder.check_sound(c1)
     print("ok a client host crashed", flush=True)
 
 
 def main_reporting_hosts():
+    # A test run stopped by SIGTERM tears its hosts down too.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped by SIGTERM"))
     try:
         main()
     except hosts.HostError as e:

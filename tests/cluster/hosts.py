@@ -13,6 +13,7 @@ hosts' folder), and every command on a host runs through nsenter."""
 import contextlib
 import ctypes
 import os
+import re
 import signal
 import subprocess
 import time
@@ -37,7 +38,7 @@ def run(argv, timeout=60, check=True, **kwargs):
 def missing():
     """Why this machine cannot make such hosts, or None."""
     if os.geteuid() != 0:
-        return "not root (network and mount namespaces need it)"
+        return "not run as root (its network and mount namespaces need it)"
     for tool in ("/usr/sbin/ip", "/usr/bin/unshare", "/usr/bin/nsenter"):
         if not os.path.exists(tool):
             return "%s is missing" % tool
@@ -83,6 +84,14 @@ def in_network_of(host):
         os.close(fd)
 
 
+def _zombie(pid):
+    try:
+        with open("/proc/%s/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] in ("Z", "X")
+    except (OSError, IndexError):
+        return True
+
+
 class Host:
     def __init__(self, hosts, name, number):
         self.hosts, self.name, self.number = hosts, name, number
@@ -112,8 +121,8 @@ class Host:
         run(["ip", "-n", self.netns, "link", "set", "eth0", "up"])
         run(["ip", "-n", self.netns, "link", "set", "lo", "up"])
         # A dead peer is given up within seconds, not the quarter of an hour
-        # of the kernel's default retries.
-        for key, value in (("net.ipv4.tcp_retries2", "5"), ("net.ipv4.tcp_keepalive_time", "2"),
+        # of the kernel's default retries (doc/serving.md).
+        for key, value in (("net.ipv4.tcp_retries2", "3"), ("net.ipv4.tcp_keepalive_time", "2"),
                            ("net.ipv4.tcp_keepalive_intvl", "1"), ("net.ipv4.tcp_keepalive_probes", "2")):
             run(["ip", "netns", "exec", self.netns, "sysctl", "-q", "-w", "%s=%s" % (key, value)])
         open(self.mount_ns, "w").close()
@@ -131,14 +140,15 @@ class Host:
         run(["ip", "-n", self.hosts.switch, "link", "set", self.port, "up"])
 
     def pids(self):
-        """The processes living in this host's network namespace."""
+        """The processes living in this host's network namespace (a zombie
+        is dead already)."""
         want = os.stat(self.netns_path).st_ino
         found = []
         for entry in os.listdir("/proc"):
             if not entry.isdigit():
                 continue
             with contextlib.suppress(OSError):
-                if os.stat("/proc/%s/ns/net" % entry).st_ino == want:
+                if os.stat("/proc/%s/ns/net" % entry).st_ino == want and not _zombie(entry):
                     found.append(int(entry))
         return found
 
@@ -152,7 +162,7 @@ class Host:
                 with contextlib.suppress(ProcessLookupError):
                     os.kill(pid, signal.SIGKILL)
             deadline = time.monotonic() + 30
-            while time.monotonic() < deadline and any(os.path.exists("/proc/%d" % p) for p in pids):
+            while time.monotonic() < deadline and any(os.path.exists("/proc/%d" % p) and not _zombie(p) for p in pids):
                 time.sleep(0.02)
         raise HostError("the processes of %s do not end: %s" % (self.name, self.pids()))
 
@@ -178,6 +188,24 @@ class Host:
         run(["ip", "netns", "del", self.netns], check=False)
 
 
+def sweep_dead_runs():
+    """The namespaces and processes of earlier runs whose test process is
+    gone (killed before it could tear its hosts down)."""
+    r = run(["ip", "netns", "list"], check=False)
+    for line in r.stdout.splitlines():
+        m = re.match(r"(gw(\d+)-\w+)", line)
+        if not m or os.path.exists("/proc/" + m.group(2)):
+            continue
+        path = "/run/netns/" + m.group(1)
+        with contextlib.suppress(OSError):
+            want = os.stat(path).st_ino
+            for entry in os.listdir("/proc"):
+                with contextlib.suppress(OSError):
+                    if entry.isdigit() and os.stat("/proc/%s/ns/net" % entry).st_ino == want:
+                        os.kill(int(entry), signal.SIGKILL)
+        run(["ip", "netns", "del", m.group(1)], check=False)
+
+
 class Hosts:
     """The switch and the hosts made on it, in `folder` (which must not
     yet exist); a context manager that removes everything at its end."""
@@ -188,13 +216,12 @@ class Hosts:
         self.switch = self.tag + "-sw"
         self.ns_folder = os.path.join(folder, "ns")
         self.hosts = []
-        self._made_ns_folder = False
 
     def __enter__(self):
+        sweep_dead_runs()
         try:
             os.makedirs(self.ns_folder)
             run(["mount", "--bind", self.ns_folder, self.ns_folder])
-            self._made_ns_folder = True
             run(["mount", "--make-private", self.ns_folder])
             run(["ip", "netns", "add", self.switch])
             run(["ip", "-n", self.switch, "link", "add", "br0", "type", "bridge"])
@@ -218,6 +245,9 @@ class Hosts:
         for host in reversed(self.hosts):
             host._remove()
         run(["ip", "netns", "del", self.switch], check=False)
-        if self._made_ns_folder:
-            run(["umount", "-l", self.ns_folder], check=False)
-            self._made_ns_folder = False
+        # Whatever is still mounted here of this run (a host whose removal
+        # was cut short), the namespace files and their folder last.
+        with open("/proc/self/mounts") as f:
+            points = [line.split()[1] for line in f]
+        for point in reversed([p for p in points if p.startswith(self.folder + "/")]):
+            run(["umount", "-l", point], check=False)

@@ -376,7 +376,7 @@ GameRun::GameRun(const DataDir& dir, const Keys& script, RunOptions options)
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  ::RunOptions run = run_options_from_command_line(static_cast<int>(args.size()), argv.data());
+  app::RunOptions run = app::run_options_from_command_line(static_cast<int>(args.size()), argv.data());
   run.on_fatal = [] {
     ADD_FAILURE() << "the table kit reported a memory error";
     throw FatalError{};
@@ -386,7 +386,7 @@ GameRun::GameRun(const DataDir& dir, const Keys& script, RunOptions options)
   {
     FolderGuard folder(options.cwd.value_or(dir.work()));
     try {
-      exit_code_ = main_routine(run, console_, printer_);
+      exit_code_ = app::main_routine(run, console_, printer_);
     } catch (const FatalError&) {
       exit_code_ = 1;
     }

@@ -6,13 +6,13 @@
 
 #include <memory>
 
+#include "app/program.h"
 #include "frame/error_window.h"
 #include "harness/game_harness.h"
 #include "platform/console/headless_console.h"
 #include "platform/printer/memory_printer.h"
 #include "platform/screen/window_kit.h"
 #include "xbase/table_kit.h"
-#include "state/program_state.h"
 
 namespace harness {
 
@@ -32,7 +32,7 @@ class ProgramRig {
   // Runs the quiz menu on the queued keys and opens the chosen quiz.
   bool open_quiz(const Keys& keys);
 
-  ProgramState& state() { return state_; }
+  app::Program& state() { return state_; }
   console::HeadlessConsole& console() { return console_; }
   screen::WindowKit& wk() { return wk_; }
   xbase::TableKit& kit() { return kit_; }
@@ -47,7 +47,7 @@ class ProgramRig {
   screen::WindowKit wk_;
   frame::KitErrorWindow reporter_;
   xbase::TableKit kit_;
-  ProgramState state_;
+  app::Program state_;
 };
 
 }  // namespace harness

@@ -56,7 +56,7 @@ done
 prefix=${man%/share/man}
 prefix=${prefix#"$root"}
 [ -n "$prefix" ] || prefix=/
-for check in "gridwit-quiz:$prefix/share/gridwit/quizzes/capitals.quiz" "gridwit:$prefix/share/doc/gridwit/GW.DOC"; do
+for check in "gridwit-quiz:$prefix/share/gridwit/quizzes/capitals.quiz" "gridwit:$prefix/share/doc/gridwit/GW.DOC.gz"; do
   page=${check%%:*} path=${check#*:}
   text=$(MANPATH="$man" LC_ALL=C.UTF-8 MANWIDTH=200 man "$page" 2>/dev/null)
   printf '%s\n' "$text" | grep -qF "$path" || fail "man $page does not name $path"

@@ -37,14 +37,16 @@ expected="$scratch/expected"
     echo ./usr/games/gridwit-web
     echo ./usr/share/man/man6/gridwit-web.6.gz
     echo ./lib/systemd/system/gridwit-web.service
+    echo ./lib/systemd/system/gridwit-web@.service
     echo ./etc/default/gridwit-web
     echo ./usr/lib/sysusers.d/gridwit.conf
-    echo ./usr/share/doc/gridwit/serving.md
+    echo ./usr/share/doc/gridwit/serving.md.gz
     echo ./usr/share/doc/gridwit/examples/nginx-gridwit
     echo ./usr/share/doc/gridwit/examples/nginx-gridwit-two
     echo ./usr/share/doc/gridwit/examples/nginx-gridwit-hosts
   fi
-  for doc in GW.DOC README.md copyright changelog.gz; do echo "./usr/share/doc/gridwit/$doc"; done
+  for doc in GW.DOC.gz README.md.gz copyright changelog.gz; do echo "./usr/share/doc/gridwit/$doc"; done
+  for note in "$source"/doc/*.md; do echo "./usr/share/doc/gridwit/doc/$(basename "$note").gz"; done
   for quiz in "$source"/data/*.quiz; do echo "./usr/share/gridwit/quizzes/$(basename "$quiz")"; done
   echo ./usr/share/lintian/overrides/gridwit
   echo ./usr/share/applications/gridwit.desktop

@@ -18,7 +18,8 @@ DESTDIR="$work/root" cmake --install "$build" --prefix /usr > "$work/install.log
   fail "cmake --install: $(cat "$work/install.log")"
 usr="$work/root/usr"
 for file in games/gridwit bin/gridwit-quiz bin/gwdb share/man/man6/gridwit.6.gz share/man/man1/gridwit-quiz.1.gz \
-  share/man/man1/gwdb.1.gz share/doc/gridwit/GW.DOC share/doc/gridwit/README.md share/doc/gridwit/copyright \
+  share/man/man1/gwdb.1.gz share/doc/gridwit/GW.DOC.gz share/doc/gridwit/README.md.gz share/doc/gridwit/copyright \
+  share/doc/gridwit/doc/xbase-formats.md.gz \
   share/gridwit/quizzes/capitals.quiz; do
   [ -f "$usr/$file" ] || fail "/usr/$file is not installed"
 done

@@ -4,6 +4,8 @@
 
 namespace {
 
+using namespace play;
+
 GameState at(int row, int column) {
   GameState g;
   g.cursor_row = static_cast<int16_t>(row);

@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace play;
+
 using play_test::Stage;
 
 TEST(BoardFrame, DrawsTheGridOfSixteenCells) {
@@ -16,7 +18,7 @@ TEST(BoardFrame, DrawsTheGridOfSixteenCells) {
   st.show_board();
   st.wk.window_activate(st.s.frame.windows.main_window);
   st.wk.window_set_attribute(st.s.frame.colours.attr_board);
-  draw_board_frame(st.s);
+  draw_board_frame(st.s.wk);
 
   const std::string top = "┌─────────────────┬─────────────────┬─────────────────┬─────────────────┐";
   const std::string open = "│                 │                 │                 │                 │";
@@ -43,13 +45,13 @@ TEST(BoardLines, FirstMiddleAndLastPieces) {
   Stage st;
   st.wk.window_activate(st.s.frame.windows.main_window);
   const char pieces[3] = {'<', '=', '>'};
-  draw_horizontal_line(st.s, 2, 10, 14, pieces);
+  draw_horizontal_line(st.s.wk, 2, 10, 14, pieces);
   EXPECT_EQ(st.text(2, 9, 7), " <===> ");
-  draw_vertical_line(st.s, 30, 4, 7, pieces);
+  draw_vertical_line(st.s.wk, 30, 4, 7, pieces);
   EXPECT_EQ(st.text(3, 30, 1) + st.text(4, 30, 1) + st.text(5, 30, 1) + st.text(6, 30, 1) +
                 st.text(7, 30, 1) + st.text(8, 30, 1),
             " <==> ");
-  draw_horizontal_line(st.s, 12, 40, 41, pieces);
+  draw_horizontal_line(st.s.wk, 12, 40, 41, pieces);
   EXPECT_EQ(st.text(12, 39, 4), " <> ");
 }
 
@@ -87,7 +89,7 @@ TEST(DrawBlock, FaceAndAttributesByStateAndDisplay) {
       b.state = bc.state;
       b.name1 = "Abe";
       b.name2 = "Lincoln";
-      draw_block(st.s, k, bc.given, bc.as_cursor);
+      draw_block(st.s.wk, st.s.frame.colours, st.s.game, k, bc.given, bc.as_cursor);
 
       const int top = b.top_row, left = b.left_column;
       for (int r = top; r < top + 4; ++r) {
@@ -119,11 +121,11 @@ TEST(DrawBlock, NamesOfEveryLengthAreCentred) {
   b.state = BlockState::kPlayer1;
   b.name1 = "";
   b.name2 = "FifteenLetters!";
-  draw_block(st.s, 6, 0x50, false);
+  draw_block(st.s.wk, st.s.frame.colours, st.s.game, 6, 0x50, false);
   EXPECT_EQ(st.text(7, 23, 17), std::string(17, ' '));
   EXPECT_EQ(st.text(8, 23, 17), " FifteenLetters! ");
   b.name1 = "AB";
-  draw_block(st.s, 6, 0x50, false);
+  draw_block(st.s.wk, st.s.frame.colours, st.s.game, 6, 0x50, false);
   EXPECT_EQ(st.text(7, 23, 17), "       AB        ");
 }
 
@@ -178,7 +180,7 @@ TEST(StatusLine, NamesScoresTitleAndHighScore) {
     st.s.data.quizzes.quiz_high_scores[3] = sc.high;
     // In a one-player game only the second name may stand at the right,
     // and the turn loop writes it; the status line leaves it out.
-    draw_status_line(st.s);
+    draw_status_line(st.s.wk, st.s.frame, st.s.data.quizzes, st.s.game);
 
     for (int r = 0; r < 3; ++r) EXPECT_EQ(st.text(22 + r, 0, 80), padded(sc.rows[r])) << r;
 
@@ -210,7 +212,7 @@ TEST(StatusLine, ScoresChangeUnderAPopUp) {
   g.player_count = 2;
   g.player_name = {"", "Ann", "Bob"};
   g.score_column = {0, 7, 66};
-  draw_status_line(st.s);
+  draw_status_line(st.s.wk, st.s.frame, st.s.data.quizzes, st.s.game);
 
   // The answer box of block play over the middle of the status line.
   const screen::WindowHandle popup = st.wk.window_define(22, 20, 24, 61);
@@ -220,7 +222,7 @@ TEST(StatusLine, ScoresChangeUnderAPopUp) {
   st.wk.window_activate(popup);
 
   g.score = {0, 95, 10};
-  draw_scores(st.s);
+  draw_scores(st.s.wk, st.s.frame, st.s.game);
   EXPECT_EQ(st.text(23, 7, 5), "   95");
   EXPECT_EQ(st.attr(23, 7), st.s.frame.colours.attr_player1);
   EXPECT_EQ(st.text(23, 66, 5), "   10");
@@ -242,8 +244,8 @@ TEST(StatusLine, OnePlayerScoresLeaveTheRightSideAlone) {
   g.player_name = {"", "Ann", ""};
   g.score_column = {0, 7, 63};
   g.score = {0, 40, 77};
-  draw_status_line(st.s);
-  draw_scores(st.s);
+  draw_status_line(st.s.wk, st.s.frame, st.s.data.quizzes, st.s.game);
+  draw_scores(st.s.wk, st.s.frame, st.s.game);
   EXPECT_EQ(st.text(23, 60, 20), std::string(20, ' '));
   EXPECT_EQ(st.text(23, 7, 5), "   40");
 }

@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace play;
+
 // The bonus rule needs only the game state: no console, no tables.
 class BonusTest : public ::testing::Test {
  protected:

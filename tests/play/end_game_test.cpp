@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace play;
+
 using play_test::Stage;
 
 // A board at the end of a game: names on the status line, the cursor on
@@ -25,12 +27,12 @@ void game_over(Stage& st, int16_t players, int16_t score1, int16_t score2, int16
   g.cursor_block = 6;
   st.s.data.quizzes.chosen_quiz = 2;
   st.s.data.quizzes.quiz_titles[2] = "Rivers";
-  draw_status_line(st.s);
+  draw_status_line(st.s.wk, st.s.frame, st.s.data.quizzes, st.s.game);
   BlockRecord& b = g.blocks[6];
   b.state = BlockState::kPlayer1;
   b.name1 = "Nile";
   b.attribute = st.s.frame.colours.attr_block_player1;
-  draw_block(st.s, 6, st.s.frame.colours.attr_normal, true);
+  draw_block(st.s.wk, st.s.frame.colours, st.s.game, 6, st.s.frame.colours.attr_normal, true);
 }
 
 struct ResultCase {
@@ -60,7 +62,7 @@ TEST(EndGame, ResultLineAndHighScore) {
       st.s.data.quizzes.quiz_high_scores[2] = rc.high_before;
       const size_t frames_before = st.console.frames().size();
       st.console.add_key(console::kKeyEsc);
-      end_game(st.s);
+      end_game(st.s.wk, st.s.frame, st.s.data.quizzes, st.s.game);
 
       EXPECT_EQ(st.s.data.quizzes.quiz_high_scores[2], rc.high_after);
       if (rc.result == nullptr) {
@@ -88,7 +90,7 @@ TEST(EndGame, ResultLineAndHighScore) {
       Stage twin(colour);
       game_over(twin, rc.players, rc.score1, rc.score2, 1);
       twin.s.game.score = {0, 0, 0};
-      end_game(twin.s);
+      end_game(twin.s.wk, twin.s.frame, twin.s.data.quizzes, twin.s.game);
       for (int r = 0; r < console::kRows; ++r) {
         for (int c = 0; c < console::kColumns; ++c) {
           ASSERT_EQ(st.cell(r, c), twin.cell(r, c)) << r << "," << c;
@@ -110,7 +112,7 @@ TEST(EndGame, RemovesTheCursorAndTheBlinkOfTheLastPlayer) {
                              0x80));
     st.wk.window_write(1, last == 1 ? 3 : 62, st.s.game.player_name[last]);
 
-    end_game(st.s);
+    end_game(st.s.wk, st.s.frame, st.s.data.quizzes, st.s.game);
 
     EXPECT_EQ(st.attr(23, 3), st.s.frame.colours.attr_player1) << current;
     EXPECT_EQ(st.attr(23, 62), st.s.frame.colours.attr_player2) << current;
@@ -126,10 +128,10 @@ TEST(EndGame, EveryLaterResultBlinksOnlyItsText) {
   Stage st;
   game_over(st, 1, 10, 0, 1);
   st.console.add_key('a');
-  end_game(st.s);
+  end_game(st.s.wk, st.s.frame, st.s.data.quizzes, st.s.game);
   st.s.game.score[1] = 20;
   st.console.add_key('b');
-  end_game(st.s);
+  end_game(st.s.wk, st.s.frame, st.s.data.quizzes, st.s.game);
   const console::CellGrid& shown = st.last_frame();
   EXPECT_EQ(Stage::text_of(shown, 11, 35, 10), "Quiz Over!");
   EXPECT_EQ(shown.cells[11][34].attr, 0x75);
@@ -149,7 +151,7 @@ TEST(OfferStudySheet, NothingWithoutRecordedMisses) {
     st.s.game.study_records_added = c.added;
     const console::CellGrid before = st.grid();
     st.console.add_key('y');
-    offer_study_sheet(st.s);
+    offer_study_sheet(st.s.session());
     EXPECT_EQ(st.console.keys_left(), 1u);
     EXPECT_TRUE(st.grid().cells == before.cells);
     EXPECT_TRUE(st.printer.bytes().empty());

@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace play;
+
 using play_test::Stage;
 
 struct HelpCase {
@@ -75,20 +77,20 @@ void busy_screen(Stage& st) {
   st.show_board();
   st.wk.window_select(st.s.frame.windows.main_window);
   st.wk.window_set_attribute(st.s.frame.colours.attr_board);
-  draw_board_frame(st.s);
+  draw_board_frame(st.s.wk);
   for (int k = 1; k <= 16; ++k) {
     BlockRecord& b = st.s.game.blocks[k];
     b.name1 = "Name" + std::to_string(k);
     b.name2 = "Second";
     b.state = k % 3 == 0 ? BlockState::kRevealed : won_by(static_cast<int16_t>(k % 3));
     b.attribute = k % 3 == 1 ? st.s.frame.colours.attr_block_player1 : st.s.frame.colours.attr_block_player2;
-    draw_block(st.s, k, static_cast<uint8_t>(b.attribute), false);
+    draw_block(st.s.wk, st.s.frame.colours, st.s.game, k, static_cast<uint8_t>(b.attribute), false);
   }
   st.s.data.quizzes.quiz_titles[0] = "A Quiz";
   st.s.game.player_name[1] = "Ann";
   st.s.game.score_column[1] = 7;
-  draw_status_line(st.s);
-  draw_block(st.s, 6, st.s.frame.colours.attr_normal, true);
+  draw_status_line(st.s.wk, st.s.frame, st.s.data.quizzes, st.s.game);
+  draw_block(st.s.wk, st.s.frame.colours, st.s.game, 6, st.s.frame.colours.attr_normal, true);
 }
 
 class HelpScreenTest : public ::testing::TestWithParam<std::tuple<int, bool>> {};
@@ -101,7 +103,7 @@ TEST_P(HelpScreenTest, ShowsItsTextAndRestoresTheScreen) {
   const console::CellGrid before = st.grid();
   st.console.add_key('x');
 
-  show_help(st.s, hc.context);
+  show_help(st.s.wk, st.s.frame.colours, hc.context);
 
   SCOPED_TRACE("context " + std::to_string(static_cast<int>(hc.context)));
   const console::CellGrid& shown = st.last_frame();
@@ -157,7 +159,7 @@ TEST(HelpScreen, AnyKeyClosesItAndDoesNothingElse) {
     const console::CellGrid before = st.grid();
     st.console.add_key(key);
     st.console.add_key('z');  // must still be waiting afterwards
-    show_help(st.s, HelpContext::kBoard);
+    show_help(st.s.wk, st.s.frame.colours, HelpContext::kBoard);
     EXPECT_EQ(st.console.keys_left(), 1u) << key;
     EXPECT_TRUE(st.grid().cells == before.cells) << key;
   }

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "frame/colour_scheme.h"
 #include "frame/window_set.h"
-#include "play/board.h"
 #include "platform/console/headless_console.h"
 #include "platform/printer/memory_printer.h"
 #include "platform/screen/window_kit.h"
 #include "platform/text/cp437.h"
+#include "play/board.h"
 #include "xbase/table_kit.h"
-#include "state/program_state.h"
 
 namespace play_test {
 
@@ -87,7 +87,7 @@ struct Stage {
   xbase::TableKit kit{reporter};
   screen::WindowKit wk{console};
   printer::MemoryPrinter printer;
-  ProgramState s{kit, wk, console, printer};
+  app::Program s{kit, wk, console, printer};
 };
 
 // Runs a test in a fresh temporary folder as the current directory: the

@@ -5,6 +5,8 @@
 
 namespace {
 
+using namespace play;
+
 TEST(AnswerMatchesTest, Cases) {
   struct Case {
     const char* typed;

@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace play;
+
 using namespace console;
 using play_test::ScratchFolder;
 using play_test::Stage;
@@ -56,7 +58,7 @@ TEST_P(SetupScreenTest, LayoutOfTheWindowAndItsFields) {
   g.clues_one_at_a_time = 0;
   g.study_sheet_on = 0;
   type({kKeyEsc});
-  run_setup_screen(st.s);
+  run_setup_screen(st.s.session());
 
   const console::CellGrid& f = st.console.frames().front();
   auto text = [&](int r, int c, int n) { return Stage::text_of(f, r, c, n); };
@@ -94,12 +96,12 @@ TEST_P(SetupScreenTest, LayoutOfTheWindowAndItsFields) {
 TEST_P(SetupScreenTest, LeavesTheScreenUnderItAsItWas) {
   const console::CellGrid before = st.grid();
   type({"ann", kKeyPgDn});
-  EXPECT_TRUE(run_setup_screen(st.s));
+  EXPECT_TRUE(run_setup_screen(st.s.session()));
   EXPECT_TRUE(st.grid().cells == before.cells);
   EXPECT_EQ(st.wk.window_current(), st.s.frame.windows.main_window);
 
   type({kKeyEsc});
-  EXPECT_FALSE(run_setup_screen(st.s));
+  EXPECT_FALSE(run_setup_screen(st.s.session()));
   EXPECT_TRUE(st.grid().cells == before.cells);
   EXPECT_EQ(st.wk.window_current(), st.s.frame.windows.main_window);
 }
@@ -153,7 +155,7 @@ TEST_P(SetupScreenTest, NamesOptionsAndPlayerCount) {
     for (const Keys& k : sc.keys) {
       for (int code : k.codes) st.console.add_key(code);
     }
-    EXPECT_EQ(run_setup_screen(st.s), sc.played);
+    EXPECT_EQ(run_setup_screen(st.s.session()), sc.played);
     EXPECT_EQ(st.console.keys_left(), 0u);
     EXPECT_FALSE(st.console.script_ran_out());
     EXPECT_EQ(g.player_count, sc.players);
@@ -171,7 +173,7 @@ TEST_P(SetupScreenTest, TheLastValuesAreTheNextDefaults) {
   g.use_help_list = 0;
   g.clues_one_at_a_time = 0;
   type({kKeyPgDn});
-  EXPECT_TRUE(run_setup_screen(st.s));
+  EXPECT_TRUE(run_setup_screen(st.s.session()));
   EXPECT_EQ(g.player_count, 2);
   EXPECT_EQ(g.entered_name[1], "Carol     ");
   EXPECT_EQ(g.entered_name[2], "Dave      ");
@@ -186,7 +188,7 @@ TEST_P(SetupScreenTest, TheLastValuesAreTheNextDefaults) {
 
 TEST_P(SetupScreenTest, F1ShowsTheSetUpHelpAndComesBack) {
   type({"ann", kKeyF1, kKeyEsc, kKeyEsc});
-  EXPECT_FALSE(run_setup_screen(st.s));
+  EXPECT_FALSE(run_setup_screen(st.s.session()));
   // Frames: the set-up waiting for 'a', 'n', 'n', F1; the help; the set-up
   // again with what was typed.
   const auto& frames = st.console.frames();
@@ -203,7 +205,7 @@ TEST_P(SetupScreenTest, F1ShowsTheSetUpHelpAndComesBack) {
 
 TEST_P(SetupScreenTest, YInTheLastFieldAcceptsAndMakesTheStudyTable) {
   type({"ann", kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, "y"});
-  EXPECT_TRUE(run_setup_screen(st.s));
+  EXPECT_TRUE(run_setup_screen(st.s.session()));
   EXPECT_EQ(st.console.keys_left(), 0u);
   EXPECT_EQ(st.s.game.study_sheet_on, 1);
   EXPECT_GT(st.s.study.study_table, 0);
@@ -215,10 +217,10 @@ TEST_P(SetupScreenTest, YInTheLastFieldAcceptsAndMakesTheStudyTable) {
 TEST_P(SetupScreenTest, NoStudyTableWithoutAGame) {
   st.s.game.study_sheet_on = 1;
   type({kKeyPgDn});
-  EXPECT_FALSE(run_setup_screen(st.s));
+  EXPECT_FALSE(run_setup_screen(st.s.session()));
   EXPECT_FALSE(std::filesystem::exists(folder_.path() / "GWSTUDY.DBF"));
   type({"ann", kKeyEsc});
-  EXPECT_FALSE(run_setup_screen(st.s));
+  EXPECT_FALSE(run_setup_screen(st.s.session()));
   EXPECT_FALSE(std::filesystem::exists(folder_.path() / "GWSTUDY.DBF"));
 }
 
@@ -227,7 +229,7 @@ TEST_P(SetupScreenTest, AStudyTableThatCannotBeMadeStillPlays) {
   std::ofstream("GWSTUDY.DBF/keep") << "x";
   st.s.game.study_sheet_on = 1;
   type({"ann", kKeyPgDn});
-  EXPECT_TRUE(run_setup_screen(st.s));
+  EXPECT_TRUE(run_setup_screen(st.s.session()));
   EXPECT_EQ(st.s.game.player_count, 1);
   EXPECT_EQ(st.s.game.study_sheet_on, 0);
   EXPECT_FALSE(st.reporter.errors.empty());

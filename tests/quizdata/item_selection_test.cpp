@@ -19,6 +19,7 @@ namespace harness {
 namespace {
 
 using namespace quizdata;
+using namespace play;
 
 // Opens the first quiz of the catalogue.
 void open_first(ProgramRig& rig) {
@@ -26,13 +27,13 @@ void open_first(ProgramRig& rig) {
   ASSERT_TRUE(rig.open_quiz(keys(Enter)));
 }
 
-std::vector<int32_t> dealt(const ProgramState& s) {
+std::vector<int32_t> dealt(const app::Program& s) {
   std::vector<int32_t> records;
   for (int i = 1; i <= 16; ++i) records.push_back(s.game.blocks[i].record_number);
   return records;
 }
 
-int16_t next_item(const ProgramState& s) { return s.data.quizzes.quiz_next_items[s.data.quizzes.chosen_quiz]; }
+int16_t next_item(const app::Program& s) { return s.data.quizzes.quiz_next_items[s.data.quizzes.chosen_quiz]; }
 
 std::vector<int32_t> order_of(const DataDir& dir) { return dir.index_order("ROME1.DBF", "ROME3.NTX"); }
 
@@ -49,9 +50,9 @@ TEST(ItemSelection, TwentyItemsTwoGamesPerShuffle) {
   dir.write({numbered_quiz("Rome", "ROME", 20)});
   ProgramRig rig(dir);
   open_first(rig);
-  ProgramState& s = rig.state();
+  app::Program& s = rig.state();
 
-  deal_onto_board(s);
+  deal_onto_board(s.session());
   const std::vector<int32_t> order = order_of(dir);
   ASSERT_EQ(order.size(), 20u);
   for (int32_t v : dir.read_numbers("ROME1.DBF", "SEQUENCE")) {
@@ -61,13 +62,13 @@ TEST(ItemSelection, TwentyItemsTwoGamesPerShuffle) {
   EXPECT_EQ(dealt(s), take(order, {{0, 16}}));
   EXPECT_EQ(next_item(s), order[16]);
 
-  deal_onto_board(s);
+  deal_onto_board(s.session());
   EXPECT_EQ(dealt(s), take(order, {{16, 20}, {0, 12}}));
   EXPECT_EQ(next_item(s), 0);
   EXPECT_EQ(order_of(dir), order);  // no shuffle in the second game
 
   s.console.sleep_ms(5000);  // another seed
-  deal_onto_board(s);
+  deal_onto_board(s.session());
   const std::vector<int32_t> reshuffled = order_of(dir);
   EXPECT_EQ(dir.index_faults("ROME1.DBF", "ROME3.NTX"), std::vector<std::string>{});
   EXPECT_EQ(dealt(s), take(reshuffled, {{0, 16}}));
@@ -81,7 +82,7 @@ TEST(ItemSelection, SixteenItemsEveryGameUsesAllAndReshuffles) {
   ProgramRig rig(dir);
   open_first(rig);
   for (int game = 0; game < 3; ++game) {
-    deal_onto_board(rig.state());
+    deal_onto_board(rig.state().session());
     std::vector<int32_t> records = dealt(rig.state());
     std::sort(records.begin(), records.end());
     EXPECT_EQ(records,
@@ -111,8 +112,8 @@ TEST(ItemSelection, BlocksHoldTheirItemAndItsClueLines) {
   dir.write({quiz});
   ProgramRig rig(dir);
   open_first(rig);
-  ProgramState& s = rig.state();
-  deal_onto_board(s);
+  app::Program& s = rig.state();
+  deal_onto_board(s.session());
 
   for (int i = 1; i <= 16; ++i) {
     const BlockRecord& b = s.game.blocks[i];
@@ -196,9 +197,9 @@ TEST(ItemSelection, DeletedRecordsArePassedOverAndTheWalkWraps) {
   dir.write({quiz});
   ProgramRig rig(dir);
   open_first(rig);
-  ProgramState& s = rig.state();
+  app::Program& s = rig.state();
 
-  deal_onto_board(s);
+  deal_onto_board(s.session());
   const std::vector<int32_t> records = dealt(s);
   std::set<int32_t> live(records.begin(), records.begin() + 10);
   EXPECT_EQ(live.size(), 10u);
@@ -218,7 +219,7 @@ TEST(ItemSelection, DeletedRecordsArePassedOverAndTheWalkWraps) {
   const std::vector<int32_t> order = dir.index_order("ROME1.DBF", "ROME3.NTX");
   const size_t at = static_cast<size_t>(std::find(order.begin(), order.end(), 2) - order.begin());
   s.data.quizzes.quiz_next_items[0] = 2;
-  deal_onto_board(s);
+  deal_onto_board(s.session());
   int32_t expected_first = 0;
   for (size_t k = at + 1; k <= order.size(); ++k) {
     const int32_t r = order[k % order.size()];
@@ -239,8 +240,8 @@ TEST(ItemSelection, EveryRecordDeletedGivesEmptyBlocksAndTheCluesOfIdZero) {
   dir.write({quiz});
   ProgramRig rig(dir);
   open_first(rig);
-  ProgramState& s = rig.state();
-  deal_onto_board(s);
+  app::Program& s = rig.state();
+  deal_onto_board(s.session());
   for (int i = 1; i <= 16; ++i) {
     const BlockRecord& b = s.game.blocks[i];
     EXPECT_EQ(b.name1, "");
@@ -260,7 +261,7 @@ TEST(ItemSelection, NextItemBeyondTheTableStartsANewOrder) {
   dir.write({quiz});
   ProgramRig rig(dir);
   open_first(rig);
-  deal_onto_board(rig.state());
+  deal_onto_board(rig.state().session());
   const std::vector<int32_t> order = order_of(dir);
   EXPECT_EQ(dealt(rig.state()), take(order, {{0, 16}}));
   EXPECT_EQ(next_item(rig.state()), order[16]);
@@ -280,12 +281,12 @@ TEST(ItemSelection, ShuffleValuesFollowTheFlashesAndSkipDeletedRecords) {
     dir.write({quiz});
     ProgramRig rig(dir, colour);
     open_first(rig);
-    ProgramState& s = rig.state();
+    app::Program& s = rig.state();
     s.console.sleep_ms(30000 * 1000);  // 20:20, past 65535 seconds: the low 16 bits seed
     ASSERT_GT(s.console.time_of_day_seconds(), 65535);
     console::Random expected;
     expected.seed(static_cast<uint32_t>(s.console.time_of_day_seconds()) & 0xFFFF);
-    deal_onto_board(s);
+    deal_onto_board(s.session());
 
     const std::vector<int32_t> seq = dir.read_numbers("ROME1.DBF", "SEQUENCE");
     ASSERT_EQ(seq.size(), 20u);
@@ -309,7 +310,7 @@ TEST(ItemSelection, ShuffleValuesFollowTheFlashesAndSkipDeletedRecords) {
 // The shuffle as it was written first, record by record through the kit's
 // walk, with the busy flash activating each block's window: the block-wise
 // shuffle must leave the same table and index, byte for byte.
-void shuffle_record_by_record(ProgramState& s) {
+void shuffle_record_by_record(app::Program& s) {
   xbase::TableKit& kit = s.kit;
   QuizTables& t = s.data.quiz;
   s.random.seed(static_cast<uint32_t>(s.console.time_of_day_seconds()) & 0xFFFF);
@@ -348,7 +349,7 @@ TEST(ItemSelection, ShuffleLeavesTheTableAndIndexOfTheRecordByRecordWalk) {
       ProgramRig rig(dir, colour);
       open_first(rig);
       if (walk == 0)
-        deal_onto_board(rig.state());
+        deal_onto_board(rig.state().session());
       else
         shuffle_record_by_record(rig.state());
       EXPECT_EQ(rig.kit_errors(), 0);
@@ -378,8 +379,8 @@ TEST(ItemSelection, ClueRecordsDeletedAndIdsComparedInSixteenBits) {
   dir.mark_deleted("ROME4.DBF", 5);  // the middle one of item 2
   ProgramRig rig(dir);
   open_first(rig);
-  ProgramState& s = rig.state();
-  deal_onto_board(s);
+  app::Program& s = rig.state();
+  deal_onto_board(s.session());
   for (int i = 1; i <= 16; ++i) {
     const BlockRecord& b = s.game.blocks[i];
     SCOPED_TRACE(b.record_number);
@@ -411,11 +412,11 @@ TEST(BusyFlash, ColourFlashesABlockMonochromeDrawsNothing) {
     dir.write_catalogue({});
     ProgramRig rig(dir, colour);
     ASSERT_TRUE(rig.start());
-    ProgramState& s = rig.state();
+    app::Program& s = rig.state();
     s.random.seed(77);
     console::Random expected;
     expected.seed(77);
-    busy_flash(s);
+    busy_flash(s.wk, s.random, s.frame.colours, s.game);
     if (colour) {
       const int block = expected.next() % 16 + 1;
       const uint8_t attr = expected.next() % 2 == 0 ? 0x30 : 0x50;
@@ -463,7 +464,7 @@ TEST(HelpList, SortedByUnsignedBytesWithEqualAnswersMerged) {
   dir.write({quiz_with_answers(answers)});
   ProgramRig rig(dir);
   open_first(rig);
-  deal_onto_board(rig.state());
+  deal_onto_board(rig.state().session());
   const HelpList& h = rig.state().data.help;
   EXPECT_EQ(h.help_list[0], "");
   EXPECT_EQ(h.entry_width, 13);
@@ -495,7 +496,7 @@ TEST(HelpList, BoxForNarrowAndWideAnswers) {
     dir.write({quiz_with_answers(c.answers)});
     ProgramRig rig(dir);
     open_first(rig);
-    deal_onto_board(rig.state());
+    deal_onto_board(rig.state().session());
     ScreenView box(console::CellGrid{});
     run_help_list(rig, keys(Esc), &box);
     EXPECT_EQ(box.ch(15, c.left_border), 0xC9);

@@ -12,8 +12,6 @@
 namespace harness {
 namespace {
 
-using namespace quizdata;
-
 namespace fs = std::filesystem;
 
 constexpr const char* kSetupPrompt = "Name Of Player 1";

@@ -25,9 +25,7 @@
 namespace harness {
 namespace {
 
-using namespace quizdata;
-
-std::vector<int32_t> dealt(const ProgramState& s) {
+std::vector<int32_t> dealt(const app::Program& s) {
   std::vector<int32_t> records;
   for (int i = 1; i <= 16; ++i) records.push_back(s.game.blocks[i].record_number);
   return records;
@@ -52,19 +50,19 @@ TEST(SharedFolder, TwoGamesOfOneQuizDealOnFromEachOther) {
   ASSERT_TRUE(a.open_quiz(keys(Enter)));
   ASSERT_TRUE(b.open_quiz(keys(Enter)));
 
-  ASSERT_TRUE(deal_onto_board(a.state()));
+  ASSERT_TRUE(deal_onto_board(a.state().session()));
   const std::vector<int32_t> order = dir.index_order("ROME1.DBF", "ROME3.NTX");
   ASSERT_EQ(order.size(), 40u);
   EXPECT_EQ(dealt(a.state()), slice(order, 0, 16));
   EXPECT_EQ(next_item_on_disk(dir), order[16]) << "the deal is not in the catalogue";
 
-  ASSERT_TRUE(deal_onto_board(b.state()));
+  ASSERT_TRUE(deal_onto_board(b.state().session()));
   EXPECT_EQ(dealt(b.state()), slice(order, 16, 32)) << "the second game dealt the first one's items";
   EXPECT_EQ(next_item_on_disk(dir), order[32]);
   EXPECT_EQ(b.state().data.quizzes.quiz_next_items[0], order[32]) << "the quiz list does not follow the catalogue";
 
   // The first game's next deal takes the rest and wraps: the next one shuffles.
-  ASSERT_TRUE(deal_onto_board(a.state()));
+  ASSERT_TRUE(deal_onto_board(a.state().session()));
   std::vector<int32_t> wrapped = slice(order, 32, 40);
   for (int32_t r : slice(order, 0, 8)) wrapped.push_back(r);
   EXPECT_EQ(dealt(a.state()), wrapped);
@@ -95,7 +93,7 @@ TEST(SharedFolder, AWriteBackWritesOnlyWhatThisRunChanged) {
   ASSERT_TRUE(player.start());
   // Gaul is first in title order, Rome second.
   ASSERT_TRUE(player.open_quiz(keys(Down, Enter)));
-  ASSERT_TRUE(deal_onto_board(player.state()));
+  ASSERT_TRUE(deal_onto_board(player.state().session()));
   const int rome_place = next_item_on_disk(dir, 0);
   EXPECT_NE(rome_place, 0);
   player.state().data.quizzes.quiz_high_scores[1] = 90;
@@ -150,7 +148,7 @@ TEST(SharedFolder, LowerCaseNamesOfAnotherProgramSurviveAShuffle) {
   ASSERT_TRUE(rig.open_quiz(keys(Enter)));
   rig.state().game.study_sheet_on = 1;
   ASSERT_TRUE(study::create_study_table(rig.kit(), rig.wk(), rig.state().frame, rig.state().data.quiz, rig.state().study));
-  ASSERT_TRUE(deal_onto_board(rig.state()));  // NEXT_ITEM 0: shuffled first
+  ASSERT_TRUE(deal_onto_board(rig.state().session()));  // NEXT_ITEM 0: shuffled first
   write_back_catalogue(rig.kit(), rig.wk(), rig.state().data.folder, rig.state().data.quizzes);
   rig.kit().table_close_all();
 

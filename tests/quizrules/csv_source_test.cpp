@@ -126,17 +126,17 @@ TEST(CsvSource, LimitsGiveTheirMessages) {
 
 namespace {
 
-quizrules::SheetItems items_of(const std::string& bytes) {
-  quizrules::SheetItems sheet;
+quizrules::SpreadsheetItems items_of(const std::string& bytes) {
+  quizrules::SpreadsheetItems sheet;
   std::vector<SourceError> errors;
   EXPECT_TRUE(quizrules::read_csv_items(bytes, "q.csv", &sheet, &errors))
       << (errors.empty() ? "" : quizrules::describe(errors[0]));
   return sheet;
 }
 
-std::vector<std::string> first_row(const quizrules::SheetItems& sheet) {
+std::vector<std::string> first_row(const quizrules::SpreadsheetItems& sheet) {
   if (sheet.items.empty()) return {};
-  const quizrules::SheetItem& item = sheet.items[0];
+  const quizrules::SpreadsheetItem& item = sheet.items[0];
   std::vector<std::string> out = {item.name1, item.name2};
   out.insert(out.end(), item.clues.begin(), item.clues.end());
   return out;
@@ -174,7 +174,7 @@ TEST(SheetReader, FindsTheEncodingTheSeparatorAndTheHeaderRow) {
       {"Answer,,A word that replies\nParis,,Seine\n", "UTF-8", ',', false, {"Answer", "", "A word that replies"}},
   };
   for (const Case& c : cases) {
-    const quizrules::SheetItems sheet = items_of(c.bytes);
+    const quizrules::SpreadsheetItems sheet = items_of(c.bytes);
     EXPECT_EQ(sheet.encoding, c.encoding) << c.bytes;
     EXPECT_EQ(sheet.separator, c.separator) << c.bytes;
     EXPECT_EQ(sheet.header, c.header) << c.bytes;
@@ -185,7 +185,7 @@ TEST(SheetReader, FindsTheEncodingTheSeparatorAndTheHeaderRow) {
 // A line break in a cell is never a lost cell: a clue cell's lines become
 // clue lines, an answer's line break a blank, each said.
 TEST(SheetReader, LineBreaksInCellsAreTakenAsTheFieldAllows) {
-  const quizrules::SheetItems sheet = items_of("\"Marie\nCurie\",,\"Two prizes\r\nRadium\n\nPolonium\",Paris\n");
+  const quizrules::SpreadsheetItems sheet = items_of("\"Marie\nCurie\",,\"Two prizes\r\nRadium\n\nPolonium\",Paris\n");
   EXPECT_EQ(first_row(sheet), (std::vector<std::string>{"Marie Curie", "", "Two prizes", "Radium", "Polonium", "Paris"}));
   EXPECT_EQ(sheet.items[0].clue_lines, (std::vector<int>{2, 3, 5, 5}));
   std::vector<std::string> notes;

@@ -94,6 +94,7 @@ class DataDirectoryTest : public ::testing::Test {
   quiztest::UnsyncedDisk disk_;
   std::ostringstream err_;
   std::string last_error_;
+  KeepReports reporter_for_kit_;
 };
 
 const char kIntroSource[] =
@@ -267,6 +268,25 @@ TEST_F(DataDirectoryTest, FailedWritesLeaveTheDirectoryAsItWas) {
     }
     EXPECT_NE(snapshot(), before);
   }
+}
+
+// On a network file system every write is a round trip to the servers: a
+// quiz of 1,600 items goes out in a few large writes, its tables, its
+// indexes and the catalogue each in one or a few.
+TEST_F(DataDirectoryTest, AQuizIsWrittenInFewLargeWrites) {
+  xbase::FaultyFileSystem counting(disk_);
+  ASSERT_TRUE(add("title: Drill\nfile: DRILL\n" + quiztest::numbered_items(1600), nullptr, &counting)) << last_error_;
+  std::map<std::string, int> per_file;
+  for (const auto& w : counting.write_log()) ++per_file[std::filesystem::path(w.path).filename().string()];
+  std::ostringstream shown;
+  for (const auto& [name, n] : per_file) shown << name << " " << n << "\n";
+  for (const auto& [name, n] : per_file) EXPECT_LE(n, 3) << shown.str();
+  EXPECT_LE(counting.writes(), 16) << shown.str();
+  // And it is all there.
+  xbase::TableKit kit(reporter_for_kit_, xbase::KitOptions{});
+  EXPECT_GT(kit.table_open(path("DRILL1.DBF")), 0);
+  EXPECT_EQ(kit.table_record_count(), 1600);
+  EXPECT_TRUE(quizrules::check_data_directory(dir_, disk_).empty());
 }
 
 // A rename that fails while a new quiz is put in place leaves a directory

@@ -108,7 +108,7 @@ RunResult run_program(const harness::DataDir& dir, const harness::Keys& script, 
   StressConsole console(setup.colour);
   printer::MemoryPrinter printer;
   for (const harness::ScriptKey& k : script.list()) console.add_key(k.code, k.at_ms);
-  RunOptions run;
+  app::RunOptions run;
   run.data_directory = dir.data();
   run.on_fatal = [] {
     ADD_FAILURE() << "the table kit reported a memory error";
@@ -121,7 +121,7 @@ RunResult run_program(const harness::DataDir& dir, const harness::Keys& script, 
     harness::FolderGuard folder(dir.work());
     Watchdog watchdog(setup.watchdog_seconds);
     try {
-      result.exit_code = main_routine(run, console, printer);
+      result.exit_code = app::main_routine(run, console, printer);
     } catch (const FatalError&) {
       result.exit_code = 1;
     }

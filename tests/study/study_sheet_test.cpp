@@ -236,16 +236,16 @@ class SheetStage {
   play_test::Stage stage;
   DataDir dir;
   std::vector<Item> items;
-  ProgramState s;
+  app::Program s;
 };
 
 // The sheet as the end of a quiz prints it.
-void print_sheet(ProgramState& s) {
+void print_sheet(app::Program& s) {
   study::print_study_sheet(s.kit, s.wk, s.printer, s.frame.colours, s.data.quiz, s.study,
                            {chosen_title(s.data.quizzes), s.game.player_name});
 }
 
-int16_t check_printer(ProgramState& s) { return study::check_printer(s.wk, s.printer, s.frame.colours); }
+int16_t check_printer(app::Program& s) { return study::check_printer(s.wk, s.printer, s.frame.colours); }
 
 TEST(CheckPrinter, StatusByte) {
   struct Case {
@@ -268,7 +268,7 @@ TEST(CheckPrinter, StatusByte) {
     const Case& c = cases[i];
     ListedStatusPrinter printer(c.statuses);
     play_test::Stage stage;
-    ProgramState s(stage.kit, stage.wk, stage.console, printer);
+    app::Program s(stage.kit, stage.wk, stage.console, printer);
     s.frame.colours = stage.s.frame.colours;
     for (const ScriptKey& k : c.answers.list()) stage.console.add_key(k.code);
     stage.wk.window_activate(stage.s.frame.windows.main_window);
@@ -283,7 +283,7 @@ TEST(CheckPrinter, StatusByte) {
 TEST(CheckPrinter, RetryPrompt) {
   ListedStatusPrinter printer({0x08});
   play_test::Stage stage;
-  ProgramState s(stage.kit, stage.wk, stage.console, printer);
+  app::Program s(stage.kit, stage.wk, stage.console, printer);
   s.frame.colours = stage.s.frame.colours;
   stage.console.add_key('N');
   check_printer(s);
@@ -356,7 +356,7 @@ TEST(StudySheetStage, HangUpPrintsNothing) {
     st.stage.console.hang_up_at(0);
     print_sheet(st.s);
     EXPECT_EQ(printer.bytes(), "");
-    ProgramState& s = st.s;
+    app::Program& s = st.s;
     EXPECT_EQ(check_printer(s), status == 0x90 ? 1 : 0);
   }
 }

@@ -196,7 +196,7 @@ def index_faults(path):
 class Server:
     """gridwit-web on a free loopback port, its private folders under `tmp`."""
 
-    def __init__(self, data, tmp, extra=()):
+    def __init__(self, data, tmp, extra=(), quiet=True):
         os.makedirs(tmp, exist_ok=True)
         self.tmp = tmp
         env = dict(os.environ, TMPDIR=tmp)
@@ -205,6 +205,8 @@ class Server:
         # A dropped page ends its game at once unless a test asks otherwise.
         if "--resume" not in extra:
             limits += ["--resume", "0"]
+        if quiet:
+            limits += ["--quiet"]
         self.process = subprocess.Popen([WEB_BINARY, "--listen", "127.0.0.1:0", *limits, *extra, data],
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
                                         start_new_session=True)
@@ -275,8 +277,8 @@ class Server:
         self.process.stderr.close()
 
 
-def start_server(test, data, tmp, extra=()):
-    server = Server(data, tmp, extra)
+def start_server(test, data, tmp, extra=(), quiet=True):
+    server = Server(data, tmp, extra, quiet)
     test.addCleanup(server.stop)
     return server
 

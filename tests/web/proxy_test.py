@@ -57,10 +57,10 @@ def refusal_through(proxy, source, extra=b""):
         s.close()
 
 
-def page_through(proxy, source):
+def page_through(proxy, source, target=b"/"):
     s = nginx_proxy.tls_connect(proxy.port, source)
     try:
-        s.sendall(b"GET / HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nConnection: close\r\n\r\n" % proxy.port)
+        s.sendall(b"GET " + target + b" HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nConnection: close\r\n\r\n" % proxy.port)
         return raw.read_until_closed(s)
     finally:
         s.close()
@@ -71,7 +71,13 @@ def forwarded_address_case(build, scratch):
     proxy = nginx_proxy.Nginx(os.path.join(scratch, "nginx"), [server.port])
     held = []
     try:
-        check(raw.status_of(page_through(proxy, "127.0.0.2")) == 200, "the page through nginx")
+        page = page_through(proxy, "127.0.0.2")
+        check(raw.status_of(page) == 200, "the page through nginx")
+        check(b"\r\nStrict-Transport-Security: max-age=31536000\r\n" in page.split(b"\r\n\r\n")[0] + b"\r\n",
+              "no HSTS through nginx: %r" % page.split(b"\r\n\r\n")[0])
+        # The server's figures: on the machine, not through the site.
+        check(raw.status_of(page_through(proxy, "127.0.0.2", b"/metrics")) == 404, "/metrics through nginx")
+        check(raw.status_of(raw.get(server.port, b"/metrics")) == 200, "/metrics on loopback")
         held.append(game_through(proxy, "127.0.0.2"))
         # The share is of the address nginx saw, whatever the client says.
         for forged in (b"X-Forwarded-For: 10.9.9.9\r\n", b"X-Forwarded-For: 127.0.0.3\r\n",

@@ -19,6 +19,11 @@ if(TARGET gridwit-web AND TARGET gwdb)
   # address and forwarded headers, with clients on 127.0.0.2, 127.0.0.3 ...
   add_test(NAME web_server_serving
            COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/serving_test.py ${CMAKE_BINARY_DIR})
+  # Attacks from 100 addresses (127.0.0.2-.101) while players from
+  # 127.0.0.200-.250 play: endless bodies, games nobody plays, slow heads;
+  # one IPv6 /64 in a network namespace of its own (skipped without root).
+  add_test(NAME web_server_hostile_load
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/hostile_load_test.py ${CMAKE_BINARY_DIR})
   # The game starter killed and replaced while games play; the workshop's
   # key and sessions in no game's memory.
   add_test(NAME web_server_processes
@@ -33,6 +38,6 @@ if(TARGET gridwit-web AND TARGET gwdb)
   set_tests_properties(web_server_durable_renames PROPERTIES LABELS web_server TIMEOUT 600
                        ENVIRONMENT "${web_server_env};GRIDWIT_BINARY_DIR=${CMAKE_BINARY_DIR}")
   set_tests_properties(web_server_load web_server_results_at_once web_server_bad_input web_server_shared_folder web_server_serving
-                       web_server_processes web_server_proxy PROPERTIES
+                       web_server_processes web_server_proxy web_server_hostile_load PROPERTIES
                        LABELS web_server TIMEOUT 600 ENVIRONMENT "${web_server_env}")
 endif()

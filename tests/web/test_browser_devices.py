@@ -50,7 +50,7 @@ MEASURE = """
         boxes.push(cells);
     }
     const vv = window.visualViewport;
-    const keys = [...document.querySelectorAll('#touch button')].map((b) => {
+    const keys = [...document.querySelectorAll('#touch button')].filter((b) => !b.hidden).map((b) => {
         const r = b.getBoundingClientRect();
         return [r.left, r.top, r.width, r.height];
     });
@@ -145,11 +145,32 @@ class BrowserDevices(gwweb.WebTestCase):
         self.assertTrue(m, "%s: %s" % (what, problems))
         return m
 
+    def close_up(self, page):
+        return page.js("return document.getElementById('board').classList.contains('close-up')")
+
+    def font(self, page):
+        return page.js("return parseFloat(getComputedStyle(document.getElementById('screen')).fontSize)")
+
+    def whole_screen(self, page, name):
+        """Where the whole screen's text would be under 12 CSS px the page
+        shows a close-up at 12 px or more; its key shows the whole screen.
+        The whole screen's measures."""
+        if self.close_up(page):
+            self.assertGreaterEqual(self.font(page), 12, name)
+            page.touch("\u2922")
+            self.assertTrue(wait_until(lambda: not self.close_up(page)), name)
+            m = self.fitted(page, name + ", whole")
+            self.assertLess(m["font"], 12, "%s: a close-up where the whole screen was readable" % name)
+            return m
+        m = self.fitted(page, name)
+        self.assertGreaterEqual(m["font"], 12, name)
+        return m
+
     def test_the_whole_screen_shows_on_phones_tablets_and_desktops(self):
         for name, width, height, scale, touch in DEVICES:
             emulate(self.driver, width, height, scale, touch)
             page = self.load()
-            m = self.fitted(page, name)
+            m = self.whole_screen(page, name)
             # The screen takes most of the room it can have.
             self.assertGreater(max(m["css"][0] / width, m["css"][1] / height), 0.8, (name, m["css"]))
             for left, top, w, h in m["keys"]:
@@ -162,21 +183,39 @@ class BrowserDevices(gwweb.WebTestCase):
                 emulate(self.driver, height, width, scale, touch)
                 self.fitted(page, name + " turned")
 
-    def test_zoom_never_makes_the_screen_smaller(self):
+    def test_zoom_enlarges_the_text(self):
         sizes = {}
         for zoom in ZOOMS:
             # The browser at zoom z: a viewport of 1/z the pixels, each z device pixels.
             emulate(self.driver, DESKTOP[0] // zoom, DESKTOP[1] // zoom, zoom, False)
             page = self.load()
-            sizes[zoom] = self.fitted(page, "zoom %d00%%" % zoom)["size"]
+            self.assertTrue(wait_until(lambda: self.font(page) > 0))
+            sizes[zoom] = self.font(page) * zoom  # device pixels
+            if not self.close_up(page):
+                self.fitted(page, "zoom %d00%%" % zoom)
+        print("\ntext at zoom 100/200/300%%: %s device px" % [round(sizes[z], 1) for z in ZOOMS], file=sys.stderr)
         for zoom in ZOOMS[1:]:
-            for k in (0, 1):
-                self.assertGreaterEqual(sizes[zoom][k], 0.95 * sizes[1][k], sizes)
+            self.assertGreaterEqual(sizes[zoom], 0.95 * zoom * sizes[1], sizes)
 
     def test_the_screen_refits_when_the_soft_keyboard_comes_and_goes(self):
         emulate(self.driver, 390, 844, 3, True)
         page = self.load()
-        before = self.fitted(page, "phone")["css"]
+        # The close-up keeps its readable text with the keyboard up.
+        gwweb.play(self, page, emperors.TO_BOARD + [("<Enter>", "100 Pts."), ("<Enter>", "Answer:")])
+        emulate(self.driver, 390, 420, 3, True)
+        self.assertTrue(wait_until(lambda: self.close_up(page) and self.font(page) >= 12))
+        # The answer line and the clue lines in view.
+        box = page.js("""const b = document.getElementById('board').getBoundingClientRect();
+                         const a = gridwit.cellCentre(23, 31), c = gridwit.cellCentre(2, 36);
+                         return [b.left, b.top, b.right, b.bottom, a.x, a.y, c.x, c.y];""")
+        self.assertTrue(wait_until(lambda: (lambda b: all(b[0] <= x <= b[2] for x in (b[4], b[6])) and
+                                            all(b[1] <= y <= b[3] for y in (b[5], b[7])))(page.js(
+                                    """const b = document.getElementById('board').getBoundingClientRect();
+                                       const a = gridwit.cellCentre(23, 31), c = gridwit.cellCentre(2, 36);
+                                       return [b.left, b.top, b.right, b.bottom, a.x, a.y, c.x, c.y];"""))), box)
+        # The whole screen, then, refits with the keyboard coming and going.
+        emulate(self.driver, 390, 844, 3, True)
+        before = self.whole_screen(page, "phone")["css"]
         # A keyboard takes the lower half of the visual viewport.
         emulate(self.driver, 390, 420, 3, True)
         during = self.fitted(page, "keyboard up")

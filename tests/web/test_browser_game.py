@@ -198,7 +198,12 @@ class BrowserGame(gwweb.WebTestCase):
                 self.assertTrue(gwweb.same_rows(copied.rstrip("\n").split("\n"), terminal_screens[step]),
                                 "step %s, copied:\n%s" % (step, copied))
 
-        # The sheet: downloaded at once, the bytes the terminal game printed.
+        # The sheet: its readable copy downloaded at once, and on request the
+        # bytes the terminal game printed.
+        txt = os.path.join(self.downloads, "GWSTUDY.txt")
+        self.assertTrue(wait_until(lambda: os.path.exists(txt) and os.path.getsize(txt) > 0), os.listdir(self.downloads))
+        self.assertTrue(page.js("return !document.getElementById('printbar').hidden"))
+        page.js("document.getElementById('sheet-prn').click()")
         prn = os.path.join(self.downloads, "GWSTUDY.PRN")
         self.assertTrue(wait_until(lambda: os.path.exists(prn) and os.path.getsize(prn) > 0), os.listdir(self.downloads))
         expected = gwweb.read_bytes(terminal_sheet)
@@ -210,10 +215,7 @@ class BrowserGame(gwweb.WebTestCase):
             self.assertIn(name + b"\n", sheet)
             answers = [line[len(b"        -> "):].strip() for line in sheet.split(b"\n") if line.startswith(b"        -> ")]
             self.assertEqual(answers, [emperors.answer(r).encode() for r in records], "player %d" % player)
-        self.assertTrue(page.js("return !document.getElementById('printbar').hidden"))
-        # Its text copy beside it: every byte through the glyph table.
-        page.js("document.getElementById('sheet-txt').click()")
-        txt = os.path.join(self.downloads, "GWSTUDY.txt")
+        # Its text copy: every byte through the glyph table.
         glyphs = page.js("return gridwit.glyphs()")
         text = "".join(chr(b) if b in (9, 10, 12, 13) else (" " if b == 0 else chr(glyphs[b])) for b in expected)
         self.assertTrue(wait_until(lambda: gwweb.read_bytes(txt) == text.encode("utf-8")), gwweb.read_bytes(txt))

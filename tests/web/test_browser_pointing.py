@@ -39,6 +39,7 @@ class TapsOnly(gwweb.WebTestCase):
         self.server = gwweb.start_server(self, self.data, self.server_tmp)
         self.driver = gwweb.start_browser(self, self.downloads)
         self.taps = 0
+        self.swipes = 0
 
     def cdp(self, command, params):
         return self.driver.execute_cdp_cmd(command, params)
@@ -48,8 +49,37 @@ class TapsOnly(gwweb.WebTestCase):
         self.cdp("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
         self.cdp("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
 
+    def still(self, page):
+        """Waits until the close-up has stopped moving."""
+        where = "const b = document.getElementById('board'); return [b.scrollLeft, b.scrollTop];"
+        last = [None]
+
+        def unmoved():
+            now, before = page.js(where), last[0]
+            last[0] = now
+            return now == before
+        wait_until(unmoved, interval=0.1)
+
     def tap_cell(self, page, row, col):
+        """A tap on the cell, once the close-up is still; where it does not
+        show the cell, a swipe first brings it into view."""
+        self.still(page)
         at = page.js("return gridwit.cellCentre(arguments[0], arguments[1])", row, col)
+        box = page.js("const r = document.getElementById('board').getBoundingClientRect();"
+                      "return [r.left, r.top, r.right, r.bottom];")
+        margin = 6
+        if not (box[0] + margin <= at["x"] <= box[2] - margin and box[1] + margin <= at["y"] <= box[3] - margin):
+            self.swipes += 1
+            middle = ((box[0] + box[2]) / 2, (box[1] + box[3]) / 2)
+            # A finger drawn from the middle of the close-up, the cell's way.
+            dx, dy = middle[0] - at["x"], middle[1] - at["y"]
+            self.cdp("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": middle[0], "y": middle[1]}]})
+            for step in range(1, 11):
+                self.cdp("Input.dispatchTouchEvent", {"type": "touchMove", "touchPoints": [
+                    {"x": middle[0] + dx * step / 10, "y": middle[1] + dy * step / 10}]})
+            self.cdp("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+            self.still(page)
+            at = page.js("return gridwit.cellCentre(arguments[0], arguments[1])", row, col)
         self.tap_at(at["x"], at["y"])
 
     def tap_key(self, page, label):
@@ -81,6 +111,9 @@ class TapsOnly(gwweb.WebTestCase):
                  {"width": 360, "height": 740, "deviceScaleFactor": 3, "mobile": True})
         self.cdp("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
         page = gwweb.open_page(self, self.driver, self.server.url)
+        # Text too small for a phone in the whole screen: a close-up of it.
+        self.assertGreaterEqual(page.js("return parseFloat(getComputedStyle(document.getElementById('screen')).fontSize)"),
+                                12)
         before = 0  # the same game with the touch keys alone
 
         # The title goes on; the quiz on the menu's bar opens with a tap.
@@ -136,8 +169,8 @@ class TapsOnly(gwweb.WebTestCase):
         self.assertTrue(page.hides("Quiz Over!"), page.screen())
         self.assertTrue(page.shows("High Score"), page.screen())
 
-        print("\ntaps for a whole one-player game at 360x740: %d by taps, %d with the touch keys alone"
-              % (self.taps, before), file=sys.stderr)
+        print("\ntaps for a whole one-player game at 360x740: %d by taps (and %d swipes of the close-up), "
+              "%d with the touch keys alone" % (self.taps, self.swipes, before), file=sys.stderr)
         self.assertLess(self.taps, before)
 
 

@@ -3,6 +3,7 @@ CSRF token that every read and change needs; wrong keys limited per
 address; publishing, changing, removing and downloading as the quiz tool
 does; and hostile input that must never write anything."""
 
+import json
 import os
 import socket
 import subprocess
@@ -302,6 +303,25 @@ class WorkshopHttp(gwweb.WebTestCase):
         status, _ = self.exchange((post % (("session",) + where + (len(key),))).encode() +
                                   b"\r\nConnection: close", key)
         self.assertEqual(status, 200)
+
+    def test_answers_name_no_server_path_and_are_bounded(self):
+        self.assertEqual(self.client.open_session(self.key), 200)
+        # A damaged quiz: its findings name the file alone, in the workshop's words.
+        os.remove(os.path.join(self.data, "CAPITALS4.DBF"))
+        status, headers, body = self.client.request("GET", "/workshop/api/catalogue")
+        self.assertEqual(status, 200)
+        text = body.decode()
+        self.assertIn("CAPITALS4.DBF", text)
+        for word in (self.data, self.folder, "warning: ", "gridwit-quiz "):
+            self.assertNotIn(word, text)
+        # A check of 20,000 empty items answers 100 findings and a count of the rest.
+        status, headers, body = self.client.request("POST", "/workshop/api/check",
+                                                    {"quiz": {"title": "", "file_name": "", "items": [{}] * 20000}})
+        self.assertEqual(status, 200)
+        findings = json.loads(body)["findings"]
+        self.assertEqual(len(findings), 101)
+        self.assertRegex(findings[-1]["message"], r"^and \d+ more$")
+        self.assertLess(len(body), 64 * 1024)
 
     def test_hostile_input_writes_nothing(self):
         self.assertEqual(self.client.open_session(self.key), 200)

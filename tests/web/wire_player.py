@@ -112,9 +112,11 @@ class Server:
     TMPDIR so that its private folder can be looked into; `extra` options
     (the open address limits when None)."""
 
-    def __init__(self, build, scratch, games=None, cpus=None, extra=None, data=None):
+    def __init__(self, build, scratch, games=None, cpus=None, extra=None, data=None, quiet=True, listen="127.0.0.1"):
         """`data`: a data folder to serve, shared with another server;
-        else a copy of the sample quizzes in `scratch`."""
+        else a copy of the sample quizzes in `scratch`. `quiet`: without
+        the event lines on stderr; `listen`: the address to serve on (an
+        IPv6 one without brackets)."""
         self.build = build
         self.data = data or os.path.join(scratch, "data")
         self.tmp = os.path.join(scratch, "tmp")
@@ -123,7 +125,10 @@ class Server:
         if data is None:
             shutil.copytree(os.path.join(build, "sample-data"), self.data)
         os.makedirs(self.tmp)
-        argv = [os.path.join(build, "gridwit-web"), "--listen", "127.0.0.1:0"]
+        shown = "[%s]" % listen if ":" in listen else listen
+        argv = [os.path.join(build, "gridwit-web"), "--listen", shown + ":0"]
+        if quiet:
+            argv += ["--quiet"]
         if games is not None:
             argv += ["--games", str(games)]
         argv += list(OPEN_ADDRESS_LIMITS if extra is None else extra)
@@ -140,11 +145,11 @@ class Server:
         self.pid = self.proc.pid
         line = wait_until(self._address_line, STEP_SECONDS, "the server's address line")
         # The first line; the workshop's may follow.
-        m = re.fullmatch(r"Gridwit is served at http://127\.0\.0\.1:(\d+)/\n", line.splitlines(True)[0])
+        m = re.fullmatch(r"Gridwit is served at http://%s:(\d+)/\n" % re.escape(shown), line.splitlines(True)[0])
         check(m is not None, "unexpected first line: %r" % line)
         self.port = int(m.group(1))
-        self.origin = "http://127.0.0.1:%d" % self.port
-        self.url = "ws://127.0.0.1:%d/game" % self.port
+        self.origin = "http://%s:%d" % (shown, self.port)
+        self.url = "ws://%s:%d/game" % (shown, self.port)
 
     def _address_line(self):
         if self.proc.poll() is not None:

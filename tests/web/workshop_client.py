@@ -11,9 +11,9 @@ import urllib.parse
 import gwweb
 
 
-def start_workshop(test, data, tmp, extra=()):
+def start_workshop(test, data, tmp, extra=(), quiet=True):
     """gridwit-web with --workshop; the server and the key it printed."""
-    server = gwweb.start_server(test, data, tmp, ("--workshop",) + tuple(extra))
+    server = gwweb.start_server(test, data, tmp, ("--workshop",) + tuple(extra), quiet)
     line = gwweb.wait_until(lambda: _workshop_line(server))
     test.assertTrue(line, "no workshop line: " + "".join(server.stderr))
     found = re.search(r"The quiz workshop is at (http://\S+)/workshop#key=([A-Za-z0-9_-]+|\.\.\. \(the key in .*\))$",

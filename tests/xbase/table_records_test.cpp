@@ -242,6 +242,56 @@ TEST_F(TableRecords, AppendWritesTheRecordBeforeTheCount) {
   EXPECT_EQ(read_file(path).size(), 98u + 31 * 6 + 1);
 }
 
+// A table written whole under a temporary name keeps its appends and writes
+// them in one large write with the count, at the close at the latest; until
+// then they read and rewrite as records on disk. A batch that cannot be
+// written leaves the count of the records on disk.
+TEST_F(TableRecords, BatchedAppendsGoOutInOneWrite) {
+  for (const int fail_at : {0, 1}) {
+    PosixFileSystem posix;
+    FaultyFileSystem counting(posix);
+    counting.fail_write_at(fail_at == 0 ? 0 : 2);  // the header, then the batch
+    KitOptions o = options();
+    o.file_system = &counting;
+    RecordingReporter r;
+    const std::string path = dir.file(fail_at == 0 ? "BATCH.DBF" : "FAILED.DBF");
+    {
+      TableKit k(r, o);
+      ASSERT_GT(k.table_create(path, {{"ID", 'N', 5, 0}}, TableKit::Appends::kInBatches), 0) << r.text();
+      const FieldHandle id = k.table_field("ID");
+      for (int i = 1; i <= 1000; ++i) {
+        k.table_blank_record();
+        k.table_put_number(id, i);
+        k.table_append();
+      }
+      EXPECT_EQ(counting.writes(), 1) << "the header alone so far";
+      EXPECT_EQ(k.table_record_count(), 1000);
+      k.table_go(500);
+      EXPECT_EQ(k.table_get_number(id), 500);
+      k.table_put_number(id, 5000);
+      k.table_write_record(500);
+      k.table_go(1);
+      k.table_go(500);
+      EXPECT_EQ(k.table_get_number(id), 5000);
+      k.table_close();
+    }
+    const std::string bytes = read_file(path);
+    const size_t header = 32 + 32 + 2;
+    if (fail_at == 0) {
+      EXPECT_TRUE(r.errors.empty()) << r.text();
+      EXPECT_EQ(counting.writes(), 3) << "the header, the records with the end byte, the count";
+      ASSERT_EQ(bytes.size(), header + 1000 * 6 + 1);
+      EXPECT_EQ(bytes.substr(4, 4), std::string("\xE8\x03\0\0", 4)) << "1,000 records";
+      EXPECT_EQ(bytes.substr(header + 499 * 6, 6), "  5000");
+      EXPECT_EQ(bytes.substr(header + 999 * 6), "  1000\x1A");
+    } else {
+      ASSERT_EQ(r.errors.size(), 1u) << r.text();
+      EXPECT_EQ(r.errors[0].number, kErrorWrite);
+      EXPECT_EQ(bytes.substr(4, 4), std::string("\0\0\0\0", 4)) << "no records";
+    }
+  }
+}
+
 TEST_F(TableRecords, WriteRecordRewritesInPlaceAndZeroAppends) {
   std::string path = dir.copy_fixture("GW.DBF");
   kit.table_open(path);

@@ -1,7 +1,11 @@
 #include "commands.h"
 #include "results_command.h"
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +13,9 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <sstream>
 
+#include "folder_backup.h"
 #include "quizrules/cp437_text.h"
 #include "quizrules/csv_source.h"
 #include "quizrules/data_directory.h"
@@ -26,7 +32,7 @@ namespace {
 
 // The commands in the order of the manual page.
 constexpr const char* kUsage =
-    "usage: gridwit-quiz samples DIR\n"
+    "usage: gridwit-quiz samples DIR [--if-empty]\n"
     "       gridwit-quiz new DIR\n"
     "       gridwit-quiz add DIR SOURCE.quiz\n"
     "       gridwit-quiz add DIR SOURCE.csv --title TITLE --file NAME [--intro TEXTFILE]\n"
@@ -39,16 +45,19 @@ constexpr const char* kUsage =
     "                            | --remove-all | --off | --on\n"
     "       gridwit-quiz removed DIR\n"
     "       gridwit-quiz restore DIR NAME\n"
+    "       gridwit-quiz backup DIR FILE\n"
+    "       gridwit-quiz restore FILE DIR [--replace]\n"
     "       gridwit-quiz --help | --version\n";
 
 constexpr const char* kHelp =
     "usage: gridwit-quiz COMMAND DIR ...\n"
     "Makes, checks and shares the data directories of the quiz game gridwit.\n"
     "\n"
-    "  gridwit-quiz samples DIR\n"
+    "  gridwit-quiz samples DIR [--if-empty]\n"
     "      makes DIR a new data directory of the sample quizzes built into the\n"
     "      tool, with the player's guide GW.DOC; a folder that holds a\n"
-    "      catalogue already is refused\n"
+    "      catalogue already is refused; with --if-empty, a folder that holds\n"
+    "      anything is left as it is (a service's first start)\n"
     "  gridwit-quiz new DIR\n"
     "      makes an empty catalogue in DIR, and the folder when it is missing\n"
     "  gridwit-quiz add DIR SOURCE.quiz\n"
@@ -59,6 +68,7 @@ constexpr const char* kHelp =
     "      its encoding, its separator and a row of column names are found\n"
     "  gridwit-quiz add DIR SOURCE.xlsx|SOURCE.ods --title TITLE --file NAME [--intro TEXTFILE]\n"
     "      the same from the first sheet of a workbook\n"
+    "      a SOURCE of - is read from standard input (CSV with --title and --file)\n"
     "  gridwit-quiz check DIR\n"
     "      checks everything the game relies on; exit status 1 on problems\n"
     "  gridwit-quiz export DIR NAME [--csv]\n"
@@ -85,6 +95,14 @@ constexpr const char* kHelp =
     "      puts the removed quiz NAME (as removed lists it) back into the\n"
     "      catalogue with its title, place and high score; a quiz of the same\n"
     "      file name goes into DIR/removed first\n"
+    "  gridwit-quiz backup DIR FILE\n"
+    "      writes every file of DIR (quizzes, catalogue with high scores and\n"
+    "      places, results, removed quizzes) to the tar FILE (.tar.gz: gzip),\n"
+    "      under the folder's shared lock: games may go on meanwhile\n"
+    "  gridwit-quiz restore FILE DIR [--replace]\n"
+    "      puts the backup FILE in DIR: a new or empty folder, or with\n"
+    "      --replace (or a yes on a terminal) in place of everything in DIR,\n"
+    "      under the folder's exclusive lock\n"
     "\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
@@ -112,11 +130,12 @@ const CommandShape kShapes[] = {
     {"check", 1, {}, {}},
     {"export", 2, {}, {"--csv"}},
     {"list", 1, {}, {}},
-    {"samples", 1, {}, {}},
+    {"samples", 1, {}, {"--if-empty"}},
     {"results", 1, {"--player", "--since", "--keep-results", "--remove-player", "--remove-quiz"},
      {"--csv", "--items", "--remove-all", "--off", "--on"}, 1},
     {"removed", 1, {}, {}},
-    {"restore", 2, {}, {}},
+    {"backup", 2, {}, {}},
+    {"restore", 2, {}, {"--replace"}},
 };
 
 // Parses the words after the command; false with a message on bad usage.
@@ -193,9 +212,11 @@ int command_new(const Arguments& args, xbase::FileSystem& fs, std::ostream& out,
   return kExitOk;
 }
 
-// A spreadsheet's source: CSV, or a workbook as a spreadsheet saves it.
+// A spreadsheet's source: CSV, or a workbook as a spreadsheet saves it;
+// standard input holds CSV when the command line names its title and file.
 bool is_csv_source(const Arguments& args) {
   const std::string& source = args.positional[1];
+  if (source == "-") return args.options.count("--title") || args.options.count("--file");
   return ends_with_no_case(source, ".csv") || ends_with_no_case(source, ".xlsx") || ends_with_no_case(source, ".ods");
 }
 
@@ -211,10 +232,18 @@ std::string add_usage_problem(const Arguments& args) {
 }
 
 // Reads the source named on the command line into a checked quiz.
-bool read_source(const Arguments& args, xbase::FileSystem& fs, Quiz* quiz, std::ostream& err) {
-  const std::string& source = args.positional[1];
+bool read_source(const Arguments& args, xbase::FileSystem& fs, const CommandInput& input, Quiz* quiz,
+                 std::ostream& err) {
+  const bool from_input = args.positional[1] == "-";
+  const std::string source = from_input ? "standard input" : args.positional[1];
   std::string content;
-  if (!read_file(fs, source, &content)) {
+  if (from_input) {
+    if (input.in == nullptr) {
+      err << "gridwit-quiz: there is no standard input to read\n";
+      return false;
+    }
+    content.assign(std::istreambuf_iterator<char>(*input.in), std::istreambuf_iterator<char>());
+  } else if (!read_file(fs, source, &content)) {
     err << "gridwit-quiz: cannot read " << source << ": " << std::strerror(errno) << "\n";
     return false;
   }
@@ -248,9 +277,10 @@ bool read_source(const Arguments& args, xbase::FileSystem& fs, Quiz* quiz, std::
   return true;
 }
 
-int command_add(const Arguments& args, xbase::FileSystem& fs, std::ostream& out, std::ostream& err) {
+int command_add(const Arguments& args, xbase::FileSystem& fs, const CommandInput& input, std::ostream& out,
+                std::ostream& err) {
   Quiz quiz;
-  if (!read_source(args, fs, &quiz, err)) return kExitFailed;
+  if (!read_source(args, fs, input, &quiz, err)) return kExitFailed;
   DataDirectory dir(args.positional[0], fs, err, false);
   AddResult result;
   std::string error;
@@ -364,20 +394,122 @@ int command_restore_removed(const Arguments& args, xbase::FileSystem& fs, std::o
   return kExitOk;
 }
 
-bool is_folder(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+std::string megabytes(unsigned long long bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+  return text;
 }
 
-int command_restore(const Arguments& args, xbase::FileSystem& fs, std::ostream& out, std::ostream& err) {
-  // The first argument says which restore: a data directory takes back a
-  // removed quiz.
-  if (is_folder(args.positional[0])) return command_restore_removed(args, fs, out, err);
-  err << "gridwit-quiz: " << args.positional[0] << " is not a data directory\n";
+int command_backup(const Arguments& args, std::ostream& out, std::ostream& err) {
+  BackupCount count;
+  std::string error;
+  if (!write_backup(args.positional[0], args.positional[1], &count, &error)) {
+    err << "gridwit-quiz: " << error << "\n" << "gridwit-quiz: no backup was written\n";
+    return kExitFailed;
+  }
+  out << "backed up " << args.positional[0] << " to " << args.positional[1] << ": " << count.files << " files, "
+      << megabytes(count.bytes) << "\n";
+  return kExitOk;
+}
+
+// restore FILE DIR: the backup FILE into the folder DIR.
+int command_restore_backup(const Arguments& args, const CommandInput& input, std::ostream& out, std::ostream& err) {
+  const std::string& file = args.positional[0];
+  const std::string& dir = args.positional[1];
+  bool replace = args.flags.count("--replace") > 0;
+  if (!replace && input.terminal && input.in != nullptr && !folder_is_empty(dir)) {
+    err << "Put the backup " << file << " in place of everything in " << dir
+        << " (its quizzes, high scores, places and results)? [y/N] " << std::flush;
+    std::string answer;
+    std::getline(*input.in, answer);
+    replace = answer == "y" || answer == "Y" || answer == "yes" || answer == "YES";
+    if (!replace) {
+      err << "gridwit-quiz: " << dir << " is unchanged\n";
+      return kExitFailed;
+    }
+  }
+  BackupCount count;
+  std::string error;
+  if (!restore_backup(file, dir, replace, &count, &error)) {
+    err << "gridwit-quiz: " << error << "\n";
+    return kExitFailed;
+  }
+  out << "restored " << dir << " from " << file << ": " << count.files << " files, " << megabytes(count.bytes)
+      << "\n";
+  return kExitOk;
+}
+
+int command_restore(const Arguments& args, xbase::FileSystem& fs, const CommandInput& input, std::ostream& out,
+                    std::ostream& err) {
+  // The first argument says which restore: a backup (a file) is put in the
+  // folder named second; a data directory takes back a removed quiz.
+  struct stat st {};
+  const bool exists = ::stat(args.positional[0].c_str(), &st) == 0;
+  if (exists && S_ISREG(st.st_mode)) return command_restore_backup(args, input, out, err);
+  if (exists && S_ISDIR(st.st_mode)) {
+    if (args.flags.count("--replace")) {
+      err << "gridwit-quiz: --replace is for a backup: restore FILE DIR --replace\n";
+      return kExitUsage;
+    }
+    return command_restore_removed(args, fs, out, err);
+  }
+  err << "gridwit-quiz: " << args.positional[0]
+      << (exists ? " is neither a backup file nor a data directory\n" : " does not exist\n")
+      << "gridwit-quiz: restore FILE DIR puts a backup in place; restore DIR NAME takes back a removed quiz\n";
   return kExitFailed;
 }
 
+// Holds an exclusive flock on the folder itself while it lives: a fill of
+// the folder is one program's at a time. (The folder's GW.LCK cannot serve:
+// every table written during the fill takes it.)
+class FillLock {
+ public:
+  explicit FillLock(const std::string& dir) : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  }
+  ~FillLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FillLock(const FillLock&) = delete;
+  FillLock& operator=(const FillLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+// samples DIR --if-empty: the first of several services starting at once
+// fills the folder; the others wait for it and find it filled.
+// The folder is a service's, read in its log: the way to look at it is as
+// the folder's user (a terminal game run by someone else could not write it).
+int command_samples_if_empty(const Arguments& args, xbase::FileSystem& fs, std::ostream& out, std::ostream& err) {
+  const std::string& dir = args.positional[0];
+  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+    err << "gridwit-quiz: cannot make the folder " << dir << ": " << std::strerror(errno) << "\n";
+    return kExitFailed;
+  }
+  FillLock lock(dir);
+  if (!folder_is_empty(dir)) {
+    out << dir << " holds files already; no samples were added\n";
+    return kExitOk;
+  }
+  std::ostringstream made;
+  std::string error;
+  if (!make_sample_folder(dir, fs, made, err, &error)) {
+    err << "gridwit-quiz: " << error << "\n";
+    return kExitFailed;
+  }
+  std::istringstream lines(made.str());
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("play them with: ", 0) != 0) out << line << "\n";
+  }
+  const passwd* user = ::getpwuid(::geteuid());
+  out << "list them with: sudo -u " << (user != nullptr ? user->pw_name : "gridwit") << " gridwit-quiz list " << dir
+      << "\n";
+  return kExitOk;
+}
+
 int command_samples(const Arguments& args, xbase::FileSystem& fs, std::ostream& out, std::ostream& err) {
+  if (args.flags.count("--if-empty")) return command_samples_if_empty(args, fs, out, err);
   std::string error;
   if (!make_sample_folder(args.positional[0], fs, out, err, &error)) {
     err << "gridwit-quiz: " << error << "\n";
@@ -388,7 +520,8 @@ int command_samples(const Arguments& args, xbase::FileSystem& fs, std::ostream& 
 
 }  // namespace
 
-int run_command(const std::vector<std::string>& args, xbase::FileSystem& fs, std::ostream& out, std::ostream& err) {
+int run_command(const std::vector<std::string>& args, xbase::FileSystem& fs, std::ostream& out, std::ostream& err,
+                const CommandInput& input) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
     out << kHelp;
     return kExitOk;
@@ -413,13 +546,14 @@ int run_command(const std::vector<std::string>& args, xbase::FileSystem& fs, std
     if (name == "add") message = add_usage_problem(parsed);
     if (message.empty()) {
       if (name == "new") return command_new(parsed, fs, out, err);
-      if (name == "add") return command_add(parsed, fs, out, err);
+      if (name == "add") return command_add(parsed, fs, input, out, err);
+      if (name == "backup") return command_backup(parsed, out, err);
+      if (name == "restore") return command_restore(parsed, fs, input, out, err);
       if (name == "check") return command_check(parsed, fs, out, err);
       if (name == "export") return command_export(parsed, fs, out, err);
       if (name == "samples") return command_samples(parsed, fs, out, err);
       if (name == "results") return command_results(parsed.positional, parsed.options, parsed.flags, fs, out, err);
       if (name == "removed") return command_removed(parsed, fs, out, err);
-      if (name == "restore") return command_restore(parsed, fs, out, err);
       return command_list(parsed, fs, out, err);
     }
   }

@@ -271,7 +271,7 @@ bool TerminalConsole::start(const TerminalOptions& options, std::string& error) 
   if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) {
     error = "Gridwit draws with UTF-8 characters, but this terminal's locale uses ";
     error += codeset && *codeset ? codeset : "another character set";
-    error += ". Start it with a UTF-8 locale, for example: LANG=C.UTF-8 gridwit";
+    error += ". Start it with a UTF-8 locale, for example: LANG=C.UTF-8 " + options.started_as;
     return false;
   }
   if (!isatty(in_fd_) || !isatty(out_fd_)) {

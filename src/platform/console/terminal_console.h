@@ -20,6 +20,9 @@ struct TerminalOptions {
   // Blink by hiding and showing the text even where the terminal has a
   // blink attribute (some terminals claim one and do not blink).
   bool imitate_blink = false;
+  // How the program was started, for the hint of an error that asks to
+  // start it otherwise ("LANG=C.UTF-8 make play").
+  std::string started_as = "gridwit";
 };
 
 // Null with `error` set to a message for the user when the terminal cannot

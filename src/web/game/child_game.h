@@ -17,7 +17,12 @@ struct ResumeSetup {
   int grace_seconds = 0;
 };
 
+// `activity`, when not null, is the game's record for the server: it says
+// when the game starts, each message of its page, and when the page goes and
+// comes back. SIGUSR1 ends the game as a stop does, telling its page that it
+// made room for another player.
 [[noreturn]] void run_child_game(int socket_fd, bool ipv6, const UpgradeRequest& request,
-                                 const GameRunner& run_game, const LinkTimes& times, const ResumeSetup& resume);
+                                 const GameRunner& run_game, const LinkTimes& times, const ResumeSetup& resume,
+                                 GameActivity* activity = nullptr);
 
 }  // namespace web

@@ -34,9 +34,9 @@ bool is_ipv6_socket(int fd) {
 }  // namespace
 
 ResumableLink::ResumableLink(std::unique_ptr<WebSocketLink> first, int stop_fd, int channel,
-                             const GameToken& token, const LinkTimes& times, int grace_ms)
+                             const GameToken& token, const LinkTimes& times, int grace_ms, GameActivity* activity)
     : link_(std::move(first)), stop_fd_(stop_fd), channel_(channel), token_(token), times_(times),
-      grace_ms_(grace_ms) {}
+      grace_ms_(grace_ms), activity_(activity) {}
 
 int64_t ResumableLink::now_ms() const { return console::monotonic_ms(); }
 
@@ -52,6 +52,7 @@ void ResumableLink::send(std::string message) {
 void ResumableLink::page_went_away() {
   link_.reset();
   if (away_until_ < 0) away_until_ = now_ms() + grace_ms_;
+  if (activity_ != nullptr) activity_->set(GamePhase::kAway, now_ms());
 }
 
 bool ResumableLink::take_new_page() {
@@ -80,6 +81,8 @@ bool ResumableLink::take_new_page() {
     return false;
   }
   link_ = std::move(next);
+  link_->report_to(activity_);
+  if (activity_ != nullptr) activity_->set(GamePhase::kPlaying, now_ms());
   away_until_ = -1;
   ++pages_;
   for (std::string& m : held_) link_->send(std::move(m));

@@ -20,8 +20,9 @@ class ResumableLink : public console::MessageLink {
   // `first` is the page's connection, started and watching `channel` (the
   // Unix socket the server hands new connections over) as its wake
   // descriptor; `stop_fd` as for WebSocketLink.
+  // `activity`, when not null, is told when the page goes and comes back.
   ResumableLink(std::unique_ptr<WebSocketLink> first, int stop_fd, int channel, const GameToken& token,
-                const LinkTimes& times, int grace_ms);
+                const LinkTimes& times, int grace_ms, GameActivity* activity = nullptr);
 
   void send(std::string message) override;
   std::optional<std::string> receive(int64_t deadline_ms) override;
@@ -29,6 +30,7 @@ class ResumableLink : public console::MessageLink {
   void close() override;
   int64_t now_ms() const override;
   uint64_t page_count() const override { return pages_; }
+  bool stopped() const { return stopped_; }
 
   // As WebSocketLink::finish, on the page there is.
   void finish(int ms);
@@ -48,6 +50,7 @@ class ResumableLink : public console::MessageLink {
   GameToken token_;
   LinkTimes times_;
   int grace_ms_;
+  GameActivity* activity_;
   int64_t away_until_ = -1;
   uint64_t pages_ = 1;
   std::vector<std::string> held_;  // printed sheets for the page that comes back

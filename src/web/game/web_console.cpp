@@ -105,6 +105,7 @@ bool WebConsole::pump(int64_t deadline_ms) {
     hung_up_ = true;
     link_.send(encode_end(idle_end_reason(options_.idle_limit_ms / 60'000)));
     link_.close();
+    if (options_.on_idle) options_.on_idle();
   }
   return false;
 }

@@ -4,6 +4,7 @@
 // idle limit and a stop from outside are a hang-up.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/console/console.h"
@@ -14,6 +15,7 @@ namespace console {
 struct WebConsoleOptions {
   bool colour = true;        // as the page asked in its start message
   int64_t idle_limit_ms = 30 * 60 * 1000;  // no key for this long ends the game
+  std::function<void()> on_idle;  // called when the idle limit ends the game
 };
 
 std::unique_ptr<Console> make_web_console(MessageLink& link, const WebConsoleOptions& options);

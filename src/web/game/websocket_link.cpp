@@ -22,9 +22,6 @@ namespace {
 // play with; its game ends as on a hang-up.
 constexpr size_t kLongestBacklog = 4 << 20;
 
-// What the page shows when the server ends its game.
-constexpr const char* kServerStopping = "The server is stopping.";
-
 }  // namespace
 
 // Read errors after which the same page may come back: it closed, the
@@ -154,6 +151,10 @@ void WebSocketLink::start_read() {
     // A text message is nothing the page sends: it goes on as an empty
     // message, which the console refuses.
     in_.push_back(ws_.got_binary() ? beast::buffers_to_string(in_buffer_.data()) : std::string());
+    // A ping is not play: only a key (or the start) counts.
+    if (activity_ != nullptr && console::parse_page_message(in_.back()).kind != console::PageMessage::Kind::kPing) {
+      activity_->touched(now_ms());
+    }
     in_buffer_.consume(in_buffer_.size());
     start_read();
   });
@@ -199,7 +200,7 @@ std::optional<std::string> WebSocketLink::receive(int64_t deadline_ms) {
 }
 
 void WebSocketLink::close_within(int ms) {
-  close_within(ms, stopped_ ? websocket::close_reason(websocket::close_code::going_away, kServerStopping)
+  close_within(ms, stopped_ ? websocket::close_reason(websocket::close_code::going_away, stop_reason())
                             : websocket::close_reason(websocket::close_code::normal));
 }
 
@@ -231,8 +232,11 @@ void WebSocketLink::close() {
 }
 
 void WebSocketLink::finish(int ms) {
+  // A game that gives way does not wait long for a page that may never
+  // answer: its place is wanted.
+  if (stopped_ && stop_byte_ == kGiveWayByte) ms = std::min(ms, kGiveWayCloseMs);
   if (!socket_lost_ && !closed_) {
-    out_.push_back(stopped_ ? console::encode_end(kServerStopping) : console::encode_end());
+    out_.push_back(stopped_ ? console::encode_end(stop_reason()) : console::encode_end());
     start_write();
   }
   closed_ = true;

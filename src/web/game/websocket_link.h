@@ -13,6 +13,7 @@
 #include <deque>
 #include <string>
 
+#include "web/game/game_activity.h"
 #include "web/game/message_link.h"
 #include "web/game/game_stream.h"
 
@@ -23,6 +24,14 @@ using UpgradeRequest = boost::beast::http::request<boost::beast::http::empty_bod
 // An upgrade request as the server wrote it out (operator<<); false when
 // the text is not a whole request head.
 bool parse_upgrade_request(const std::string& text, UpgradeRequest& request);
+
+// The byte a stop signal writes to the stop pipe: a stop of the server, or
+// the game giving way to a new player.
+inline constexpr char kStopByte = 1;
+inline constexpr char kGiveWayByte = 2;
+inline constexpr const char* kServerStopping = "The server is stopping.";
+inline constexpr const char* kGaveWay = "The game ended to make room for another player.";
+inline constexpr int kGiveWayCloseMs = 100;
 
 struct LinkTimes {
   int handshake_ms = 10'000;
@@ -59,6 +68,8 @@ class WebSocketLink : public console::MessageLink {
   // connection broke or stopped answering (not a fault of its protocol).
   bool dropped() const { return socket_lost_ && droppable_; }
   bool stopped() const { return stopped_; }
+  // Each message of the page but a ping is noted in `activity` from now on.
+  void report_to(GameActivity* activity) { activity_ = activity; }
   // The wake descriptor became readable; watching starts again with rewatch().
   bool woken() const { return woken_; }
   void rewatch();
@@ -72,6 +83,8 @@ class WebSocketLink : public console::MessageLink {
   template <typename Done>
   void run_until(int64_t deadline_ms, Done done);
   void close_within(int ms);
+  // What the page is told of a stop: the server's, or the game's giving way.
+  const char* stop_reason() const { return stop_byte_ == kGiveWayByte ? kGaveWay : kServerStopping; }
   void close_within(int ms, const boost::beast::websocket::close_reason& reason);
 
   boost::asio::io_context ioc_;
@@ -80,6 +93,7 @@ class WebSocketLink : public console::MessageLink {
   boost::asio::posix::stream_descriptor wake_;
   boost::beast::flat_buffer in_buffer_;
   char stop_byte_ = 0;
+  GameActivity* activity_ = nullptr;
   std::deque<std::string> in_;
   std::deque<std::string> out_;
   size_t out_bytes_ = 0;

@@ -1,6 +1,9 @@
 // The server's share for each client address: connections that are not
 // yet games, games at once, and new games in the last minute. One address
 // can take no more than its share, so it can lock no other address out.
+// An IPv6 client's share is its /64's: one home or office network gets a
+// /64 to itself and picks its addresses in it at will, as a network behind
+// one IPv4 address (NAT) shares that address.
 #pragma once
 
 #include <chrono>
@@ -29,6 +32,10 @@ class AddressLimits {
   bool may_start_game(const std::string& address, Clock::time_point now);
   void game_started(const std::string& address, Clock::time_point now);
   void game_ended(const std::string& address);
+
+  // The address whose share `address` takes: itself for IPv4, its /64 for
+  // IPv6 ("2001:db8:1:2::/64").
+  static std::string share_of(const std::string& address);
 
   // How many addresses are tracked (for tests: none once all is over).
   size_t tracked() const { return by_address_.size(); }

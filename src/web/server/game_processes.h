@@ -11,6 +11,8 @@
 // free inode among those just freed), and the server's loop makes none.
 #pragma once
 
+#include <chrono>
+
 #include <sys/types.h>
 
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "web/game/game_activity.h"
 #include "web/game/resume_channel.h"
 
 namespace web {
@@ -30,6 +33,9 @@ struct Game {
   GameToken token{};
   // The starter that forked it has died: the game is the server's child.
   bool adopted = false;
+  std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+  // How it is played, as the game itself says (shared with its process).
+  SharedActivity activity;
 };
 
 class GameProcesses {

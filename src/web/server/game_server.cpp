@@ -14,6 +14,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -21,7 +22,9 @@
 #include <cctype>
 #include <chrono>
 #include <iterator>
+#include <list>
 #include <map>
+#include <optional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -32,7 +35,10 @@
 #include "web/game/resume_channel.h"
 #include "web/game/websocket_link.h"
 #include "web/server/address_limits.h"
+#include "platform/console/local_clock.h"
+#include "web/game/game_activity.h"
 #include "web/server/game_processes.h"
+#include "web/server/machine_room.h"
 #include "web/server/page.h"
 #include "web/server/page_policy.h"
 #include "web/server/request_head.h"
@@ -40,6 +46,8 @@
 #include "web/server/request_rules.h"
 #include "web/server/served_addresses.h"
 #include "web/server/starter_channel.h"
+#include "web/server/server_events.h"
+#include "web/server/service_notify.h"
 
 namespace web {
 
@@ -54,14 +62,17 @@ namespace {
 std::string_view view(beast::string_view s) { return std::string_view(s.data(), s.size()); }
 
 // Limits against slow and endless requests: a request's head must come
-// whole within the read time, and the server holds at most so many
-// connections that are not games; while it holds that many it accepts no
-// more, and the next ones wait in the listen queue (a class that connects
-// at once is served in turn, not dropped). A connection over its address's
-// share is held only to be told so, briefly and in a small pool of its own.
+// whole within the read time, which shortens as the pool of connections
+// that are not games fills; the pool holds thousands of them, a few KiB
+// each. The server always accepts, so the listen queue never fills: a
+// connection that comes to a full pool takes the place of the one that has
+// waited longest for its head. A connection over its address's share is
+// held only to be told so, briefly and in a small pool of its own.
 constexpr auto kRequestTime = std::chrono::seconds(10);
+constexpr auto kShortestHeadTime = std::chrono::seconds(1);
 constexpr auto kRefusalTime = std::chrono::seconds(2);
-constexpr size_t kMostWaitingConnections = 256;
+constexpr size_t kMostWaitingConnections = 4096;
+constexpr size_t kFewestWaitingConnections = 64;
 constexpr size_t kMostRefusals = 64;
 // What one connection may hold of what it was sent before it is handed on:
 // a head, or a part of a body on its way to the body's parser.
@@ -70,6 +81,11 @@ constexpr size_t kMostBufferedBytes = 64 * 1024;
 // rest of the body is read and dropped for this long, or up to this much.
 constexpr auto kLingerTime = std::chrono::seconds(2);
 constexpr size_t kMostLingeringBytes = 8 * 1024 * 1024;
+// A game whose page has not sent its start message this long after the
+// upgrade may give way to a new player.
+constexpr int64_t kStartGraceMs = 2000;
+// An address whose game gave way takes no other game's place for this long.
+constexpr int64_t kGaveWayMemoryMs = 60'000;
 // After a stop, games that have not ended in this time are killed.
 constexpr auto kStopGrace = std::chrono::seconds(20);
 // A game starter that died is replaced at once, and then at most once in
@@ -108,6 +124,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   }
   const std::string& peer() const { return peer_; }
   bool counted() const { return counted_; }
+  // Its place among the connections waiting for a head, while it waits.
+  std::optional<std::list<HttpSession*>::iterator> head_place;
 
  private:
   void read_request();
@@ -117,6 +135,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   bool check_host();
   void serve_game();
   void serve_page();
+  // The server's counts, for loopback and the --metrics-from addresses.
+  void serve_metrics();
   void respond(http::status status, std::string body, const char* content_type);
   void respond(const HandlerResponse& answer);
   void refuse_game(const char* reason, uint16_t code = static_cast<uint16_t>(websocket::close_code::try_again_later));
@@ -162,8 +182,8 @@ class Server {
         restart_timer_(ioc_),
         channel_(ioc_, StarterChannel::Reports{
                            [this](uint64_t id, pid_t pid) { game_started(id, pid); },
-                           [this](uint64_t id) { game_ended(id, false); },
-                           [this](pid_t pid) { game_ended(games_.of_process(pid)); },
+                           [this](uint64_t id) { game_ended(id, std::nullopt, false); },
+                           [this](pid_t pid, int status) { game_ended(games_.of_process(pid), status); },
                        }) {}
   // The sessions still held by pending handlers end with the I/O context;
   // they find the server stopping. A handler still at work is waited for.
@@ -178,16 +198,34 @@ class Server {
   int run();
 
   bool stopping() const { return stopping_; }
-  bool games_full() const { return games_.count() >= static_cast<size_t>(options_.games); }
-  // The starter has forked game `id` as `pid`.
+  // HOST:PORT, the port as the system gave it.
+  std::string listening_on() const {
+    beast::error_code ec;
+    const tcp::endpoint e = acceptor_.local_endpoint(ec);
+    if (ec) return options_.host;
+    const std::string a = e.address().to_string();
+    return (e.address().is_v6() ? "[" + a + "]" : a) + ":" + std::to_string(e.port());
+  }
+  // Every place taken; a game that is giving way holds none.
+  bool games_full() const {
+    return games_.count() - giving_way_.size() >= static_cast<size_t>(options_.games);
+  }
+  // When full: the game nobody plays that gives way to a player from
+  // `address`; true when one does, or could (`act` false).
+  bool make_room(bool act, const std::string& address);
+  // The starter has forked game `id` as `pid`; game `id` has ended (0:
+  // none).
   void game_started(uint64_t id, pid_t pid);
-  // `id` has ended (0: none); `seen` when its process was seen to end,
-  // so that its working folder may serve another game.
-  void game_ended(uint64_t id, bool seen = true);
+  // The game is gone; `wait_status` is its process's, when it had one;
+  // `seen` when its process was seen to end, so that its working folder
+  // may serve another game.
+  void game_ended(uint64_t id, std::optional<int> wait_status = std::nullopt, bool seen = true);
   bool address_may_start_game(const std::string& address) {
     return limits_.may_start_game(address, AddressLimits::Clock::now());
   }
   bool is_trusted_proxy(const std::string& address) const;
+  bool may_read_metrics(const std::string& address) const;
+  void update_gauges();
   // True when `host` names this server, for a connection that came to
   // `local` (its local endpoint).
   bool host_allowed(std::string_view host, const tcp::endpoint& local) const;
@@ -195,9 +233,14 @@ class Server {
   const std::string& page_policy() const { return page_policy_; }
   const std::string& plain_policy() const { return plain_policy_; }
   void forget(HttpSession* session);
+  // `session` waits for a request's head from now on, for as long as the
+  // returned time; or no longer.
+  std::chrono::steady_clock::duration head_begun(HttpSession* session);
+  void head_ended(HttpSession* session);
   // Hands the socket of an accepted upgrade request to a new game process,
   // counted against the client's address.
-  void start_game(tcp::socket& socket, const UpgradeRequest& request, const std::string& address);
+  // False, with nothing started, when the game's record cannot be made.
+  bool start_game(tcp::socket& socket, const UpgradeRequest& request, const std::string& address);
   // Answers `request` with `handler` on a thread of the handler's, then
   // calls `done` with the answer on the server's own.
   void answer_apart(RouteHandler& handler, HandlerRequest request, std::function<void(HandlerResponse)> done);
@@ -225,8 +268,10 @@ class Server {
   AddressLimits limits_;
   std::set<HttpSession*> sessions_;
   std::set<HttpSession*> refusals_;
-  // No accept is pending: the waiting connections are at their limit.
-  bool accept_paused_ = false;
+  // The pool's size, from the descriptors the process may open.
+  size_t most_waiting_ = kMostWaitingConnections;
+  // The connections reading a head, the longest waiting first.
+  std::list<HttpSession*> reading_heads_;
   bool stopping_ = false;
   bool finished_ = false;
   net::io_context ioc_;
@@ -236,6 +281,10 @@ class Server {
   net::steady_timer restart_timer_;
   std::chrono::steady_clock::time_point starter_since_ = std::chrono::steady_clock::now();
   GameProcesses games_;
+  // The games told to give way that have not ended yet, and when a game
+  // of each address (share) last gave way.
+  std::set<uint64_t> giving_way_;
+  std::map<std::string, int64_t> gave_way_at_;
   StarterChannel channel_;
   std::optional<net::thread_pool> handler_threads_;
   std::vector<std::string> allowed_hosts_;
@@ -286,7 +335,11 @@ void HttpSession::read_request() {
   // A body's length is judged once the head is read, by whoever takes the
   // request.
   parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
-  stream_.expires_after(over_share_ ? kRefusalTime : kRequestTime);
+  if (over_share_) {
+    stream_.expires_after(kRefusalTime);
+  } else {
+    stream_.expires_after(server_.head_begun(this));
+  }
   // The head first: only a page handler's requests may have a body.
   http::async_read_header(stream_, buffer_, *parser_,
                           [self = shared_from_this()](beast::error_code ec, size_t) { self->on_request(ec); });
@@ -397,6 +450,7 @@ bool HttpSession::check_host() {
   beast::error_code ec;
   const tcp::endpoint local = stream_.socket().local_endpoint(ec);
   if (ec || !server_.host_allowed(origin_.host, local)) {
+    server_events().refused(Refusal::kHost, origin_.address);
     respond(http::status::misdirected_request, "Misdirected Request\n", kPlainText);
     return false;
   }
@@ -404,6 +458,7 @@ bool HttpSession::check_host() {
 }
 
 void HttpSession::on_request(beast::error_code ec) {
+  server_.head_ended(this);
   if (ec) {
     // A malformed or oversized head hears why; a slow or dropped one ends
     // without another word.
@@ -442,7 +497,7 @@ void HttpSession::on_request(beast::error_code ec) {
   }
   const bool get = req.method() == http::verb::get;
   const bool head = req.method() == http::verb::head;
-  if ((path == kPagePath || path == kGamePath) && !get && !head) {
+  if ((path == kPagePath || path == kGamePath || path == kMetricsPath) && !get && !head) {
     respond(http::status::method_not_allowed, "Method Not Allowed\n", kPlainText);
     return;
   }
@@ -451,8 +506,13 @@ void HttpSession::on_request(beast::error_code ec) {
     respond(http::status::payload_too_large, "Payload Too Large\n", kPlainText);
     return;
   }
+  if (path == kMetricsPath) {
+    serve_metrics();
+    return;
+  }
   if (path == kGamePath && websocket::is_upgrade(req)) {
     if (!get || !origin_matches(view(req[http::field::origin]), origin_)) {
+      if (get) server_events().refused(Refusal::kOrigin, origin_.address);
       respond(http::status::forbidden, "Forbidden\n", kPlainText);
     } else {
       serve_game();
@@ -516,6 +576,7 @@ HandlerRequest handler_head(const RequestHead& req, const RequestOrigin& origin)
 
 void HttpSession::serve_handler(RouteHandler& handler) {
   if (over_share_) {
+    server_events().refused(Refusal::kAddressConnections, peer_);
     respond(http::status::service_unavailable, std::string(kTooManyConnections) + "\n", kPlainText);
     return;
   }
@@ -528,6 +589,7 @@ void HttpSession::serve_handler(RouteHandler& handler) {
     if (limit == 0) {
       answer_apart(handler);
     } else {
+      server_events().refused(Refusal::kTooLarge, origin_.address);
       respond(http::status::payload_too_large, "Payload Too Large\n", kPlainText);
     }
     return;
@@ -544,6 +606,7 @@ void HttpSession::serve_handler(RouteHandler& handler) {
 
 void HttpSession::on_handler_body(RouteHandler& handler, beast::error_code ec) {
   if (ec == http::error::body_limit) {
+    server_events().refused(Refusal::kTooLarge, origin_.address);
     respond(http::status::payload_too_large, "Payload Too Large\n", kPlainText);
     return;
   }
@@ -571,8 +634,10 @@ void HttpSession::serve_game() {
   if (!websocket_key_is_sound(view(req[http::field::sec_websocket_key]))) {
     respond(http::status::bad_request, "Bad Request\n", kPlainText);
   } else if (server_.stopping()) {
+    server_events().refused(Refusal::kStopping, origin_.address);
     respond(http::status::service_unavailable, "The server is stopping.\n", kPlainText);
   } else if (over_share_) {
+    server_events().refused(Refusal::kAddressConnections, peer_);
     refuse_game(kTooManyConnections);
   } else if (GameToken token{}; find_resume_token(view(req[http::field::sec_websocket_protocol]), token,
                                                   resume_protocol_)) {
@@ -585,13 +650,19 @@ void HttpSession::serve_game() {
     } else {
       refuse_game(kNoSuchGame, kCloseNoSuchGame);
     }
-  } else if (server_.games_full()) {
-    refuse_game(kAllGamesInUse);
   } else if (!server_.address_may_start_game(origin_.address)) {
+    server_events().refused(Refusal::kAddressGames, origin_.address);
     refuse_game(kTooManyGames);
+  } else if (server_.games_full() && !server_.make_room(true, origin_.address)) {
+    server_events().refused(Refusal::kGamesFull, origin_.address);
+    refuse_game(kAllGamesInUse);
   } else {
     stream_.expires_never();
-    server_.start_game(stream_.socket(), req, origin_.address);
+    if (!server_.start_game(stream_.socket(), req, origin_.address)) {
+      server_events().refused(Refusal::kGamesFull, origin_.address);
+      refuse_game(kAllGamesInUse);
+      return;
+    }
     stop();
     server_.forget(this);
   }
@@ -599,11 +670,14 @@ void HttpSession::serve_game() {
 
 void HttpSession::serve_page() {
   if (over_share_) {
+    server_events().refused(Refusal::kAddressConnections, peer_);
     respond(http::status::service_unavailable, busy_page(kTooManyConnections), kHtml);
-  } else if (server_.games_full()) {
-    respond(http::status::service_unavailable, all_games_in_use_page(), kHtml);
   } else if (!server_.address_may_start_game(origin_.address)) {
+    server_events().refused(Refusal::kAddressGames, origin_.address);
     respond(http::status::service_unavailable, busy_page(kTooManyGames), kHtml);
+  } else if (server_.games_full() && !server_.make_room(false, origin_.address)) {
+    server_events().refused(Refusal::kGamesFull, origin_.address);
+    respond(http::status::service_unavailable, all_games_in_use_page(), kHtml);
   } else {
     HandlerResponse answer;
     answer.content_type = kHtml;
@@ -611,6 +685,35 @@ void HttpSession::serve_page() {
     answer.headers.emplace_back("Content-Security-Policy", server_.page_policy());
     respond(answer);
   }
+}
+
+void HttpSession::serve_metrics() {
+  // A request that came through a proxy the server does not trust may be
+  // anyone's, whatever address it came from; through a trusted one it is
+  // the client's address that must be allowed.
+  const UpgradeRequest& req = parser_->get();
+  const bool forwarded = !joined(req, "Forwarded").empty() || !joined(req, "X-Forwarded-For").empty();
+  if ((forwarded && !from_proxy_) || !server_.may_read_metrics(origin_.address)) {
+    respond(http::status::not_found, "Not Found\n", kPlainText);
+    return;
+  }
+  server_.update_gauges();
+  respond(http::status::ok, server_events().metrics_text(), "text/plain; version=0.0.4; charset=utf-8");
+}
+
+bool Server::may_read_metrics(const std::string& address) const {
+  beast::error_code ec;
+  const net::ip::address a = net::ip::make_address(address, ec);
+  if (!ec && a.is_loopback()) return true;
+  for (const std::string& allowed : options_.metrics_from) {
+    if (allowed == address) return true;
+  }
+  return false;
+}
+
+void Server::update_gauges() {
+  server_events().games_running(games_.count());
+  server_events().waiting_connections(sessions_.size());
 }
 
 bool Server::is_trusted_proxy(const std::string& address) const {
@@ -634,12 +737,28 @@ bool Server::host_allowed(std::string_view host, const tcp::endpoint& local) con
 }
 
 void Server::forget(HttpSession* session) {
+  head_ended(session);
   if (sessions_.erase(session) == 0 && refusals_.erase(session) == 0) return;
   if (session->counted()) limits_.disconnected(session->peer());
-  if (accept_paused_ && !stopping_ && sessions_.size() < kMostWaitingConnections) {
-    accept_paused_ = false;
-    accept();
-  }
+  server_events().waiting_connections(sessions_.size());
+}
+
+std::chrono::steady_clock::duration Server::head_begun(HttpSession* session) {
+  head_ended(session);
+  session->head_place = reading_heads_.insert(reading_heads_.end(), session);
+  // The whole read time while the pool is at most half full, then less
+  // and less down to the shortest as it fills (slow clients give way).
+  const double fill = static_cast<double>(sessions_.size()) / static_cast<double>(most_waiting_);
+  if (fill <= 0.5) return kRequestTime;
+  const double left = std::max(0.0, 1.0 - fill) / 0.5;
+  const auto time = std::chrono::duration_cast<std::chrono::steady_clock::duration>(kRequestTime * left);
+  return std::max<std::chrono::steady_clock::duration>(time, kShortestHeadTime);
+}
+
+void Server::head_ended(HttpSession* session) {
+  if (!session->head_place) return;
+  reading_heads_.erase(*session->head_place);
+  session->head_place.reset();
 }
 
 void on_lock_ring(int) {}
@@ -666,6 +785,13 @@ void raise_open_file_limit() {
 
 bool Server::listen(std::string& error, std::vector<std::string>& addresses) {
   if (!games_.make_root(error)) return false;
+  // Half the descriptors for waiting connections, the games' share aside.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+    const auto half = static_cast<size_t>(files.rlim_cur / 2);
+    const auto games = static_cast<size_t>(options_.games);
+    most_waiting_ = std::clamp(half > games ? half - games : 0, kFewestWaitingConnections, kMostWaitingConnections);
+  }
   beast::error_code ec;
   const net::ip::address ip = net::ip::make_address(options_.host, ec);
   tcp::endpoint endpoint;
@@ -713,10 +839,6 @@ void Server::accept() {
     beast::error_code peer_ec;
     const tcp::endpoint remote = socket.remote_endpoint(peer_ec);
     if (!peer_ec) admit(std::move(socket), normal_address(remote.address().to_string()));
-    if (sessions_.size() >= kMostWaitingConnections) {
-      accept_paused_ = true;
-      return;
-    }
     accept();
   });
 }
@@ -726,28 +848,46 @@ void Server::admit(tcp::socket socket, const std::string& peer) {
   // its connections, and the forwarded address counts for games.
   const bool proxy = is_trusted_proxy(peer);
   if (proxy || limits_.may_connect(peer)) {
-    if (sessions_.size() >= kMostWaitingConnections) return;
+    if (sessions_.size() >= most_waiting_) {
+      // Full: the connection that has waited longest for its head makes
+      // room (it ends as its read is cancelled); with none waiting for a
+      // head, the new one is closed.
+      if (reading_heads_.empty()) return;
+      HttpSession* oldest = reading_heads_.front();
+      head_ended(oldest);
+      oldest->stop();
+    }
     auto session = std::make_shared<HttpSession>(std::move(socket), *this, peer, proxy, !proxy, false);
     if (!proxy) limits_.connected(peer);
     sessions_.insert(session.get());
+    server_events().waiting_connections(sessions_.size());
     session->start();
   } else if (refusals_.size() < kMostRefusals) {
     auto session = std::make_shared<HttpSession>(std::move(socket), *this, peer, false, false, true);
     refusals_.insert(session.get());
     session->start();
+  } else {
+    // Closed unheard: the refusal pool is full.
+    server_events().refused(Refusal::kAddressConnections, peer);
   }
 }
 
-void Server::start_game(tcp::socket& socket, const UpgradeRequest& request, const std::string& address) {
+bool Server::start_game(tcp::socket& socket, const UpgradeRequest& request, const std::string& address) {
   beast::error_code ec;
   const tcp::endpoint local = socket.local_endpoint(ec);
-  if (ec) return;
+  if (ec) return false;
   const uint64_t id = games_.add(address);
+  if (id == 0) return false;
   Game& game = *games_.find(id);
+  if (!game.activity.make(console::monotonic_ms())) {
+    games_.remove(id, true);
+    return false;
+  }
   StarterMessage order;
   order.id = id;
   order.ipv6 = local.address().is_v6();
   order.folder = game.folder;
+  order.number = kWithActivity;
   std::ostringstream text;
   text << request;
   order.request = text.str();
@@ -759,8 +899,12 @@ void Server::start_game(tcp::socket& socket, const UpgradeRequest& request, cons
     order.grace_seconds = options_.resume_seconds;
   }
   limits_.game_started(address, AddressLimits::Clock::now());
-  channel_.start(order, socket.native_handle(), channel[1]);
+  game.since = AddressLimits::Clock::now();
+  server_events().game_started(address, games_.count());
+  channel_.start(order, socket.native_handle(), channel[1], game.activity.fd());
   if (channel[1] >= 0) close(channel[1]);
+  game.activity.close_fd();
+  return true;
 }
 
 void Server::answer_apart(RouteHandler& handler, HandlerRequest request, std::function<void(HandlerResponse)> done) {
@@ -773,12 +917,68 @@ void Server::answer_apart(RouteHandler& handler, HandlerRequest request, std::fu
 
 void Server::game_started(uint64_t id, pid_t pid) { games_.started(id, pid); }
 
-void Server::game_ended(uint64_t id, bool seen) {
+void Server::game_ended(uint64_t id, std::optional<int> wait_status, bool seen) {
   Game* game = games_.find(id);
   if (game == nullptr) return;
   limits_.game_ended(game->address);
+  giving_way_.erase(id);
+  const std::string address = game->address;
+  const auto length = AddressLimits::Clock::now() - game->since;
   games_.remove(id, seen);
+  // A game that never had a process was never started: nothing to tell.
+  if (wait_status) server_events().game_ended(address, length, game_end_of_status(*wait_status), games_.count());
   finish_if_done();
+}
+
+bool Server::make_room(bool act, const std::string& address) {
+  const int64_t now = console::monotonic_ms();
+  const int64_t unplayed_ms = int64_t{options_.give_way_seconds} * 1000;
+  // The first kind there is, the longest idle of it: a game without a page,
+  // one whose page has not sent its start for a while (a page sends it at
+  // once), one with no key for --give-way-after. A game that is played, or
+  // whose page is about to start it, never gives way. An address that has
+  // a game nobody plays, or had one give way in the last minute, takes no
+  // other's place: its unplayed games count against it.
+  constexpr int kNone = 4;
+  const std::string share = AddressLimits::share_of(address);
+  bool mine_unplayed = false;
+  if (auto it = gave_way_at_.find(share); it != gave_way_at_.end()) {
+    if (now - it->second < kGaveWayMemoryMs) return false;
+    gave_way_at_.erase(it);
+  }
+  uint64_t chosen = 0;
+  int chosen_rank = kNone;
+  int64_t chosen_since = 0;
+  for (const auto& [id, game] : games_.all()) {
+    // Only a game whose process is known can be told.
+    const GameActivity* activity = game.activity.record();
+    if (activity == nullptr || game.pid <= 0 || giving_way_.count(id) != 0) continue;
+    const int64_t since = activity->since_ms.load();
+    int rank = kNone;
+    switch (activity->current()) {
+      case GamePhase::kAway: rank = 0; break;
+      case GamePhase::kStarting: rank = now - since >= kStartGraceMs ? 1 : kNone; break;
+      case GamePhase::kPlaying: rank = now - since >= unplayed_ms ? 2 : kNone; break;
+      case GamePhase::kFree: break;
+    }
+    if (rank < kNone && AddressLimits::share_of(game.address) == share) mine_unplayed = true;
+    if (rank < chosen_rank || (rank == chosen_rank && rank < kNone && since < chosen_since)) {
+      chosen = id;
+      chosen_rank = rank;
+      chosen_since = since;
+    }
+  }
+  // Only so many may be ending at once: each is a process until it has.
+  if (chosen == 0 || mine_unplayed || giving_way_.size() >= static_cast<size_t>(options_.games) + 64) return false;
+  if (!act) return true;
+  const Game& game = *games_.find(chosen);
+  kill(game.pid, SIGUSR1);
+  giving_way_.insert(chosen);
+  for (auto old = gave_way_at_.begin(); old != gave_way_at_.end();) {
+    old = now - old->second >= kGaveWayMemoryMs ? gave_way_at_.erase(old) : std::next(old);
+  }
+  gave_way_at_[AddressLimits::share_of(game.address)] = now;
+  return true;
 }
 
 bool Server::resume_game(const GameToken& token, tcp::socket& socket, const UpgradeRequest& request) {
@@ -816,7 +1016,7 @@ void Server::reap_children() {
       // A game of a starter that died (an unknown process is a game's
       // own child, left to the server when its game ended).
       const uint64_t id = games_.of_process(pid);
-      if (id != 0) game_ended(id);
+      if (id != 0) game_ended(id, status);
     }
   }
   finish_if_done();
@@ -835,14 +1035,16 @@ void Server::starter_lost(int status) {
   starter_.lost();
   // Its games live on as the server's children; one that it reaped
   // before it could say so is no longer anyone's child.
-  std::vector<uint64_t> gone;
+  std::vector<std::pair<uint64_t, int>> gone;
   for (auto& [id, game] : games_.all()) {
     if (game.pid <= 0 || game.adopted) continue;
     game.adopted = true;
-    const pid_t got = waitpid(game.pid, nullptr, WNOHANG);
-    if (got == game.pid || (got < 0 && errno == ECHILD)) gone.push_back(id);
+    int game_status = 0;
+    const pid_t got = waitpid(game.pid, &game_status, WNOHANG);
+    if (got == game.pid) gone.emplace_back(id, game_status);
+    if (got < 0 && errno == ECHILD) gone.emplace_back(id, 0);
   }
-  for (uint64_t id : gone) game_ended(id);
+  for (const auto& [id, game_status] : gone) game_ended(id, game_status);
   const auto since = std::chrono::steady_clock::now() - starter_since_;
   restart_timer_.expires_after(since >= kStarterRestartPause ? std::chrono::steady_clock::duration::zero()
                                                              : kStarterRestartPause - since);
@@ -875,6 +1077,8 @@ void Server::signal_games(int signal) {
 void Server::begin_stop() {
   if (stopping_) return;
   stopping_ = true;
+  server_events().server_stopping(games_.count());
+  notify_service_manager("STOPPING=1");
   beast::error_code ignored;
   acceptor_.close(ignored);
   // Sessions forget themselves as they end; copy first.
@@ -930,14 +1134,19 @@ int serve_games(const ServerOptions& options, GameStarter& starter,
   signal(SIGPIPE, SIG_IGN);
   raise_open_file_limit();
   if (pages != nullptr) keep_lock_rings_caught();
-  Server server(options, starter, pages);
+  ServerOptions chosen = options;
+  if (chosen.games == 0) chosen.games = default_games();
+  Server server(chosen, starter, pages);
   std::vector<std::string> addresses;
   if (!server.listen(error, addresses)) return 1;
   // A stop that comes as soon as the address is out is a stop, not a kill.
   server.take_signals();
   for (const std::string& address : addresses) on_listening(address);
+  server_events().server_started(server.listening_on(), options.games, pages != nullptr);
+  notify_service_manager("READY=1");
   const int code = server.run();
   starter.finish();
+  server_events().server_stopped();
   return code;
 }
 

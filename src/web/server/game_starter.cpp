@@ -37,16 +37,19 @@ struct Head {
   int32_t grace_seconds;
   uint32_t folder_size;
   uint8_t token[16];
+  int32_t wait_status;
+  uint32_t unused_end;
 };
-static_assert(sizeof(Head) == 40);
+static_assert(sizeof(Head) == 48);
 
 // Sends a report to the server, waiting for room: the server reads its
 // channel whenever there is something on it.
-void report(int channel, StarterMessage::Kind kind, uint64_t id, int32_t number) {
+void report(int channel, StarterMessage::Kind kind, uint64_t id, int32_t number, int32_t wait_status = 0) {
   StarterMessage m;
   m.kind = kind;
   m.id = id;
   m.number = number;
+  m.wait_status = wait_status;
   if (send_with_descriptors(channel, encode_starter_message(m), nullptr, 0, true) < 0 && errno != EINTR) _exit(0);
 }
 
@@ -54,10 +57,12 @@ void close_all(const std::vector<int>& fds) {
   for (int fd : fds) close(fd);
 }
 
-// Forks the game of a start message; its connection and resume channel
-// are `fds`.
+// Forks the game of a start message; its connection, resume channel and
+// activity record are `fds`.
 pid_t fork_game(const StarterMessage& m, const std::vector<int>& fds, const GameRunner& run_game) {
-  if (fds.empty() || fds.size() > 2 || (m.grace_seconds > 0) != (fds.size() == 2)) return -1;
+  const bool with_activity = m.number == kWithActivity;
+  const size_t expected = 1 + (m.grace_seconds > 0 ? 1 : 0) + (with_activity ? 1 : 0);
+  if (fds.size() != expected) return -1;
   // A stop that comes during the fork waits until the game has its own
   // handlers.
   sigset_t all;
@@ -74,12 +79,13 @@ pid_t fork_game(const StarterMessage& m, const std::vector<int>& fds, const Game
         !parse_upgrade_request(m.request, request))
       _exit(1);
     ResumeSetup resume;
-    if (fds.size() == 2) {
+    if (m.grace_seconds > 0) {
       resume.channel = fds[1];
       resume.token = m.token;
       resume.grace_seconds = m.grace_seconds;
     }
-    run_child_game(fds[0], m.ipv6, request, run_game, LinkTimes{}, resume);
+    GameActivity* activity = with_activity ? map_activity(fds.back()) : nullptr;
+    run_child_game(fds[0], m.ipv6, request, run_game, LinkTimes{}, resume, activity);
   }
   sigprocmask(SIG_SETMASK, &before, nullptr);
   return pid;
@@ -94,6 +100,7 @@ std::string encode_starter_message(const StarterMessage& message) {
   head.number = message.number;
   head.id = message.id;
   head.grace_seconds = message.grace_seconds;
+  head.wait_status = message.wait_status;
   head.folder_size = static_cast<uint32_t>(message.folder.size());
   std::memcpy(head.token, message.token.data(), sizeof(head.token));
   std::string out(reinterpret_cast<const char*>(&head), sizeof(head));
@@ -114,6 +121,7 @@ bool decode_starter_message(const std::string& bytes, StarterMessage& message) {
   message.number = head.number;
   message.id = head.id;
   message.grace_seconds = head.grace_seconds;
+  message.wait_status = head.wait_status;
   std::memcpy(message.token.data(), head.token, sizeof(head.token));
   message.folder = bytes.substr(sizeof(head), head.folder_size);
   message.request = bytes.substr(sizeof(head) + head.folder_size);
@@ -253,9 +261,10 @@ void run_game_starter(int channel, const GameRunner& run_game) {
       while (read(ended, &info, sizeof(info)) == static_cast<ssize_t>(sizeof(info))) {
       }
       for (;;) {
-        const pid_t pid = waitpid(-1, nullptr, WNOHANG);
+        int status = 0;
+        const pid_t pid = waitpid(-1, &status, WNOHANG);
         if (pid <= 0) break;
-        if (games.erase(pid) > 0) report(channel, StarterMessage::Kind::kEnded, 0, pid);
+        if (games.erase(pid) > 0) report(channel, StarterMessage::Kind::kEnded, 0, pid, status);
       }
     }
     if (p[0].revents == 0) continue;

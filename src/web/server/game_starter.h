@@ -28,6 +28,10 @@ namespace web {
 inline constexpr const char* kGameStarterFlag = "--game-starter";
 inline constexpr int kGameStarterChannel = 3;
 
+// A start order's number when the game's activity record (a memfd) comes
+// after its socket and resume channel.
+inline constexpr int32_t kWithActivity = 1;
+
 // What the server and the starter tell each other, one message each.
 struct StarterMessage {
   enum class Kind : uint8_t {
@@ -35,13 +39,14 @@ struct StarterMessage {
     kSignal,     // server: send `number` to every game
     kStarted,    // starter: game `id` is process `number`
     kFailed,     // starter: game `id` could not be made
-    kEnded,      // starter: process `number` has ended
+    kEnded,      // starter: process `number` has ended, with `wait_status`
   };
   Kind kind = Kind::kStart;
   uint64_t id = 0;
-  int32_t number = 0;
+  int32_t number = 0;  // kStart: kWithActivity when the game's record comes last
   bool ipv6 = false;
   int32_t grace_seconds = 0;  // 0: the game cannot be taken back
+  int32_t wait_status = 0;
   GameToken token{};
   std::string folder;   // the game's working folder
   std::string request;  // the upgrade request as the server read it

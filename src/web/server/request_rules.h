@@ -12,6 +12,7 @@ namespace web {
 
 inline constexpr std::string_view kPagePath = "/";
 inline constexpr std::string_view kGamePath = "/game";
+inline constexpr std::string_view kMetricsPath = "/metrics";
 
 // The path of a request target, without its query. An absolute-form
 // target (http://host/path) is served as its path.

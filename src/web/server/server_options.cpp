@@ -106,6 +106,17 @@ bool parse_server_options(const std::vector<std::string>& args, ServerOptions& o
         return false;
       }
       options.trusted_proxies.push_back(address);
+    } else if (a == "--metrics-from") {
+      if (!value(v)) return false;
+      const std::string address = normal_address(v);
+      if (address.empty() || v.find_first_of("[]") != std::string::npos ||
+          (v.find(':') != std::string::npos && v.find(':') == v.rfind(':'))) {
+        error = "--metrics-from wants an IP address, not " + v;
+        return false;
+      }
+      options.metrics_from.push_back(address);
+    } else if (a == "--quiet") {
+      options.quiet = true;
     } else if (a == "--resume") {
       if (!value(v)) return false;
       if (!parse_number(v, 0, 3600, n)) {
@@ -113,6 +124,13 @@ bool parse_server_options(const std::vector<std::string>& args, ServerOptions& o
         return false;
       }
       options.resume_seconds = static_cast<int>(n);
+    } else if (a == "--give-way-after") {
+      if (!value(v)) return false;
+      if (!parse_number(v, 1, 24 * 3600, n)) {
+        error = "--give-way-after wants seconds from 1 to 86400, not " + v;
+        return false;
+      }
+      options.give_way_seconds = static_cast<int>(n);
     } else if (a == "--workshop") {
       options.workshop = true;
     } else if (a == "--workshop-key-file") {

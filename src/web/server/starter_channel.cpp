@@ -55,9 +55,9 @@ void StarterChannel::detach() {
   detaching_ = false;
 }
 
-void StarterChannel::start(const StarterMessage& order, int socket, int resume_channel) {
+void StarterChannel::start(const StarterMessage& order, int socket, int resume_channel, int activity) {
   Order o{order.id, encode_starter_message(order), {}};
-  for (int fd : {socket, resume_channel}) {
+  for (int fd : {socket, resume_channel, activity}) {
     if (fd < 0) continue;
     const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) {
@@ -141,7 +141,7 @@ bool StarterChannel::take_reports() {
       else
         reports_.failed(m.id);
     } else if (m.kind == StarterMessage::Kind::kEnded) {
-      reports_.ended(m.number);
+      reports_.ended(m.number, m.wait_status);
     }
   }
 }

@@ -23,7 +23,7 @@ class StarterChannel {
   struct Reports {
     std::function<void(uint64_t id, pid_t pid)> started;
     std::function<void(uint64_t id)> failed;
-    std::function<void(pid_t pid)> ended;
+    std::function<void(pid_t pid, int wait_status)> ended;
   };
 
   StarterChannel(boost::asio::io_context& ioc, Reports reports);
@@ -38,9 +38,9 @@ class StarterChannel {
   // go. The orders it never read are failed.
   void detach();
 
-  // Orders the game `order` with copies of `socket` and `resume_channel`
-  // (-1: none).
-  void start(const StarterMessage& order, int socket, int resume_channel);
+  // Orders the game `order` with copies of `socket`, `resume_channel` and
+  // `activity` (-1: none).
+  void start(const StarterMessage& order, int socket, int resume_channel, int activity = -1);
   void signal_games(int signal);
 
  private:

@@ -39,7 +39,7 @@ TEST_F(CommandsTest, BadUsageExitsWithTwo) {
     std::vector<std::string> args;
     std::string first_line;
   } cases[] = {
-      {{}, "usage: gridwit-quiz samples DIR"},
+      {{}, "usage: gridwit-quiz samples DIR [--if-empty]"},
       {{"frobnicate", "x"}, "gridwit-quiz: unknown command frobnicate"},
       {{"new"}, "gridwit-quiz: new takes 1 argument"},
       {{"add", "d"}, "gridwit-quiz: add takes 2 arguments"},
@@ -195,14 +195,15 @@ TEST_F(CommandsTest, SamplesRefuseAFolderWithACatalogueAndAFile) {
 }
 
 TEST_F(CommandsTest, SamplesThatFailLeaveNoFolderBehind) {
-  // The tenth write fails: the catalogue is made, the first quiz is not.
+  // The tenth write fails: the catalogue is made, the first quiz is not
+  // (its tables go out in a few writes each).
   xbase::FaultyFileSystem faulty(disk_);
   faulty.fail_write_at(10);
   std::ostringstream out, err;
   const std::string dir = scratch_.file("quizzes");
   EXPECT_EQ(quizrules::run_command({"samples", dir}, faulty, out, err), quizrules::kExitFailed);
   const std::string said = err.str();
-  EXPECT_NE(said.find("AUTHORS1-NEW.DBF"), std::string::npos) << said;
+  EXPECT_NE(said.find("/AUTHORS"), std::string::npos) << said;
   EXPECT_EQ(said.substr(said.rfind("; ")), "; " + dir + " was not made\n") << said;
   EXPECT_FALSE(std::filesystem::exists(dir));
   EXPECT_EQ(names_in(scratch_.path()), std::vector<std::string>{});

@@ -74,5 +74,24 @@ TEST(AddressLimitsTest, EachShareIsOfOneAddressAlone) {
   EXPECT_EQ(limits.tracked(), 1u);
 }
 
+TEST(AddressLimitsTest, AnIpv6NetworkOfA64SharesOneShare) {
+  EXPECT_EQ(AddressLimits::share_of("2001:db8:1:2:aaaa::1"), "2001:db8:1:2::/64");
+  EXPECT_EQ(AddressLimits::share_of("2001:db8:1:2::"), "2001:db8:1:2::/64");
+  EXPECT_EQ(AddressLimits::share_of("192.0.2.7"), "192.0.2.7");
+  EXPECT_EQ(AddressLimits::share_of("::ffff:192.0.2.7"), "::ffff:192.0.2.7");
+  EXPECT_EQ(AddressLimits::share_of("not an address"), "not an address");
+  AddressLimits limits(2, 2, 3);
+  const auto t0 = AddressLimits::Clock::now();
+  limits.connected("2001:db8:1:2::1");
+  limits.connected("2001:db8:1:2::2");
+  EXPECT_FALSE(limits.may_connect("2001:db8:1:2:ffff::3"));
+  EXPECT_TRUE(limits.may_connect("2001:db8:1:3::1"));  // the next /64
+  limits.game_started("2001:db8:1:2::a", t0);
+  limits.game_started("2001:db8:1:2::b", t0);
+  EXPECT_FALSE(limits.may_start_game("2001:db8:1:2::c", t0));
+  limits.game_ended("2001:db8:1:2::c");  // any address of the /64 ends one of its games
+  EXPECT_TRUE(limits.may_start_game("2001:db8:1:2::a", t0));
+}
+
 }  // namespace
 }  // namespace web

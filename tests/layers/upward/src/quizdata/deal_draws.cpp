@@ -1,4 +1,4 @@
 // A deal that draws the board itself: quiz data lies below play.
 #include "play/board.h"
 #include "quizdata/item_selection.h"
-#include "state/program_state.h"
+#include "quizdata/quiz_state.h"

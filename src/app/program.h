@@ -1,10 +1,8 @@
-// The state of the whole run: one instance, owned by the main routine and
-// passed by reference to every screen. It only gathers each subsystem's own
-// state with the platform's kits. Arrays indexed by player (1, 2) or by
+// The run's parts, owned by the main routine: each subsystem's own state
+// with the platform's kits. Only the top sees them together; it hands each
+// routine the parts that routine uses. Arrays indexed by player (1, 2) or by
 // block (1..16) leave entry 0 unused so the code reads like the rules.
 #pragma once
-
-#include <string>
 
 #include "frame/frame_state.h"
 #include "platform/console/console.h"
@@ -13,20 +11,23 @@
 #include "platform/screen/window_kit.h"
 #include "xbase/table_kit.h"
 #include "play/game_state.h"
+#include "play/session.h"
 #include "quizdata/quiz_state.h"
 #include "study/study_state.h"
 
-struct ProgramState {
-  ProgramState(xbase::TableKit& kit_, screen::WindowKit& wk_, console::Console& console_,
-               printer::Printer& printer_)
+namespace app {
+
+struct Program {
+  Program(xbase::TableKit& kit_, screen::WindowKit& wk_, console::Console& console_, printer::Printer& printer_)
       : kit(kit_), wk(wk_), console(console_), printer(printer_) {}
 
-  // Where the game is played, for the class results: "terminal" or "web".
-  std::string played_at = "terminal";
+  // The games of a quiz as the turn loop and the set-up screen take them.
+  play::Session session() { return {kit, wk, printer, random, frame, data, study, game}; }
+
   bool keep_running = true;
   frame::FrameState frame;
   quizdata::QuizData data;
-  GameState game;
+  play::GameState game;
   study::StudyTable study;
   console::Random random;
 
@@ -35,3 +36,5 @@ struct ProgramState {
   console::Console& console;
   printer::Printer& printer;
 };
+
+}  // namespace app
