@@ -119,7 +119,22 @@ class DataDirectory {
   bool read_quiz(const std::string& file_name, Quiz* quiz, std::string* error);
 
  private:
-  struct CatalogueFields;
+  struct CatalogueFields {
+    xbase::FieldHandle title = 0, file_name = 0, next_item = 0, high_score = 0;
+  };
+  // Marks the folder's lock as held by this directory while it lives.
+  class HeldLock {
+   public:
+    explicit HeldLock(DataDirectory* dir) : dir_(dir), was_(dir->lock_held_) { dir_->lock_held_ = true; }
+    ~HeldLock() { dir_->lock_held_ = was_; }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+   private:
+    DataDirectory* dir_;
+    bool was_;
+  };
+  bool lock_for_reading(xbase::FolderLock* lock, std::string* error);
   bool open_catalogue_fields(CatalogueFields* fields, std::string* error);
   bool write_quiz_tables(const Quiz& quiz, std::vector<std::string>* temps, std::string* error);
   bool copy_catalogue_aside(const std::string& from, std::vector<std::string>* temps, std::string* error);
@@ -143,6 +158,9 @@ class DataDirectory {
   xbase::FileSystem& fs_;
   ToolReporter reporter_;
   xbase::TableKit kit_;
+  // The folder's lock is held, by this directory or by the one it is read
+  // for: reads take no lock of their own.
+  bool lock_held_ = false;
 };
 
 // The file name in the form the files carry: upper case.

@@ -158,6 +158,8 @@ bool DataDirectory::list_trash(std::vector<TrashEntry>* entries, std::string* er
   entries->clear();
   const std::string trash = path(kRemovedFolder);
   if (!is_folder(fs_, trash)) return true;
+  xbase::FolderLock lock;
+  if (!lock_for_reading(&lock, error)) return false;
   std::vector<std::string> all;
   if (!fs_.folder_names(trash, &all)) {
     *error = "the folder of removed quizzes cannot be read: " + std::string(std::strerror(errno));
@@ -169,6 +171,8 @@ bool DataDirectory::list_trash(std::vector<TrashEntry>* entries, std::string* er
   for (const std::string& name : names) {
     std::ostringstream quiet;
     DataDirectory entry_dir(trash + "/" + name, fs_, quiet, true);
+    // An entry of the trash is read under the folder's own lock.
+    const HeldLock entry_held(&entry_dir);
     std::vector<CatalogueEntry> records;
     std::string ignored;
     if (!entry_dir.read_catalogue(&records, &ignored) || records.empty()) continue;
@@ -196,11 +200,13 @@ bool DataDirectory::restore(const std::string& name, CatalogueEntry* restored, s
   }
   xbase::FolderLock lock;
   if (!lock_folder(&lock, error)) return false;
+  const HeldLock held(this);
   const std::string folder = path(kRemovedFolder) + "/" + name;
   std::vector<CatalogueEntry> records;
   {
     std::ostringstream quiet;
     DataDirectory entry_dir(folder, fs_, quiet, true);
+    const HeldLock entry_held(&entry_dir);
     std::string ignored;
     if (!is_folder(fs_, folder) || !entry_dir.read_catalogue(&records, &ignored) || records.empty() ||
         !is_valid_file_name(records.front().file_name)) {

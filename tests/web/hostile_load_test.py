@@ -8,7 +8,9 @@ seconds, and then the players arrive:
 - games started and dropped, started and never played, and upgrades that
   never start a game: those give way, and at least 58 of 60 players get
   the title within 5 s and keep their game;
-- request heads that never end, and everything at once: the same;
+- request heads that never end, more of them than the server's
+  connections (its open files held low), and everything at once: the
+  same;
 - 8 addresses of one IPv6 /64 (in a network namespace of the test's own,
   or skipped with a message): they hold one address's share of games.
 
@@ -73,6 +75,7 @@ class Attack:
         self.writers = []
         self.stopped = asyncio.Event()
         self.games = 0  # games that sent their first frame
+        self.closed_by_server = 0  # slow heads the server closed
 
     async def open(self, source):
         reader, writer = await asyncio.open_connection(self.host, self.port, local_addr=(source, 0))
@@ -137,16 +140,25 @@ class Attack:
                     with contextlib.suppress(asyncio.TimeoutError):
                         await asyncio.wait_for(reader.read(), wp.STEP_SECONDS)
 
-    async def slow_head(self, source):
-        """A request head a byte a second that never ends."""
-        with contextlib.suppress(OSError):
-            _, writer = await self.open(source)
-            writer.write(b"GET / HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nX-Slow: " % self.port)
-            while not self.stopped.is_set() and not writer.is_closing():
-                with contextlib.suppress(asyncio.TimeoutError):
-                    await asyncio.wait_for(self.stopped.wait(), 1)
-                writer.write(b"a")
-                await writer.drain()
+    async def slow_head(self, source, opens=1):
+        """A request head a byte a second that never ends, opened again
+        when the server closes it, `opens` times in all."""
+        for _ in range(opens):
+            with contextlib.suppress(OSError):
+                reader, writer = await self.open(source)
+                writer.write(b"GET / HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nX-Slow: " % self.port)
+                closed = asyncio.ensure_future(reader.read())
+                while not self.stopped.is_set() and not closed.done():
+                    await asyncio.wait([closed, asyncio.ensure_future(self.stopped.wait())], timeout=1)
+                    if not closed.done():
+                        writer.write(b"a")
+                        await writer.drain()
+                if closed.done():
+                    self.closed_by_server += 1
+                closed.cancel()
+                writer.close()
+            if self.stopped.is_set():
+                return
 
     async def endless_body(self, source, path, opens):
         """A POST of 4 MiB to `path` of which the server is sent a part,
@@ -223,10 +235,10 @@ def report(name, times):
 # ------------------------------------------------------------------- the cases
 
 
-def serve(build, scratch, name, extra=()):
+def serve(build, scratch, name, extra=(), files=None):
     folder = os.path.join(scratch, name)
     os.mkdir(folder)
-    return wp.Server(build, folder, games=GAMES, extra=["--resume", "120"] + list(extra))
+    return wp.Server(build, folder, games=GAMES, extra=["--resume", "120"] + list(extra), files=files)
 
 
 def finish(server):
@@ -237,9 +249,9 @@ def finish(server):
     check(not server.private_folders(), "the private folder is left")
 
 
-def games_case(build, scratch, name, attack, extra=()):
+def games_case(build, scratch, name, attack, extra=(), files=None):
     """The attackers hold every game as `attack` does, then the players come."""
-    server = serve(build, scratch, name, extra)
+    server = serve(build, scratch, name, extra, files)
     try:
         async def run():
             a = Attack(server.port)
@@ -283,6 +295,18 @@ async def slow_heads(a, server):
             a.spawn(a.slow_head(s))
     await until(lambda: len(a.writers) >= 1600, "the slow heads")
     return "no games"  # each address's share of connections is taken
+
+
+async def pool_full(a, server):
+    """More slow heads than the server's connections, opened again as the
+    server closes them (its open files held to 400: a pool of 136)."""
+    for s in ATTACKERS[:30]:
+        for _ in range(16):
+            a.spawn(a.slow_head(s, opens=20))
+    await until(lambda: len(a.writers) >= 480, "the slow heads")
+    # The pool is full: new heads take the places of the oldest.
+    await until(lambda: a.closed_by_server >= 100, "the server to close the oldest heads")
+    return "no games"
 
 
 async def everything(a, server):
@@ -447,6 +471,7 @@ def main():
         games_case(build, scratch, "never_played_games", never_played, extra=["--give-way-after", "1"])
         games_case(build, scratch, "never_started_games", never_started)
         games_case(build, scratch, "slow_heads", slow_heads)
+        games_case(build, scratch, "pool_full", pool_full, files=400)
         games_case(build, scratch, "everything", everything, extra=["--give-way-after", "1"])
         ipv6_case(build, scratch)
 

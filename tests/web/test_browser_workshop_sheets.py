@@ -248,7 +248,8 @@ class BrowserWorkshopSheets(gwweb.WebTestCase):
         self.assertTrue(wait_until(lambda: len(self.items()) == 16 and self.items()[1][0] == "City2"))
         # The draft outlives a reload.
         self.type_into("#items .item:nth-child(1) .name1", "Edited")
-        self.assertTrue(wait_until(lambda: self.js("return localStorage.getItem('gridwit-workshop-draft')")))
+        self.assertTrue(wait_until(lambda: "Edited" in (self.js("return localStorage.getItem('gridwit-workshop-draft')")
+                                                        or "")))
         self.js("window.onbeforeunload = null")
         self.driver.execute_cdp_cmd("Page.reload", {})
         self._accept_if_asked()

@@ -8,6 +8,7 @@ import os
 import socket
 import subprocess
 import sys
+import time
 import threading
 import unittest
 
@@ -322,6 +323,40 @@ class WorkshopHttp(gwweb.WebTestCase):
         self.assertEqual(len(findings), 101)
         self.assertRegex(findings[-1]["message"], r"^and \d+ more$")
         self.assertLess(len(body), 64 * 1024)
+
+    def test_large_bodies_are_read_a_few_at_a_time(self):
+        self.assertEqual(self.client.open_session(self.key), 200)
+        head = ("POST /workshop/api/check HTTP/1.1\r\nHost: %s:%d\r\nOrigin: %s\r\nCookie: gw_workshop=%s\r\n"
+                "X-CSRF-Token: %s\r\nContent-Type: application/json\r\nContent-Length: %%d"
+                % (self.client.host, self.client.port, self.client.origin, self.client.cookie, self.client.csrf))
+        # Eight uploads of 3 MiB on their way hold every place...
+        holders = []
+        try:
+            for _ in range(8):
+                s = socket.create_connection((self.client.host, self.client.port), timeout=gwweb.DEADLINE)
+                s.sendall((head % (3 << 20)).encode() + b"\r\n\r\n" + b" " * 100000)
+                holders.append(s)
+            # ... once the server has taken them all, a ninth is told to come back.
+            deadline = time.monotonic() + gwweb.DEADLINE
+            while True:
+                status, _ = self.exchange((head % (1 << 20)).encode(), b" " * 1000, whole=False)
+                if status == 503 or time.monotonic() > deadline:
+                    break
+            self.assertEqual(status, 503)
+        finally:
+            for s in holders:
+                s.close()
+        # Their places free as they go; a small body never needs one.
+        body = b'{"quiz": {"title": "T", "file_name": "T", "intro": "", "items": []}}'
+        status, _ = self.exchange((head % len(body)).encode() + b"\r\nConnection: close", body)
+        self.assertEqual(status, 200)
+        deadline = time.monotonic() + gwweb.DEADLINE
+        while True:
+            status, _ = self.exchange((head % (100000 + len(body))).encode() + b"\r\nConnection: close",
+                                      body + b" " * 100000)
+            if status != 503 or time.monotonic() > deadline:
+                break
+        self.assertEqual(status, 200)
 
     def test_hostile_input_writes_nothing(self):
         self.assertEqual(self.client.open_session(self.key), 200)

@@ -112,11 +112,13 @@ class Server:
     TMPDIR so that its private folder can be looked into; `extra` options
     (the open address limits when None)."""
 
-    def __init__(self, build, scratch, games=None, cpus=None, extra=None, data=None, quiet=True, listen="127.0.0.1"):
+    def __init__(self, build, scratch, games=None, cpus=None, extra=None, data=None, quiet=True, listen="127.0.0.1",
+                 files=None):
         """`data`: a data folder to serve, shared with another server;
         else a copy of the sample quizzes in `scratch`. `quiet`: without
         the event lines on stderr; `listen`: the address to serve on (an
-        IPv6 one without brackets)."""
+        IPv6 one without brackets); `files`: the server's limit of open
+        files."""
         self.build = build
         self.data = data or os.path.join(scratch, "data")
         self.tmp = os.path.join(scratch, "tmp")
@@ -138,6 +140,8 @@ class Server:
         argv += [self.data]
         if cpus is not None:
             argv = ["taskset", "-c", cpus] + argv
+        if files is not None:
+            argv = ["prlimit", "--nofile=%d:%d" % (files, files)] + argv
         env = dict(os.environ, TMPDIR=self.tmp)
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.proc = subprocess.Popen(argv, stdout=out, stderr=err, stdin=subprocess.DEVNULL, env=env)

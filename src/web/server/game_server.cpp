@@ -77,6 +77,10 @@ constexpr size_t kMostRefusals = 64;
 // What one connection may hold of what it was sent before it is handed on:
 // a head, or a part of a body on its way to the body's parser.
 constexpr size_t kMostBufferedBytes = 64 * 1024;
+// Bodies larger than that (uploads of a handler's session) being read at
+// once; one more is answered 503. So the bodies in memory stay bounded
+// however many sessions send.
+constexpr size_t kMostLargeBodies = 8;
 // After an answer to a request whose body was not read (too large), the
 // rest of the body is read and dropped for this long, or up to this much.
 constexpr auto kLingerTime = std::chrono::seconds(2);
@@ -164,6 +168,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   bool keep_alive_ = false;
   bool head_ = false;
   bool complete_ = false;  // the whole request, body included, was read
+  bool large_body_ = false;  // holds one of the server's places for a large body
   size_t lingered_ = 0;
   std::shared_ptr<websocket::stream<GameStream>> refusal_;
   std::string resume_protocol_;  // the subprotocol a returning page offered
@@ -233,6 +238,14 @@ class Server {
   const std::string& page_policy() const { return page_policy_; }
   const std::string& plain_policy() const { return plain_policy_; }
   void forget(HttpSession* session);
+  // A place for a body larger than a connection buffers (false: none is
+  // free), and its return.
+  bool take_large_body() {
+    if (large_bodies_ >= kMostLargeBodies) return false;
+    ++large_bodies_;
+    return true;
+  }
+  void large_body_done() { --large_bodies_; }
   // `session` waits for a request's head from now on, for as long as the
   // returned time; or no longer.
   std::chrono::steady_clock::duration head_begun(HttpSession* session);
@@ -270,6 +283,7 @@ class Server {
   std::set<HttpSession*> refusals_;
   // The pool's size, from the descriptors the process may open.
   size_t most_waiting_ = kMostWaitingConnections;
+  size_t large_bodies_ = 0;
   // The connections reading a head, the longest waiting first.
   std::list<HttpSession*> reading_heads_;
   bool stopping_ = false;
@@ -326,7 +340,10 @@ std::string joined(const UpgradeRequest& req, beast::string_view name) {
   return out;
 }
 
-HttpSession::~HttpSession() { server_.forget(this); }
+HttpSession::~HttpSession() {
+  if (large_body_) server_.large_body_done();
+  server_.forget(this);
+}
 
 void HttpSession::read_request() {
   parser_.emplace();
@@ -594,6 +611,13 @@ void HttpSession::serve_handler(RouteHandler& handler) {
     }
     return;
   }
+  if (limit > kMostBufferedBytes && (!length || *length > kMostBufferedBytes)) {
+    if (!server_.take_large_body()) {
+      respond(http::status::service_unavailable, "Service Unavailable\n", kPlainText);
+      return;
+    }
+    large_body_ = true;
+  }
   body_parser_.emplace(std::move(*parser_));
   parser_.reset();
   body_parser_->body_limit(limit);
@@ -605,6 +629,13 @@ void HttpSession::serve_handler(RouteHandler& handler) {
 }
 
 void HttpSession::on_handler_body(RouteHandler& handler, beast::error_code ec) {
+  // Read or not, the body's place goes to the next; a body not read whole
+  // is let go at once.
+  if (large_body_) {
+    large_body_ = false;
+    server_.large_body_done();
+  }
+  if (ec) body_parser_.reset();
   if (ec == http::error::body_limit) {
     server_events().refused(Refusal::kTooLarge, origin_.address);
     respond(http::status::payload_too_large, "Payload Too Large\n", kPlainText);
