@@ -2,8 +2,8 @@
 replaced while its games play on (they are still counted, taken back after
 a dropped connection and reaped when they end); no game process holds the
 workshop's key or a teacher's session, which the server itself does hold;
-and a workshop request waiting for the data folder's lock holds up no page
-and no game.
+a workshop request waiting for the data folder's lock holds up no page
+and no game; and an ended game's folder serves the next game empty.
 
     processes_test.py BUILD_DIR
 """
@@ -250,10 +250,47 @@ def publish_waits_case(build, scratch):
         server.kill()
 
 
+def reused_folder_case(build, scratch):
+    """An ended game's working folder serves the next game empty: nothing a
+    pupil's game left there is seen by the next pupil's."""
+    server = wp.Server(build, scratch)
+    try:
+        async def run():
+            a = wp.Player(server.url, server.origin)
+            bar = await to_menu(a)
+            [game] = server.children()
+            folder = os.readlink("/proc/%d/cwd" % game)
+            with open(os.path.join(folder, "LEFT.TXT"), "w") as f:
+                f.write("the first pupil's\n")
+            os.mkdir(os.path.join(folder, "SUB"))
+            await quit_from_menu(a, bar)
+            server.wait_no_games()
+            root = os.path.dirname(folder)
+            spares = [n for n in os.listdir(root) if n.startswith("spare.")]
+            check(len(spares) == 1 and not os.listdir(os.path.join(root, spares[0])),
+                  "the ended game's folder, emptied: %s" % os.listdir(root))
+            b = wp.Player(server.url, server.origin)
+            bar_b = await to_menu(b)
+            [second] = server.children()
+            reused = os.readlink("/proc/%d/cwd" % second)
+            check(os.path.dirname(reused) == root and not any(n.startswith("spare.") for n in os.listdir(root)),
+                  "the spare folder was not taken: %s" % os.listdir(root))
+            check("LEFT.TXT" not in os.listdir(reused) and "SUB" not in os.listdir(reused),
+                  "the next game sees %s" % os.listdir(reused))
+            await quit_from_menu(b, bar_b)
+
+        asyncio.run(run())
+        server.wait_no_games()
+        check(server.stop() == 0, "the server's exit status")
+        check(not server.private_folders(), "the private folder is left: %s" % server.private_folders())
+    finally:
+        server.kill()
+
+
 def main():
     build = sys.argv[1]
     with wp.scratch_folder("gw-web-processes-") as scratch:
-        for c in (replaced_starter_case, secrets_case, publish_waits_case):
+        for c in (replaced_starter_case, secrets_case, publish_waits_case, reused_folder_case):
             folder = os.path.join(scratch, c.__name__)
             os.mkdir(folder)
             t0 = time.monotonic()
