@@ -6,6 +6,7 @@
 #include "fuzz_support.h"
 #include "fuzz_targets.h"
 #include "platform/console/key_decoder.h"
+#include "platform/console/keys.h"
 
 namespace fuzz {
 
@@ -41,6 +42,7 @@ bool known_form(int key) {
       key == console::KeyDecoder::kTimedOut)
     return true;
   if (key >= 1 && key <= 0xFF) return true;                       // a character
+  if (console::is_point(key)) return true;                        // a click on a cell of the screen
   return (key & 0xFF) == 0 && (key >> 8) >= 1 && (key >> 8) <= 0xFF;  // an extended key
 }
 

@@ -13,7 +13,7 @@ namespace web {
 namespace net = boost::asio;
 
 StarterChannel::StarterChannel(net::io_context& ioc, Reports reports)
-    : ioc_(ioc), reports_(std::move(reports)), stream_(ioc), retry_(ioc) {}
+    : reports_(std::move(reports)), stream_(ioc), retry_(ioc) {}
 
 StarterChannel::~StarterChannel() {
   if (stream_.is_open()) stream_.release();

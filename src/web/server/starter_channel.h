@@ -55,7 +55,6 @@ class StarterChannel {
   // Reads every report already there; false at the channel's end.
   bool take_reports();
 
-  boost::asio::io_context& ioc_;
   Reports reports_;
   boost::asio::posix::stream_descriptor stream_;
   boost::asio::steady_timer retry_;
