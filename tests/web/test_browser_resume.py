@@ -1,8 +1,8 @@
 """Coming back to a game: a page whose connection dropped, or that was
 reloaded, takes its game back with the game's token and gets the whole screen;
 a closed tab's game ends once the grace period has run out; a wrong token
-gets nothing; the idle limit's end says why; leaving in the middle of a game
-asks first."""
+gets nothing; leaving in the middle of a game asks first. (The idle
+limit's end is test_browser_idle_end.)"""
 
 import asyncio
 import os
@@ -116,18 +116,6 @@ class BrowserResume(gwweb.WebTestCase):
         self.assertEqual(page.state(), "playing")
         gwweb.play(self, page, answer_right(1))
         self.assertEqual(len(server.game_pids()), 1)
-
-    def test_the_idle_limit_says_why_the_game_ended(self):
-        server = gwweb.start_server(self, self.data, self.server_tmp, ["--idle", "1", "--resume", "60"])
-        driver = gwweb.start_browser(self, self.downloads)
-        page = gwweb.open_page(self, driver, server.url)
-        self.assertTrue(wait_until(lambda: page.state() == "ended", timeout=60 + gwweb.DEADLINE), page.state())
-        self.assertEqual(page.js("return gridwit.message()"), "The game ended after 1 minute without a key.")
-        self.assertEqual(page.js("return document.getElementById('ended-text').textContent"),
-                         "The game ended after 1 minute without a key.")
-        # Over, not waiting to be taken back.
-        self.assertTrue(wait_until(lambda: not server.game_pids()), server.game_pids())
-        self.assertIsNone(page.js("return sessionStorage.getItem('gridwit.game')"))
 
     def test_leaving_in_the_middle_of_a_game_asks_first(self):
         server = gwweb.start_server(self, self.data, self.server_tmp)
