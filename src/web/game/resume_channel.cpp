@@ -1,12 +1,14 @@
 #include "web/game/resume_channel.h"
 
 #include <sys/random.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
+
+#include "web/game/descriptor_passing.h"
 
 namespace web {
 
@@ -74,52 +76,21 @@ bool same_token(const GameToken& a, const GameToken& b) {
 
 bool send_connection(int channel, int socket_fd, const std::string& request) {
   if (request.empty() || request.size() > kLongestRequest) return false;
-  iovec io{const_cast<char*>(request.data()), request.size()};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  msghdr msg{};
-  msg.msg_iov = &io;
-  msg.msg_iovlen = 1;
-  msg.msg_control = control;
-  msg.msg_controllen = sizeof(control);
-  cmsghdr* c = CMSG_FIRSTHDR(&msg);
-  c->cmsg_level = SOL_SOCKET;
-  c->cmsg_type = SCM_RIGHTS;
-  c->cmsg_len = CMSG_LEN(sizeof(int));
-  std::memcpy(CMSG_DATA(c), &socket_fd, sizeof(int));
-  ssize_t n;
-  do {
-    n = sendmsg(channel, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
-  } while (n < 0 && errno == EINTR);
-  return n == static_cast<ssize_t>(request.size());
+  return send_with_descriptors(channel, request, &socket_fd, 1, false) == static_cast<ssize_t>(request.size());
 }
 
 bool receive_connection(int channel, int& socket_fd, std::string& request) {
-  std::vector<char> buffer(kLongestRequest);
-  iovec io{buffer.data(), buffer.size()};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  msghdr msg{};
-  msg.msg_iov = &io;
-  msg.msg_iovlen = 1;
-  msg.msg_control = control;
-  msg.msg_controllen = sizeof(control);
-  ssize_t n;
-  do {
-    n = recvmsg(channel, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
-  } while (n < 0 && errno == EINTR);
-  if (n <= 0) return false;
-  int fd = -1;
-  for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
-    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS && c->cmsg_len == CMSG_LEN(sizeof(int))) {
-      std::memcpy(&fd, CMSG_DATA(c), sizeof(int));
-    }
-  }
-  if (fd < 0) return false;
-  if ((msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0) {
-    close(fd);
+  std::string bytes;
+  std::vector<int> fds;
+  if (receive_with_descriptors(channel, bytes, fds, false) <= 0) return false;
+  // A connection is one descriptor with its request; anything else is
+  // dropped whole.
+  if (fds.size() != 1 || bytes.size() > kLongestRequest) {
+    for (int fd : fds) close(fd);
     return false;
   }
-  socket_fd = fd;
-  request.assign(buffer.data(), static_cast<size_t>(n));
+  socket_fd = fds.front();
+  request = std::move(bytes);
   return true;
 }
 

@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "web/game/child_game.h"
-#include "web/server/descriptor_passing.h"
+#include "web/game/descriptor_passing.h"
 #include "web/game/inherited_descriptors.h"
 
 namespace web {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "web/server/descriptor_passing.h"
+#include "web/game/descriptor_passing.h"
 
 namespace web {
 

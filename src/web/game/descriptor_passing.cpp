@@ -1,4 +1,4 @@
-#include "web/server/descriptor_passing.h"
+#include "web/game/descriptor_passing.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

@@ -1,6 +1,7 @@
 // Messages with file descriptors over an AF_UNIX SOCK_SEQPACKET socket
 // (SCM_RIGHTS): the server hands game connections to the game starter this
-// way, and the starter reports on the games it made.
+// way, the starter reports on the games it made, and a game takes back the
+// connection of a page that returned (resume_channel.h).
 #pragma once
 
 #include <sys/types.h>
